@@ -66,12 +66,12 @@ AR0330_API int32_t cmos_get_isp_default(IspCmosDefault *pstDef);
 AR0330_API int32_t cmos_get_isp_black_level(IspBlackLevel *pstBlackLevel);
 
 /* Exported state. */
-AR0330_API extern SnsRegsInfo g_stSnsRegsInfo;    /* current sync table */
-AR0330_API extern SnsRegsInfo g_stPreSnsRegsInfo; /* copy last handed to the host */
-AR0330_API extern uint8_t gu8SensorImageMode;     /* IMAGE_MODE_* */
-AR0330_API extern uint32_t genSensorMode;         /* WDR_MODE_* */
-AR0330_API extern uint32_t bSensorInit;           /* 1 once a start-up sequence ran */
-AR0330_API extern const uint8_t sensor_i2c_addr;  /* bus device address, 0x20 */
+AR0330_API extern SnsRegsInfo g_stSnsRegsInfo;     /* current sync table */
+AR0330_API extern SnsRegsInfo g_stPreSnsRegsInfo;  /* copy last handed to the host */
+AR0330_API extern uint8_t gu8SensorImageMode;      /* IMAGE_MODE_* */
+AR0330_API extern uint32_t genSensorMode;          /* WDR_MODE_* */
+AR0330_API extern uint32_t bSensorInit;            /* 1 once a start-up sequence ran */
+AR0330_API extern const uint8_t sensor_i2c_addr;   /* bus device address, 0x20 */
 AR0330_API extern const uint32_t sensor_addr_byte; /* register address width, 2 */
 AR0330_API extern const uint32_t sensor_data_byte; /* register value width, 2 */
 

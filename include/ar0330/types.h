@@ -35,11 +35,7 @@ enum {
 };
 
 /* WDR modes, held in genSensorMode. */
-enum {
-    WDR_MODE_NONE = 0,
-    WDR_MODE_2TO1_HALF_RATE_FRAME = 3,
-    WDR_MODE_2TO1_FULL_RATE_FRAME = 4
-};
+enum { WDR_MODE_NONE = 0, WDR_MODE_2TO1_HALF_RATE_FRAME = 3, WDR_MODE_2TO1_FULL_RATE_FRAME = 4 };
 
 /* Identifies the sensor to the ISP host's registration functions. */
 #define AR0330_SENSOR_ID 330
@@ -65,9 +61,9 @@ typedef struct ImageModeRequest {
 #define AR0330_SNS_REG_ENTRIES 5 /* entries the driver uses: 4 linear, 5 WDR */
 
 typedef struct SnsRegEntry {
-    uint32_t bWrite;       /* 1: the host writes this entry to the sensor */
-    uint8_t u8FrameDelay;  /* frames the host waits before writing */
-    uint8_t u8BusAddr;     /* sensor bus device address */
+    uint32_t bWrite;      /* 1: the host writes this entry to the sensor */
+    uint8_t u8FrameDelay; /* frames the host waits before writing */
+    uint8_t u8BusAddr;    /* sensor bus device address */
     uint8_t au8Reserved[2];
     uint32_t u32Register;      /* sensor register address */
     uint32_t u32RegisterBytes; /* width of the address in bytes */
@@ -244,7 +240,7 @@ typedef struct AwbExpFunction {
     AR0330_STATIC_ASSERT(offsetof(type, field) == (off), #type "." #field " offset")
 #define AR0330_PIN_SIZE(type, size) AR0330_STATIC_ASSERT(sizeof(type) == (size), #type " size")
 #define AR0330_PIN_SLOT(type, field, slot) \
-    AR0330_PIN(type, field, ((slot) - 1) * sizeof(void (*)(void)))
+    AR0330_PIN(type, field, ((slot)-1) * sizeof(void (*)(void)))
 
 AR0330_PIN_SIZE(LibDesc, 24);
 AR0330_PIN(LibDesc, s32Index, 0);

@@ -68,8 +68,7 @@ std::int32_t NOLU_MPI_ISP_SensorRegCallBack(std::int32_t s32Dev, std::int32_t s3
 }
 
 std::int32_t NOLU_MPI_AE_SensorRegCallBack(std::int32_t s32Dev, LibDesc *pstAeLib,
-                                           std::int32_t s32SensorId,
-                                           AeExpFunction *pstAeExpFunc) {
+                                           std::int32_t s32SensorId, AeExpFunction *pstAeExpFunc) {
     const std::int32_t status = host().Record(HostCall::kAeReg, s32Dev, s32SensorId, pstAeLib);
     if (status == 0 && pstAeExpFunc != nullptr) {
         host().Hold(*pstAeExpFunc);
@@ -106,8 +105,7 @@ std::int32_t NOLU_MPI_AE_SensorUnRegCallBack(std::int32_t s32Dev, LibDesc *pstAe
 
 std::int32_t NOLU_MPI_AWB_SensorUnRegCallBack(std::int32_t s32Dev, LibDesc *pstAwbLib,
                                               std::int32_t s32SensorId) {
-    const std::int32_t status =
-        host().Record(HostCall::kAwbUnreg, s32Dev, s32SensorId, pstAwbLib);
+    const std::int32_t status = host().Record(HostCall::kAwbUnreg, s32Dev, s32SensorId, pstAwbLib);
     if (status == 0) {
         host().DropAwb();
     }

@@ -26,7 +26,7 @@ struct HostRecord {
 };
 
 class Host {
-public:
+  public:
     // Forgets every call, table and status.
     void Reset();
     // The status the given function answers from now on (0 by default).
@@ -41,8 +41,7 @@ public:
     const std::optional<AwbExpFunction> &Awb() const { return awb_; }
 
     // Called by the registration functions.
-    std::int32_t Record(HostCall call, std::int32_t dev, std::int32_t sensorId,
-                        const LibDesc *lib);
+    std::int32_t Record(HostCall call, std::int32_t dev, std::int32_t sensorId, const LibDesc *lib);
     void Hold(const SensorExpFunction &table) { sensor_ = table; }
     void Hold(const AeExpFunction &table) { ae_ = table; }
     void Hold(const AwbExpFunction &table) { awb_ = table; }
@@ -50,7 +49,7 @@ public:
     void DropAe() { ae_.reset(); }
     void DropAwb() { awb_.reset(); }
 
-private:
+  private:
     std::vector<HostRecord> log_;
     std::int32_t status_[kHostCallCount] = {};
     std::optional<SensorExpFunction> sensor_;

@@ -15,7 +15,7 @@ namespace ar0330::test {
 
 // Captures what the driver prints on standard output.
 class StdoutCapture {
-public:
+  public:
     StdoutCapture() {
         std::fflush(stdout);
         testing::internal::CaptureStdout();
@@ -31,7 +31,7 @@ public:
         return testing::internal::GetCapturedStdout();
     }
 
-private:
+  private:
     bool taken_ = false;
 };
 
@@ -44,7 +44,7 @@ std::string Printed(F &&call) {
 }
 
 class DriverTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetDriver(); }
     void TearDown() override { ResetDriver(); }
 
