@@ -111,9 +111,9 @@ TEST_P(RegistrationFailureTest, StopsAtTheFirstFailureAndPassesItsStatusOn) {
 
     EXPECT_EQ(result, c.status);
     EXPECT_EQ(printed, std::string(c.message) + "\n");
-    const auto &order = registering ? kRegistration : kUnregistration;
-    EXPECT_THAT(Calls(),
-                testing::ElementsAreArray(std::begin(order), std::begin(order) + c.callsMade));
+    const HostCall *order = registering ? kRegistration : kUnregistration;
+    const std::vector<HostCall> expected(order, order + c.callsMade);
+    EXPECT_EQ(Calls(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
