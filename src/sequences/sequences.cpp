@@ -1,14 +1,404 @@
-// Placeholder until the start-up sequences land.
+// Start-up sequences of the AR0330 and pixel-detect mode.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "ar0330/ar0330.h"
+#include "bus/bus.h"
+#include "sequences/registers.h"
+#include "state/state.h"
+
+namespace {
+
+using ar0330::reg::kAnalogGain;
+using ar0330::reg::kCoarseIntegTime;
+using ar0330::reg::kDigitalGain;
+using ar0330::reg::kFirstColumn;
+using ar0330::reg::kFirstRow;
+using ar0330::reg::kFrameLengthLines;
+using ar0330::reg::kLastColumn;
+using ar0330::reg::kLastRow;
+using ar0330::reg::kResetRegister;
+
+// One step of a start-up sequence: a register write or a pause.
+struct Step {
+    enum class Kind : std::uint8_t { kWrite, kPause };
+    Kind kind;
+    std::uint16_t address;
+    std::uint16_t value;  // the register value, or the pause in milliseconds
+
+    constexpr bool operator==(const Step &other) const {
+        return kind == other.kind && address == other.address && value == other.value;
+    }
+};
+
+constexpr Step Write(std::uint16_t address, std::uint16_t value) {
+    return {Step::Kind::kWrite, address, value};
+}
+constexpr Step Pause(std::uint16_t milliseconds) {
+    return {Step::Kind::kPause, 0, milliseconds};
+}
+
+// ---------------------------------------------------------------------------
+// Long form: one order of steps for three variants. A row written with Same()
+// is identical in all of them; Row() shows the three values side by side.
+
+enum LongVariant : std::size_t { k2M1080p, k3M1296pMipi, k3M1536pMipi, kLongVariants };
+
+// Marks a register that a variant does not write.
+constexpr std::uint32_t kNotWritten = 0x10000;
+
+struct LongRow {
+    Step::Kind kind;
+    std::uint16_t address;
+    std::uint32_t value[kLongVariants];
+};
+
+constexpr LongRow Row(std::uint16_t address, std::uint32_t v2M1080p, std::uint32_t v3M1296pMipi,
+                      std::uint32_t v3M1536pMipi) {
+    return {Step::Kind::kWrite, address, {v2M1080p, v3M1296pMipi, v3M1536pMipi}};
+}
+constexpr LongRow Same(std::uint16_t address, std::uint16_t value) {
+    return Row(address, value, value, value);
+}
+constexpr LongRow LongPause(std::uint16_t milliseconds) {
+    return {Step::Kind::kPause, 0, {milliseconds, milliseconds, milliseconds}};
+}
+
+// clang-format off
+constexpr LongRow kLongForm[] = {
+    //                      2M_1080p  3M_1296p_mipi  3M_1536p_mipi
+    Same(kResetRegister,    0x0001),
+    LongPause(100),
+    Same(0x3052,            0xA114),
+    Same(0x304A,            0x0070),
+    LongPause(100),
+    Same(0x31AE,            0x0202),
+    Same(kResetRegister,    0x0058),
+    LongPause(34),
+    // Fixed sensor-core settings.
+    Same(0x3064,            0x1802),
+    Same(0x3078,            0x0001),
+    Same(0x3ED2,            0x0146),
+    Same(0x3EDA,            0x88BC),
+    Same(0x3EDC,            0xAA63),
+    Same(0x3046,            0x0000),
+    Same(0x3048,            0x8480),
+    Same(0x31E0,            0x0203),
+    // Clock dividers and PLL.
+    Same(0x302A,            0x0006),
+    Same(0x302C,            0x0002),
+    Row(0x302E,             0x0002,   0x0002,        0x0001),
+    Row(0x3030,             0x0031,   0x0031,        0x0020),
+    Same(0x3036,            0x000C),
+    Same(0x3038,            0x0001),
+    // Serial output interface and its timing.
+    Same(0x31AC,            0x0C0C),
+    Row(0x31B0,             0x002D,   0x002D,        0x0044),
+    Row(0x31B2,             0x0012,   0x0012,        0x0029),
+    Row(0x31B4,             0x3B44,   0x3B44,        0x1A54),
+    Row(0x31B6,             0x314D,   0x314D,        0x11D3),
+    Row(0x31B8,             0x2089,   0x2089,        0x3049),
+    Row(0x31BA,             0x0206,   0x0206,        0x0208),
+    Row(0x31BC,             0x8005,   0x8005,        0x0007),
+    Row(0x31BE,             0x2003,   0x2003,        kNotWritten),
+    LongPause(10),
+    Row(kFirstColumn,       0x00C6,   0x0006,        0x0086),
+    Row(kLastColumn,        0x0845,   0x0905,        0x0885),
+    Row(kFirstRow,          0x00EA,   0x0078,        0x0006),
+    Row(kLastRow,           0x0521,   0x0587,        0x0605),
+    Same(0x30A2,            0x0001),
+    Same(0x30A6,            0x0001),
+    Row(0x3040,             0x3000,   0x0000,        0x0000),
+    Same(0x3ED4,            0x8F6C),
+    Same(0x3ED6,            0x66CC),
+    Same(0x300C,            0x04E0),
+    Row(kFrameLengthLines,  0x051C,   0x051C,        0x06AD),
+    Same(0x3014,            0x0000),
+    Row(kCoarseIntegTime,   0x0514,   0x0514,        0x06AC),
+    Same(0x3042,            0x0000),
+    Same(0x30BA,            0x002C),
+    LongPause(30),
+    Same(0x3088,            0x80BA),
+    Same(0x3086,            0x0253),
+    Same(kResetRegister,    0x0004),
+};
+// clang-format on
+
+constexpr std::size_t LongFormSteps(std::size_t variant) {
+    std::size_t count = 0;
+    for (const LongRow &row : kLongForm) {
+        count += row.value[variant] != kNotWritten ? 1 : 0;
+    }
+    return count;
+}
+
+template <std::size_t Variant>
+constexpr auto LongForm() {
+    std::array<Step, LongFormSteps(Variant)> steps{};
+    std::size_t next = 0;
+    for (const LongRow &row : kLongForm) {
+        const std::uint32_t value = row.value[Variant];
+        if (value != kNotWritten) {
+            steps[next++] = {row.kind, row.address, static_cast<std::uint16_t>(value)};
+        }
+    }
+    return steps;
+}
+
+constexpr auto kStart2M1080p = LongForm<k2M1080p>();
+constexpr auto kStart3M1296pMipi = LongForm<k3M1296pMipi>();
+constexpr auto kStart3M1536pMipi = LongForm<k3M1536pMipi>();
+
+// ---------------------------------------------------------------------------
+// Short form: one list of steps, started under two names.
+
+// clang-format off
+constexpr std::array kStartShortForm = {
+    Write(kResetRegister,   0x0001),
+    Pause(100),
+    Write(kResetRegister,   0x10D8),
+    // Clock dividers and PLL.
+    Write(0x302A,           0x0006),
+    Write(0x302C,           0x0001),
+    Write(0x302E,           0x0009),
+    Write(0x3030,           0x00C4),
+    Write(0x3036,           0x000C),
+    Write(0x3038,           0x0001),
+    Write(0x31AC,           0x0C0C),
+    Write(0x31AE,           0x0301),
+    Write(kFirstRow,        0x0006),
+    Write(kFirstColumn,     0x0086),
+    Write(kLastRow,         0x0605),
+    Write(kLastColumn,      0x0885),
+    Write(kFrameLengthLines, 0x062A),
+    Write(0x300C,           0x045E),
+    Write(kCoarseIntegTime, 0x027B),
+    Write(0x3014,           0x0000),
+    Write(0x30A2,           0x0001),
+    Write(0x30A6,           0x0001),
+    // Window and timing of the second exposure context.
+    Write(0x308C,           0x0006),
+    Write(0x308A,           0x0006),
+    Write(0x3090,           0x0605),
+    Write(0x308E,           0x0905),
+    Write(0x30AA,           0x060C),
+    Write(0x303E,           0x04E0),
+    Write(0x3016,           0x060B),
+    Write(0x3018,           0x0000),
+    Write(0x30AE,           0x0001),
+    Write(0x30A8,           0x0001),
+    Write(0x3040,           0x0000),
+    Write(0x3042,           0x0067),
+    Write(0x30BA,           0x002C),
+    // Fixed sensor-core settings.
+    Write(0x31E0,           0x0303),
+    Write(0x3064,           0x1802),
+    Write(0x3ED2,           0x0146),
+    Write(0x3ED4,           0x8F6C),
+    Write(0x3ED6,           0x66CC),
+    Write(0x3ED8,           0x8C42),
+    Write(0x3EDA,           0x88BC),
+    Write(0x3EDC,           0xAA63),
+    Write(kDigitalGain,     0x00A0),
+    Write(kResetRegister,   0x10DC),
+};
+// clang-format on
+
+// ---------------------------------------------------------------------------
+// What the tables must hold.
+
+template <std::size_t N>
+constexpr std::size_t WriteCount(const std::array<Step, N> &steps) {
+    std::size_t count = 0;
+    for (const Step &step : steps) {
+        count += step.kind == Step::Kind::kWrite ? 1 : 0;
+    }
+    return count;
+}
+
+template <std::size_t N>
+constexpr std::uint32_t PauseTotalMs(const std::array<Step, N> &steps) {
+    std::uint32_t total = 0;
+    for (const Step &step : steps) {
+        total += step.kind == Step::Kind::kPause ? step.value : 0;
+    }
+    return total;
+}
+
+// A pause of a start-up sequence is one sleep of whole milliseconds within a
+// second, so the sleep's seconds stay zero.
+template <std::size_t N>
+constexpr bool PausesBelowOneSecond(const std::array<Step, N> &steps) {
+    for (const Step &step : steps) {
+        if (step.kind == Step::Kind::kPause && step.value >= 1000) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <std::size_t N>
+constexpr bool WritesRegister(const std::array<Step, N> &steps, std::uint16_t address) {
+    for (const Step &step : steps) {
+        if (step.kind == Step::Kind::kWrite && step.address == address) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first and the last steps reset the sensor and start it streaming.
+template <std::size_t N>
+constexpr bool FramedByReset(const std::array<Step, N> &steps, std::uint16_t streamValue) {
+    return N >= 2 && steps[0] == Write(kResetRegister, 0x0001) &&
+           steps[N - 1] == Write(kResetRegister, streamValue);
+}
+
+static_assert(WriteCount(kStart2M1080p) == 46);
+static_assert(WriteCount(kStart3M1296pMipi) == 46);
+static_assert(WriteCount(kStart3M1536pMipi) == 45);
+static_assert(WriteCount(kStartShortForm) == 43);
+static_assert(PauseTotalMs(kStart2M1080p) == 274);
+static_assert(PauseTotalMs(kStart3M1296pMipi) == 274);
+static_assert(PauseTotalMs(kStart3M1536pMipi) == 274);
+static_assert(PauseTotalMs(kStartShortForm) == 100);
+static_assert(PausesBelowOneSecond(kStart2M1080p) && PausesBelowOneSecond(kStart3M1296pMipi) &&
+              PausesBelowOneSecond(kStart3M1536pMipi) && PausesBelowOneSecond(kStartShortForm));
+static_assert(FramedByReset(kStart2M1080p, 0x0004) && FramedByReset(kStart3M1296pMipi, 0x0004) &&
+              FramedByReset(kStart3M1536pMipi, 0x0004) && FramedByReset(kStartShortForm, 0x10DC));
+static_assert(!WritesRegister(kStart3M1536pMipi, 0x31BE));
+// Exposure belongs to the host once the sensor runs: no sequence sets the
+// analog gain, and only the short form sets the digital gain.
+static_assert(!WritesRegister(kStart2M1080p, kAnalogGain) &&
+              !WritesRegister(kStart3M1296pMipi, kAnalogGain) &&
+              !WritesRegister(kStart3M1536pMipi, kAnalogGain) &&
+              !WritesRegister(kStartShortForm, kAnalogGain));
+static_assert(!WritesRegister(kStart2M1080p, kDigitalGain) &&
+              WritesRegister(kStartShortForm, kDigitalGain));
+
+// ---------------------------------------------------------------------------
+
+constexpr char kMessage2M1080p[] = "Aptina AR0330 sensor 2M-1080p 30fps init success!";
+constexpr char kMessage3M1296p[] = "Aptina AR0330 sensor 3M-1296p 30fps init success!";
+constexpr char kMessage3M1536p[] = "Aptina AR0330 sensor 3M-1536p 30fps init success!";
+constexpr char kMessage3M1536pDc[] = "Aptina AR0330 sensor 3M-1536p 25fps DC init success!";
+
+// Runs every step whatever the bus answers: a failed write has printed its
+// message and the sequence goes on.
+template <std::size_t N>
+void Run(const std::array<Step, N> &steps, const char *message) {
+    for (const Step &step : steps) {
+        if (step.kind == Step::Kind::kWrite) {
+            sensor_write_register(step.address, step.value);
+        } else {
+            ar0330::bus::PauseMs(step.value);
+        }
+    }
+    std::puts(message);
+}
+
+struct ModeStart {
+    std::uint8_t imageMode;
+    void (*start)(void);
+};
+constexpr ModeStart kModeStarts[] = {
+    {IMAGE_MODE_2M_1080P, sensor_init_2M_1080p},
+    {IMAGE_MODE_3M_1536P, sensor_init_3M_1536p},
+    {IMAGE_MODE_3M_1296P, sensor_init_3M_1296p},
+};
+
+// Pixel detect: a frame of a fifth of a second, exposed for all of it, at
+// fixed gains. The analog code lies outside the codes of the AE gain table.
+struct PixelDetect {
+    std::uint8_t imageMode;
+    std::uint16_t frameLines;
+    std::uint16_t integrationLines;
+};
+constexpr PixelDetect kPixelDetect[] = {
+    {IMAGE_MODE_2M_1080P, 7854, 7852},
+    {IMAGE_MODE_3M_1536P, 10260, 10258},
+    {IMAGE_MODE_3M_1296P, 7854, 7852},
+};
+constexpr std::uint16_t kPixelDetectAnalogGain = 0x1300;
+constexpr std::uint16_t kPixelDetectDigitalGain = 0x0080;
+
+// The integration time stops two lines short of the frame, and the frame is
+// six frames of 30 frames per second.
+constexpr bool PixelDetectFramesHold() {
+    for (const PixelDetect &setting : kPixelDetect) {
+        if (setting.integrationLines + 2 != setting.frameLines || setting.frameLines % 6 != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(PixelDetectFramesHold());
+static_assert(kPixelDetect[1].imageMode == ar0330::kLoadImageMode &&
+              kPixelDetect[1].frameLines == 6 * ar0330::kLoadFrameLines);
+
+const PixelDetect *FindPixelDetect(std::uint8_t imageMode) {
+    for (const PixelDetect &setting : kPixelDetect) {
+        if (setting.imageMode == imageMode) {
+            return &setting;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 extern "C" {
-void sensor_init(void) {}
-void sensor_init_2M_1080p(void) {}
-void sensor_init_3M_1536p_mipi(void) {}
-void sensor_init_3M_1296p_mipi(void) {}
-void sensor_init_3M_1296p(void) {}
-void sensor_init_3M_1536p(void) {}
-void cmos_set_pixel_detect(std::uint32_t) {}
+
+void sensor_init(void) {
+    sensor_i2c_init();
+    for (const ModeStart &mode : kModeStarts) {
+        if (mode.imageMode == gu8SensorImageMode) {
+            mode.start();
+            bSensorInit = 1;
+            return;
+        }
+    }
+    std::puts("Not support!");
 }
+
+void sensor_init_2M_1080p(void) {
+    Run(kStart2M1080p, kMessage2M1080p);
+}
+void sensor_init_3M_1296p_mipi(void) {
+    Run(kStart3M1296pMipi, kMessage3M1296p);
+}
+void sensor_init_3M_1536p_mipi(void) {
+    Run(kStart3M1536pMipi, kMessage3M1536p);
+}
+// Image mode 3 starts the sensor exactly as image mode 2 does.
+void sensor_init_3M_1296p(void) {
+    Run(kStartShortForm, kMessage3M1296p);
+}
+void sensor_init_3M_1536p(void) {
+    Run(kStartShortForm, kMessage3M1536pDc);
+}
+
+void cmos_set_pixel_detect(std::uint32_t u32Enable) {
+    const PixelDetect *setting = FindPixelDetect(gu8SensorImageMode);
+    if (setting == nullptr) {
+        return;
+    }
+    if (u32Enable != 0) {
+        sensor_write_register(kFrameLengthLines, setting->frameLines);
+        sensor_write_register(kCoarseIntegTime, setting->integrationLines);
+        sensor_write_register(kAnalogGain, kPixelDetectAnalogGain);
+        sensor_write_register(kDigitalGain, kPixelDetectDigitalGain);
+        return;
+    }
+    // Back to the frame of the configured rate; the rebuilt sync table hands
+    // every AE value to the host again.
+    if (gu32BaseFrameLines > ar0330::reg::kMaxValue) {
+        gu32BaseFrameLines = ar0330::reg::kMaxValue;
+    }
+    sensor_write_register(kFrameLengthLines, static_cast<std::int32_t>(gu32BaseFrameLines));
+    bSnsRegsInfoInit = 0;
+}
+
+}  // extern "C"
