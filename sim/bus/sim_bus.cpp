@@ -283,7 +283,9 @@ int Ioctl(Entry entry, int fd, unsigned long request, void *argument) {
             op.fd = fd;
             op.request = request;
             op.argument = reinterpret_cast<std::uintptr_t>(argument);
-            if (!Injected(p, op)) {
+            const bool injected = Injected(p, op);
+            if (!injected || op.result >= 0) {
+                const long answer = op.result;
                 const unsigned long value = op.argument;
                 switch (request) {
                     case kCmdSetDevice:
@@ -308,6 +310,9 @@ int Ioctl(Entry entry, int fd, unsigned long request, void *argument) {
                     default:
                         Fill(op, -1, ENOTTY);
                         break;
+                }
+                if (injected) {
+                    Fill(op, answer, 0);
                 }
             }
             return static_cast<int>(Finish(lock, p, std::move(op)));

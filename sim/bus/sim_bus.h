@@ -113,11 +113,12 @@ struct Window {
 // Makes operations fail. A fault matches operations of one kind (or of any
 // kind), for ioctl optionally of one request; it skips the first `skip`
 // matching operations after it was armed and then fails the next `count`
-// (kForever: all that follow). A failed operation is not carried out and
-// returns `result`, with errno set to `error` when the result is negative:
+// (kForever: all that follow). A failed operation returns `result`, with
+// errno set to `error` when the result is negative, and is not carried out
+// unless said otherwise:
 //  - open: no descriptor is handed out (use a negative result);
-//  - ioctl: nothing is changed (any result: negative, or positive for a
-//    command that answers other than 0);
+//  - ioctl: a negative result changes nothing; any other result is the
+//    answer of a command that was carried out (a positive answer, say);
 //  - write: the frame does not reach the sensor (a negative result, or 0 to 3
 //    for a short write);
 //  - close: the descriptor is closed all the same, as the kernel does;
