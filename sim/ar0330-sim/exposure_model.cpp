@@ -1,0 +1,76 @@
+#include "exposure_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ar0330::simcli {
+
+namespace {
+
+// Picture level per lux-second at 1x gain: a frame of 100 lux needs about
+// 20 ms to reach mid grey.
+constexpr double kSensitivity = 60.0;
+constexpr double kFullScale = 255.0;
+// Share of the way to the ideal exposure taken each frame.
+constexpr double kLoopGain = 0.6;
+// Inside this band around the target the loop holds still.
+constexpr double kHoldBand = 0.03;
+
+}  // namespace
+
+double AnalogGainOfCode(std::uint32_t code) {
+    const std::uint32_t doublings = (code >> 4) & 0x3;
+    const std::uint32_t fine = code & 0xF;
+    return static_cast<double>(1u << doublings) * 32.0 / (32.0 - fine);
+}
+
+double Brightness(double lux, const SensorExposure &exposure, double linesPerSecond) {
+    const double seconds = exposure.intTimeLines / linesPerSecond;
+    const double level = lux * seconds * AnalogGainOfCode(exposure.againCode) *
+                         (exposure.dgain / 128.0) * kSensitivity;
+    return std::min(level, kFullScale);
+}
+
+AutoExposure::AutoExposure(int target, const AeSensorDefault &limits)
+    : target_(target),
+      exposure_(limits.u32IntTimeMax / 2.0),
+      intTimeMin_(limits.u32IntTimeMin),
+      intTimeMax_(limits.u32IntTimeMax),
+      againMax_(limits.u32AgainMax),
+      dgainMin_(limits.u32DgainMin),
+      dgainMax_(limits.u32DgainMax) {}
+
+void AutoExposure::Update(double brightness) {
+    const double measured = std::max(brightness, 0.5);
+    double ratio = target_ / measured;
+    if (std::fabs(ratio - 1.0) < kHoldBand) {
+        return;
+    }
+    // A clipped picture hides how far off it is: at least halve the exposure.
+    if (brightness >= kFullScale - 1.0) {
+        ratio = std::min(ratio, 0.5);
+    }
+    const double most = static_cast<double>(intTimeMax_) * againMax_ / 1024.0 * dgainMax_ / 128.0;
+    exposure_ = std::clamp(exposure_ * std::pow(ratio, kLoopGain), 1.0 * intTimeMin_, most);
+}
+
+AeDecision AutoExposure::Split(bool wdr, std::uint32_t wdrRatio) const {
+    AeDecision decision;
+    const double lines = std::clamp(exposure_, 1.0 * intTimeMin_, 1.0 * intTimeMax_);
+    decision.intTime = static_cast<std::uint32_t>(lines);
+    if (wdr) {
+        decision.shortIntTime =
+            std::max<std::uint32_t>(intTimeMin_, decision.intTime * 64 / std::max(wdrRatio, 1u));
+    }
+    const double gain = exposure_ / decision.intTime;
+    decision.againRequest = static_cast<std::uint32_t>(std::min(gain * 1024.0, 1.0 * againMax_));
+    return decision;
+}
+
+std::uint32_t AutoExposure::DigitalGainFor(std::uint32_t intTime, std::uint32_t again) const {
+    const double rest = exposure_ / intTime / (again / 1024.0);
+    const double code = std::round(rest * 128.0);
+    return static_cast<std::uint32_t>(std::clamp(code, 1.0 * dgainMin_, 1.0 * dgainMax_));
+}
+
+}  // namespace ar0330::simcli

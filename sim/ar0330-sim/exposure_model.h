@@ -1,0 +1,67 @@
+// The camera around the driver: how bright the simulated sensor's picture is
+// for a scene and its exposure registers, and the host's auto-exposure loop
+// that decides the next exposure from that brightness.
+#pragma once
+
+#include <cstdint>
+
+#include "ar0330/types.h"
+
+namespace ar0330::simcli {
+
+// What the sensor's registers hold while it takes one frame.
+struct SensorExposure {
+    std::uint32_t intTimeLines = 0;  // 0x3012
+    std::uint32_t againCode = 0;     // 0x3060
+    std::uint32_t dgain = 128;       // 0x305E, 128 = 1x
+};
+
+// Analog gain of a 0x3060 code: bits 5..4 double it, bits 3..0 add fine steps
+// of 32 / (32 - fine).
+double AnalogGainOfCode(std::uint32_t code);
+
+// Mean picture level, 0 to 255, of a scene of the given lux at a line rate.
+double Brightness(double lux, const SensorExposure &exposure, double linesPerSecond);
+
+// The host's decision for one frame, in the units of the AE callbacks.
+struct AeDecision {
+    std::uint32_t intTime = 0;       // lines; the long exposure in WDR
+    std::uint32_t shortIntTime = 0;  // WDR only
+    std::uint32_t againRequest = 0;  // linear gain asked of cmos_calc_again, 1024 = 1x
+    std::uint32_t dgain = 128;
+};
+
+// A proportional loop in the logarithm of the exposure: each frame moves part
+// of the way towards the exposure that would hit the target.
+class AutoExposure {
+  public:
+    AutoExposure(int target, const AeSensorDefault &limits);
+
+    // Total exposure in lines at 1x gain.
+    double exposure() const { return exposure_; }
+    int target() const { return target_; }
+
+    // Integration-time bound for the long exposure (WDR), in lines.
+    void SetIntTimeMax(std::uint32_t lines) { intTimeMax_ = lines; }
+    std::uint32_t intTimeMax() const { return intTimeMax_; }
+
+    // Takes the brightness measured in the last frame and decides the next exposure.
+    void Update(double brightness);
+
+    // Splits the exposure into integration time, then analog gain, then
+    // digital gain. The analog gain comes back rounded by the driver, so the
+    // digital gain is decided after it: see DigitalGainFor.
+    AeDecision Split(bool wdr, std::uint32_t wdrRatio) const;
+    std::uint32_t DigitalGainFor(std::uint32_t intTime, std::uint32_t again) const;
+
+  private:
+    int target_;
+    double exposure_;
+    std::uint32_t intTimeMin_;
+    std::uint32_t intTimeMax_;
+    std::uint32_t againMax_;
+    std::uint32_t dgainMin_;
+    std::uint32_t dgainMax_;
+};
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,225 @@
+#include "options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace ar0330::simcli {
+
+namespace {
+
+bool ParseInt(const std::string &text, long low, long high, int &value) {
+    if (text.empty()) {
+        return false;
+    }
+    char *end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || parsed < low || parsed > high) {
+        return false;
+    }
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+bool ParseSize(const std::string &text, std::uint16_t &width, std::uint16_t &height) {
+    const std::size_t x = text.find('x');
+    int w = 0;
+    int h = 0;
+    if (x == std::string::npos || !ParseInt(text.substr(0, x), 1, 65535, w) ||
+        !ParseInt(text.substr(x + 1), 1, 65535, h)) {
+        return false;
+    }
+    width = static_cast<std::uint16_t>(w);
+    height = static_cast<std::uint16_t>(h);
+    return true;
+}
+
+bool ParseFps(const std::string &text, float &fps) {
+    if (text.empty()) {
+        return false;
+    }
+    char *end = nullptr;
+    fps = std::strtof(text.c_str(), &end);
+    return *end == '\0' && std::isfinite(fps) && fps > 0.0f;
+}
+
+bool ParseWdr(const std::string &text, std::uint32_t &mode) {
+    if (text == "none") {
+        mode = 0;
+    } else if (text == "2to1-half") {
+        mode = 3;
+    } else if (text == "2to1-full") {
+        mode = 4;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ParseWindow(const std::string &text, PixelDetectWindow &window) {
+    const std::size_t colon = text.find(':');
+    return colon != std::string::npos && ParseInt(text.substr(0, colon), 0, 1000000, window.from) &&
+           ParseInt(text.substr(colon + 1), 0, 1000000, window.to) && window.from < window.to;
+}
+
+}  // namespace
+
+const char *UsageText() {
+    return R"(Usage: ar0330-sim [OPTION]...
+Run the AR0330 driver end to end on a simulated ISP host, bus and sensor: register
+the callbacks, configure the modes, fetch the defaults, start the sensor, then
+follow a synthetic scene with a simple auto-exposure loop, frame by frame.
+
+Options:
+  --size WxH           requested picture size (default 1920x1080)
+  --fps RATE           requested frame rate, up to 30 (default 30)
+  --wdr MODE           none, 2to1-half or 2to1-full (default none)
+  --frames N           frames to run, 1 to 100000 (default 60)
+  --scene PROFILE      scene brightness in lux over the run:
+                         const:LUX, step:FROM:TO[@FRAME] (default step:100:10000,
+                         half way), ramp:FROM:TO
+  --target LEVEL       brightness the exposure loop aims at, 1 to 254 (default 118)
+  --realtime           honour the pauses of the start-up sequence and of scripts
+  --trace              print every bus operation in order
+  --script FILE        run a register script through sensor_prog after start-up:
+                         one 32-bit word a line, in hex (0x optional), '#' starts
+                         a comment; tag FFFE pauses, tag FFFF ends the script
+  --pixel-detect A:B   pixel-detect mode on at frame A, off again at frame B
+  --i2ctransfer        print the start-up sequence as a shell script of
+                         i2ctransfer commands for a real board, then stop
+  --i2c-bus N          bus number in the i2ctransfer commands (default 0)
+  --csv FILE           write the per-frame figures as CSV
+  --plot FILE.svg      draw brightness, integration time and gain in one chart
+  --help               show this help
+
+Bus mapping for --i2ctransfer: the driver selects device 0x20, the sensor's 8-bit
+write address; i2ctransfer takes the 7-bit address 0x10. Each register write becomes
+one 4-byte message, register address then value, most significant byte first as
+the sensor expects on the wire (the driver hands its bus driver the same bytes low
+byte first), and each pause a sleep:
+  0x301A = 0x0001  ->  i2ctransfer -y 0 w4@0x10 0x30 0x1a 0x00 0x01
+
+Lines the driver prints are shown behind "[driver] ". Exit status: 0 on success,
+2 for bad options, sizes, modes or script files, 1 when the run itself fails.
+)";
+}
+
+std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        std::string value;
+        bool hasValue = false;
+        const std::size_t equals = name.find('=');
+        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+            hasValue = true;
+        }
+        auto takeValue = [&]() -> bool {
+            if (hasValue) {
+                return true;
+            }
+            if (i + 1 >= argc) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        auto flag = [&](bool &target) -> bool {
+            if (hasValue) {
+                error = "option " + name + " takes no value";
+                return false;
+            }
+            target = true;
+            return true;
+        };
+        auto bad = [&](const char *what) {
+            error = "invalid " + std::string(what) + " '" + value + "' for " + name;
+            return std::nullopt;
+        };
+
+        if (name == "--help" || name == "-h") {
+            if (!flag(options.help))
+                return std::nullopt;
+        } else if (name == "--realtime") {
+            if (!flag(options.realtime))
+                return std::nullopt;
+        } else if (name == "--trace") {
+            if (!flag(options.trace))
+                return std::nullopt;
+        } else if (name == "--i2ctransfer") {
+            if (!flag(options.i2ctransfer))
+                return std::nullopt;
+        } else if (name == "--size") {
+            if (!takeValue())
+                return std::nullopt;
+            if (!ParseSize(value, options.width, options.height))
+                return bad("size");
+        } else if (name == "--fps") {
+            if (!takeValue())
+                return std::nullopt;
+            if (!ParseFps(value, options.fps))
+                return bad("frame rate");
+        } else if (name == "--wdr") {
+            if (!takeValue())
+                return std::nullopt;
+            if (!ParseWdr(value, options.wdrMode))
+                return bad("WDR mode");
+        } else if (name == "--frames") {
+            if (!takeValue())
+                return std::nullopt;
+            if (!ParseInt(value, 1, 100000, options.frames))
+                return bad("frame count");
+        } else if (name == "--scene") {
+            if (!takeValue())
+                return std::nullopt;
+            if (!ParseScene(value, options.scene))
+                return bad("scene");
+            options.sceneGiven = true;
+        } else if (name == "--target") {
+            if (!takeValue())
+                return std::nullopt;
+            if (!ParseInt(value, 1, 254, options.target))
+                return bad("target");
+        } else if (name == "--script") {
+            if (!takeValue())
+                return std::nullopt;
+            if (value.empty())
+                return bad("script file");
+            options.scriptPath = value;
+        } else if (name == "--pixel-detect") {
+            if (!takeValue())
+                return std::nullopt;
+            PixelDetectWindow window;
+            if (!ParseWindow(value, window))
+                return bad("frame window");
+            options.pixelDetect = window;
+        } else if (name == "--i2c-bus") {
+            if (!takeValue())
+                return std::nullopt;
+            if (!ParseInt(value, 0, 255, options.i2cBus))
+                return bad("bus number");
+        } else if (name == "--csv") {
+            if (!takeValue())
+                return std::nullopt;
+            if (value.empty())
+                return bad("file name");
+            options.csvPath = value;
+        } else if (name == "--plot") {
+            if (!takeValue())
+                return std::nullopt;
+            if (value.empty())
+                return bad("file name");
+            options.plotPath = value;
+        } else {
+            error = "unknown option '" + name + "' (try --help)";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,42 @@
+// Command line of ar0330-sim.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "scene.h"
+
+namespace ar0330::simcli {
+
+struct PixelDetectWindow {
+    int from = 0;  // first frame with pixel detect on
+    int to = 0;    // first frame with it off again
+};
+
+struct Options {
+    std::uint16_t width = 1920;
+    std::uint16_t height = 1080;
+    float fps = 30.0f;
+    std::uint32_t wdrMode = 0;
+    int frames = 60;
+    Scene scene;
+    bool sceneGiven = false;
+    int target = 118;
+    bool realtime = false;
+    bool trace = false;
+    std::string scriptPath;
+    std::optional<PixelDetectWindow> pixelDetect;
+    bool i2ctransfer = false;
+    int i2cBus = 0;
+    std::string csvPath;
+    std::string plotPath;
+    bool help = false;
+};
+
+// Parses argv; on failure returns nullopt and sets error to a one-line reason.
+std::optional<Options> ParseOptions(int argc, char **argv, std::string &error);
+
+const char *UsageText();
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,41 @@
+// What ar0330-sim shows: a line per frame, a CSV file and an SVG chart.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ar0330::simcli {
+
+struct RegisterWrite {
+    std::uint16_t reg;
+    std::uint16_t value;
+    std::uint8_t delay;  // frames the host waited before writing it
+};
+
+struct FrameRecord {
+    int frame = 0;
+    double lux = 0.0;
+    std::uint32_t frameLines = 0;    // 0x300A while the frame was taken
+    std::uint32_t intTime = 0;       // 0x3012 (the long sub-frame in WDR)
+    std::uint32_t shortIntTime = 0;  // 0x3012 in the short sub-frame (WDR)
+    std::uint32_t againCode = 0;     // 0x3060
+    double again = 1.0;              // x
+    std::uint32_t dgain = 128;       // 0x305E
+    double brightness = 0.0;         // measured, 0 to 255 (the long sub-frame in WDR)
+    double shortBrightness = 0.0;    // WDR only
+    int target = 0;
+    bool pixelDetect = false;
+    std::vector<RegisterWrite> writes;  // the host's sync-table writes during the frame
+};
+
+void PrintFrameHeader(std::FILE *out, bool wdr);
+void PrintFrame(std::FILE *out, const FrameRecord &record, bool wdr);
+
+bool WriteCsv(const std::string &path, const std::vector<FrameRecord> &records, bool wdr,
+              std::string &error);
+bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
+               const std::string &title, std::string &error);
+
+}  // namespace ar0330::simcli
