@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 #include "ar0330/ar0330.h"
 #include "bus/bus.h"
@@ -155,7 +156,7 @@ constexpr auto kStart3M1536pMipi = LongForm<k3M1536pMipi>();
 // Short form: one list of steps, started under two names.
 
 // clang-format off
-constexpr std::array kStartShortForm = {
+constexpr Step kStartShortForm[] = {
     Write(kResetRegister,   0x0001),
     Pause(100),
     Write(kResetRegister,   0x10D8),
@@ -209,8 +210,10 @@ constexpr std::array kStartShortForm = {
 // ---------------------------------------------------------------------------
 // What the tables must hold.
 
-template <std::size_t N>
-constexpr std::size_t WriteCount(const std::array<Step, N> &steps) {
+// The helpers below take a C array or a std::array of steps alike.
+
+template <typename Steps>
+constexpr std::size_t WriteCount(const Steps &steps) {
     std::size_t count = 0;
     for (const Step &step : steps) {
         count += step.kind == Step::Kind::kWrite ? 1 : 0;
@@ -218,8 +221,8 @@ constexpr std::size_t WriteCount(const std::array<Step, N> &steps) {
     return count;
 }
 
-template <std::size_t N>
-constexpr std::uint32_t PauseTotalMs(const std::array<Step, N> &steps) {
+template <typename Steps>
+constexpr std::uint32_t PauseTotalMs(const Steps &steps) {
     std::uint32_t total = 0;
     for (const Step &step : steps) {
         total += step.kind == Step::Kind::kPause ? step.value : 0;
@@ -229,8 +232,8 @@ constexpr std::uint32_t PauseTotalMs(const std::array<Step, N> &steps) {
 
 // A pause of a start-up sequence is one sleep of whole milliseconds within a
 // second, so the sleep's seconds stay zero.
-template <std::size_t N>
-constexpr bool PausesBelowOneSecond(const std::array<Step, N> &steps) {
+template <typename Steps>
+constexpr bool PausesBelowOneSecond(const Steps &steps) {
     for (const Step &step : steps) {
         if (step.kind == Step::Kind::kPause && step.value >= 1000) {
             return false;
@@ -239,8 +242,8 @@ constexpr bool PausesBelowOneSecond(const std::array<Step, N> &steps) {
     return true;
 }
 
-template <std::size_t N>
-constexpr bool WritesRegister(const std::array<Step, N> &steps, std::uint16_t address) {
+template <typename Steps>
+constexpr bool WritesRegister(const Steps &steps, std::uint16_t address) {
     for (const Step &step : steps) {
         if (step.kind == Step::Kind::kWrite && step.address == address) {
             return true;
@@ -250,10 +253,11 @@ constexpr bool WritesRegister(const std::array<Step, N> &steps, std::uint16_t ad
 }
 
 // The first and the last steps reset the sensor and start it streaming.
-template <std::size_t N>
-constexpr bool FramedByReset(const std::array<Step, N> &steps, std::uint16_t streamValue) {
-    return N >= 2 && steps[0] == Write(kResetRegister, 0x0001) &&
-           steps[N - 1] == Write(kResetRegister, streamValue);
+template <typename Steps>
+constexpr bool FramedByReset(const Steps &steps, std::uint16_t streamValue) {
+    const std::size_t n = std::size(steps);
+    return n >= 2 && steps[0] == Write(kResetRegister, 0x0001) &&
+           steps[n - 1] == Write(kResetRegister, streamValue);
 }
 
 static_assert(WriteCount(kStart2M1080p) == 46);
@@ -287,8 +291,8 @@ constexpr char kMessage3M1536pDc[] = "Aptina AR0330 sensor 3M-1536p 25fps DC ini
 
 // Runs every step whatever the bus answers: a failed write has printed its
 // message and the sequence goes on.
-template <std::size_t N>
-void Run(const std::array<Step, N> &steps, const char *message) {
+template <typename Steps>
+void Run(const Steps &steps, const char *message) {
     for (const Step &step : steps) {
         if (step.kind == Step::Kind::kWrite) {
             sensor_write_register(step.address, step.value);
