@@ -273,8 +273,6 @@ static_assert(PausesBelowOneSecond(kStart2M1080p) && PausesBelowOneSecond(kStart
 static_assert(FramedByReset(kStart2M1080p, 0x0004) && FramedByReset(kStart3M1296pMipi, 0x0004) &&
               FramedByReset(kStart3M1536pMipi, 0x0004) && FramedByReset(kStartShortForm, 0x10DC));
 static_assert(!WritesRegister(kStart3M1536pMipi, 0x31BE));
-// Exposure belongs to the host once the sensor runs: no sequence sets the
-// analog gain, and only the short form sets the digital gain.
 static_assert(!WritesRegister(kStart2M1080p, kAnalogGain) &&
               !WritesRegister(kStart3M1296pMipi, kAnalogGain) &&
               !WritesRegister(kStart3M1536pMipi, kAnalogGain) &&
@@ -291,16 +289,20 @@ constexpr char kMessage3M1536pDc[] = "Aptina AR0330 sensor 3M-1536p 25fps DC ini
 
 // Runs every step whatever the bus answers: a failed write has printed its
 // message and the sequence goes on.
-template <typename Steps>
-void Run(const Steps &steps, const char *message) {
-    for (const Step &step : steps) {
-        if (step.kind == Step::Kind::kWrite) {
-            sensor_write_register(step.address, step.value);
+void Run(const Step *steps, std::size_t count, const char *message) {
+    for (const Step *step = steps; step != steps + count; ++step) {
+        if (step->kind == Step::Kind::kWrite) {
+            sensor_write_register(step->address, step->value);
         } else {
-            ar0330::bus::PauseMs(step.value);
+            ar0330::bus::PauseMs(step->value);
         }
     }
     std::puts(message);
+}
+
+template <typename Steps>
+void Run(const Steps &steps, const char *message) {
+    Run(std::data(steps), std::size(steps), message);
 }
 
 struct ModeStart {
