@@ -15,6 +15,8 @@ constexpr double kFullScale = 255.0;
 constexpr double kLoopGain = 0.6;
 // Inside this band around the target the loop holds still.
 constexpr double kHoldBand = 0.03;
+// The most one frame may change the exposure by, up or down.
+constexpr double kMaxStep = 4.0;
 
 }  // namespace
 
@@ -42,7 +44,7 @@ AutoExposure::AutoExposure(int target, const AeSensorDefault &limits)
 
 void AutoExposure::Update(double brightness) {
     const double measured = std::max(brightness, 0.5);
-    double ratio = target_ / measured;
+    double ratio = std::clamp(target_ / measured, 1.0 / kMaxStep, kMaxStep);
     if (std::fabs(ratio - 1.0) < kHoldBand) {
         return;
     }

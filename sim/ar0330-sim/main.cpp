@@ -379,7 +379,6 @@ int Session::Run() {
 
     const std::size_t startupFrom = bus.LogSize();
     sensor_.pfn_sensor_init();
-    driver_.Drain();
     const std::vector<sim::Operation> log = bus.Log();
 
     if (o_.i2ctransfer) {
@@ -391,7 +390,10 @@ int Session::Run() {
         std::fputs(I2cTransferScript(ReplayOf(log, startupFrom), o_.i2cBus, sensor_i2c_addr, title)
                        .c_str(),
                    out_);
+        // The success line comes last, as on the board.
+        driver_.Drain();
     } else {
+        driver_.Drain();
         PrintHeader(CountStartup(log, startupFrom));
         if (!o_.scriptPath.empty()) {
             const int scriptCode = RunScript();
