@@ -154,7 +154,8 @@ constexpr bool KeepsCurveB(const std::uint8_t (&b)[kByteCurveLength], const Byte
         }
     }
     return curve::HoldsAt(b, 0, 1, shape.head) && curve::HoldsAt(b, 0, 16, shape.every16) &&
-           b[shape.topAt - 1] < shape.top && curve::StepsWithin(b, 0, kByteCurveLength - 1, 0, 255) &&
+           b[shape.topAt - 1] < shape.top &&
+           curve::StepsWithin(b, 0, kByteCurveLength - 1, 0, 255) &&
            curve::RisesEverMoreSlowly(b, 0, kByteCurveLength - 1);
 }
 static_assert(KeepsCurveB(kByteCurvesLinear.au8CurveB, kCurveBLinear));
@@ -309,15 +310,15 @@ struct ToneCurveShape {
     long tailStepMax;
 };
 inline constexpr ToneCurveShape kToneLinear = {{0, 180, 320, 426, 516, 590, 660, 730},
-                                              {0, 1170, 1742, 2158, 2458, 2710, 2920, 3088, 3240,
-                                               3394, 3526, 3634, 3736, 3830, 3908, 3994, 4095},
-                                              4,
-                                              10};
+                                               {0, 1170, 1742, 2158, 2458, 2710, 2920, 3088, 3240,
+                                                3394, 3526, 3634, 3736, 3830, 3908, 3994, 4095},
+                                               4,
+                                               10};
 inline constexpr ToneCurveShape kToneWdr = {{0, 1, 2, 4, 8, 12, 17, 23},
-                                           {0, 120, 416, 812, 1218, 1628, 2024, 2352, 2652, 2920,
-                                            3156, 3372, 3572, 3736, 3872, 3988, 4095},
-                                           4,
-                                           8};
+                                            {0, 120, 416, 812, 1218, 1628, 2024, 2352, 2652, 2920,
+                                             3156, 3372, 3572, 3736, 3872, 3988, 4095},
+                                            4,
+                                            8};
 static_assert(kToneLinear.head[0] == kToneLinear.every16[0] &&
               kToneWdr.head[0] == kToneWdr.every16[0]);
 
