@@ -91,7 +91,7 @@ bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
     const double n = std::max<double>(1, static_cast<double>(records.size()) - 1);
 
     double maxInt = 1;
-    double maxGainLog = 0.01;
+    double maxGainLog = 1.0;  // at least 1x to 2x, so rounding steps stay small
     for (const FrameRecord &r : records) {
         maxInt = std::max<double>(maxInt, r.intTime);
         maxGainLog = std::max(maxGainLog, std::log2(r.again * r.dgain / 128.0));
