@@ -7,6 +7,7 @@
 
 #include "ar0330/ar0330.h"
 #include "bus/bus.h"
+#include "exposure/timing.h"
 #include "sequences/registers.h"
 #include "state/state.h"
 
@@ -315,34 +316,31 @@ constexpr ModeStart kModeStarts[] = {
     {IMAGE_MODE_3M_1296P, sensor_init_3M_1296p},
 };
 
-// Pixel detect: a frame of a fifth of a second, exposed for all of it, at
-// fixed gains. The analog code lies outside the codes of the AE gain table.
+// Pixel detect: a frame of a fifth of a second (six frames at the fastest
+// rate), exposed for all of it but the margin the AE keeps, at fixed gains.
+// The analog code lies outside the codes of the AE gain table.
 struct PixelDetect {
     std::uint8_t imageMode;
     std::uint16_t frameLines;
     std::uint16_t integrationLines;
 };
+constexpr PixelDetect PixelDetectFor(std::uint8_t imageMode) {
+    const std::uint32_t frame =
+        6 * ar0330::FrameLength(ar0330::LineRate(imageMode), ar0330::kMaxFps);
+    return {imageMode, static_cast<std::uint16_t>(frame),
+            static_cast<std::uint16_t>(frame - ar0330::kIntTimeMargin)};
+}
 constexpr PixelDetect kPixelDetect[] = {
-    {IMAGE_MODE_2M_1080P, 7854, 7852},
-    {IMAGE_MODE_3M_1536P, 10260, 10258},
-    {IMAGE_MODE_3M_1296P, 7854, 7852},
+    PixelDetectFor(IMAGE_MODE_2M_1080P),
+    PixelDetectFor(IMAGE_MODE_3M_1536P),
+    PixelDetectFor(IMAGE_MODE_3M_1296P),
 };
 constexpr std::uint16_t kPixelDetectAnalogGain = 0x1300;
 constexpr std::uint16_t kPixelDetectDigitalGain = 0x0080;
 
-// The integration time stops two lines short of the frame, and the frame is
-// six frames of 30 frames per second.
-constexpr bool PixelDetectFramesHold() {
-    for (const PixelDetect &setting : kPixelDetect) {
-        if (setting.integrationLines + 2 != setting.frameLines || setting.frameLines % 6 != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(PixelDetectFramesHold());
-static_assert(kPixelDetect[1].imageMode == ar0330::kLoadImageMode &&
-              kPixelDetect[1].frameLines == 6 * ar0330::kLoadFrameLines);
+static_assert(kPixelDetect[0].frameLines == 7854 && kPixelDetect[0].integrationLines == 7852);
+static_assert(kPixelDetect[1].frameLines == 10260 && kPixelDetect[1].integrationLines == 10258);
+static_assert(kPixelDetect[2].frameLines == 7854 && kPixelDetect[2].integrationLines == 7852);
 
 const PixelDetect *FindPixelDetect(std::uint8_t imageMode) {
     for (const PixelDetect &setting : kPixelDetect) {
