@@ -61,7 +61,7 @@ struct Scenario {
     void (*setup)();      // before the platform is powered on afresh
     void (*action)();     // the run that faults are injected into
     const char *success;  // the line a complete run ends with, or nullptr
-    // What the Parts give, counted independently of the clean run.
+    // The size of the run, stated independently of the clean run.
     std::size_t writes;
     std::size_t pauses;
     bool opens;       // the run opens the bus itself
