@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <ostream>
 
 #include "exposure/ae.h"
 #include "exposure_support.h"
@@ -141,6 +142,11 @@ struct FpsCase {
     std::uint32_t halfSecondLines;
 };
 
+// By field: the record's raw bytes include its padding, which is never set.
+void PrintTo(const FpsCase &c, std::ostream *out) {
+    *out << "image mode " << static_cast<int>(c.imageMode) << ", " << c.fps << " fps";
+}
+
 class SetFpsTest : public AeTest, public testing::WithParamInterface<FpsCase> {};
 
 TEST_P(SetFpsTest, SetsTheFrameLengthEverywhere) {
@@ -218,6 +224,10 @@ struct RefusedFps {
     float fps;
     const char *printed;
 };
+
+void PrintTo(const RefusedFps &c, std::ostream *out) {
+    *out << c.fps << " fps";
+}
 
 class SetFpsRefusalTest : public AeTest, public testing::WithParamInterface<RefusedFps> {};
 
