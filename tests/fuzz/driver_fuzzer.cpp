@@ -561,7 +561,8 @@ void CallExit(bool viaTable, const Tables &t) {
     const bool wasOpen = g_i2c_fd >= 0;
     const std::int32_t result = viaTable ? t.sensor.pfn_sensor_exit() : sensor_i2c_exit();
     FUZZ_CHECK(result == (wasOpen ? 0 : -1));
-    FUZZ_CHECK(g_i2c_fd == -1);
+    // A failed open leaves its negative result; a close leaves -1.
+    FUZZ_CHECK(wasOpen ? g_i2c_fd == -1 : g_i2c_fd < 0);
     FUZZ_CHECK(CountSeen(Op::kClose) == (wasOpen ? 1u : 0u) &&
                gSeen.size() == CountSeen(Op::kClose));
 }

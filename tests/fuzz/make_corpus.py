@@ -111,6 +111,9 @@ SEEDS = {
     call("sensor_init") + fault(7, 0, 0, u8(1)) + call("i2c_init") + fault(8, 0, 0, u8(1)) +
     fault(7, 0, 0, u8(0)) + call("i2c_init") + call("sequence", u8(3)) + fault(9) +
     fault(5, 0, 0, u16(4)) + call("pixel_detect", u8(1)) + SCRIPT,
+    "failed_open": fault(3, 1, 0) + call("i2c_init") + call("i2c_exit") +
+    call("sensor_exit", host=True) + fault(3, 0, 0) + call("sensor_init") + call("i2c_exit") +
+    call("i2c_init") + call("i2c_exit"),
     "sequences": call("i2c_init") + b"".join(call("sequence", u8(i)) for i in range(5)) +
     call("i2c_exit") + call("sequence", u8(1)) + call("i2c_exit"),
     "registers": call("i2c_init") + call("write_register", u8(0), u8(0x1A), u32(0x10DC)) +
