@@ -1048,9 +1048,18 @@ constexpr const char *kCallNames[] = {
 };
 constexpr std::size_t kCalls = sizeof kCallNames / sizeof kCallNames[0];
 
+// Start-ups per input: each is some 140 bus operations, and a few already
+// reach every state they can.
+constexpr int kMaxStartUps = 8;
+int gStartUps = 0;
+
 void Call(Input &in) {
     const std::uint8_t choice = in.U8();
-    const std::size_t call = (choice & 0x7F) % kCalls;
+    std::size_t call = (choice & 0x7F) % kCalls;
+    const bool startUp = call == 8 || call == 26;
+    if (startUp && ++gStartUps > kMaxStartUps) {
+        call = 24;  // a call without bus traffic in its place
+    }
     gCallName = kCallNames[call];
     const Tables t = TablesFor((choice & 0x80) != 0);
     gSeen.clear();
@@ -1198,6 +1207,7 @@ void PowerOn() {
     ModelIniPath(gModel, nullptr, &ignored);
     gModel.wdrFirst = 1;
     gBusFd = -1;
+    gStartUps = 0;
 }
 
 std::vector<std::uint8_t> IspRecord(std::uint32_t wdr) {
