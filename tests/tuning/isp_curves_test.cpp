@@ -1,5 +1,5 @@
 // The curves of IspCmosDefault, read from the record the driver fills: the
-// points the Part lists, and every property the points in between must keep.
+// tuning points, and every property the points in between must keep.
 #include <gtest/gtest.h>
 
 #include <cstdint>
