@@ -33,6 +33,14 @@ double Brightness(double lux, const SensorExposure &exposure, double linesPerSec
     return std::min(level, kFullScale);
 }
 
+float FrameRateFor(double exposure, double linesPerSecond, float lowest, float highest) {
+    constexpr double kGainBeforeSlowing = 2.0;
+    constexpr double kMarginLines = 2.0;
+    const double lines = exposure / kGainBeforeSlowing + kMarginLines;
+    const double fps = std::floor(linesPerSecond / lines * 2.0) / 2.0;
+    return static_cast<float>(std::clamp(fps, 1.0 * lowest, 1.0 * highest));
+}
+
 AutoExposure::AutoExposure(int target, const AeSensorDefault &limits)
     : target_(target),
       exposure_(limits.u32IntTimeMax / 2.0),

@@ -23,6 +23,11 @@ double AnalogGainOfCode(std::uint32_t code);
 // Mean picture level, 0 to 255, of a scene of the given lux at a line rate.
 double Brightness(double lux, const SensorExposure &exposure, double linesPerSecond);
 
+// The frame rate, in steps of half a frame per second between lowest and
+// highest, whose longest integration time lets an exposure (lines at 1x)
+// use at most 2x gain.
+float FrameRateFor(double exposure, double linesPerSecond, float lowest, float highest);
+
 // The host's decision for one frame, in the units of the AE callbacks.
 struct AeDecision {
     std::uint32_t intTime = 0;       // lines; the long exposure in WDR

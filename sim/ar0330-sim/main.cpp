@@ -232,6 +232,10 @@ void Session::PrintHeader(const StartupCounts &startup) {
     std::fprintf(out_, "  defaults     black level %u, AWB reference %u K, gains %u..%u\n",
                  blackLevel_.au16BlackValue[0], awbDefault_.u16RefColorTemp, aeDefault_.u32AgainMin,
                  aeDefault_.u32AgainMax);
+    if (o_.minFps > 0.0f && o_.minFps < o_.fps) {
+        std::fprintf(out_, "  frame rate   %g fps, down to %g fps in low light\n",
+                     static_cast<double>(o_.fps), static_cast<double>(o_.minFps));
+    }
     std::fprintf(out_, "  scene        %s, target level %d\n", o_.scene.Describe(o_.frames).c_str(),
                  o_.target);
     std::fflush(out_);
@@ -277,6 +281,8 @@ void Session::RunFrames() {
     const double lineRate = 2.0 * aeDefault_.u32HalfSecondLines;
     AutoExposure loop(o_.target, aeDefault_);
     bool pixelDetect = false;
+    float fps = o_.fps;
+    const bool slowShutter = o_.minFps > 0.0f && o_.minFps < o_.fps;
 
     PrintFrameHeader(out_, wdr);
     for (int frame = 0; frame < o_.frames; ++frame) {
@@ -289,6 +295,7 @@ void Session::RunFrames() {
         FrameRecord record;
         record.frame = frame;
         record.lux = o_.scene.LuxAt(frame, o_.frames);
+        record.fps = fps;
         record.target = o_.target;
         record.pixelDetect = pixelDetect;
 
@@ -313,6 +320,15 @@ void Session::RunFrames() {
 
         // The host's AE decides the next frame from this one.
         loop.Update(record.brightness);
+        if (slowShutter) {
+            const float wanted = FrameRateFor(loop.exposure(), lineRate, o_.minFps, o_.fps);
+            if (wanted != fps) {
+                fps = wanted;
+                ae_.pfn_cmos_set_fps(fps, &aeDefault_);
+                driver_.Drain();
+                loop.SetIntTimeMax(aeDefault_.u32IntTimeMax);
+            }
+        }
         AeDecision decision = loop.Split(wdr, kWdrRatio);
         if (wdr) {
             std::uint32_t shortMax = 0;

@@ -74,6 +74,8 @@ follow a synthetic scene with a simple auto-exposure loop, frame by frame.
 Options:
   --size WxH           requested picture size (default 1920x1080)
   --fps RATE           requested frame rate, up to 30 (default 30)
+  --min-fps RATE       let the exposure loop lower the frame rate down to RATE in
+                         low light, before it raises the gain above 2x
   --wdr MODE           none, 2to1-half or 2to1-full (default none)
   --frames N           frames to run, 1 to 100000 (default 60)
   --scene PROFILE      scene brightness in lux over the run:
@@ -163,6 +165,12 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
                 return std::nullopt;
             if (!ParseFps(value, options.fps))
                 return bad("frame rate");
+        } else if (name == "--min-fps") {
+            if (!takeValue())
+                return std::nullopt;
+            if (!ParseFps(value, options.minFps) || options.minFps < 1.0f) {
+                return bad("frame rate");
+            }
         } else if (name == "--wdr") {
             if (!takeValue())
                 return std::nullopt;
@@ -218,6 +226,10 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
             error = "unknown option '" + name + "' (try --help)";
             return std::nullopt;
         }
+    }
+    if (options.minFps > options.fps) {
+        error = "--min-fps must not be above --fps";
+        return std::nullopt;
     }
     return options;
 }

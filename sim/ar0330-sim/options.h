@@ -18,6 +18,7 @@ struct Options {
     std::uint16_t width = 1920;
     std::uint16_t height = 1080;
     float fps = 30.0f;
+    float minFps = 0.0f;  // 0: the frame rate stays at fps
     std::uint32_t wdrMode = 0;
     int frames = 60;
     Scene scene;

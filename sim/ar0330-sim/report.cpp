@@ -60,11 +60,11 @@ bool WriteCsv(const std::string &path, const std::vector<FrameRecord> &records, 
     if (!out) {
         return Fail(path, error);
     }
-    out << "frame,lux,frame_lines,int_time" << (wdr ? ",short_int_time" : "")
+    out << "frame,lux,fps,frame_lines,int_time" << (wdr ? ",short_int_time" : "")
         << ",again_code,again,dgain,brightness" << (wdr ? ",short_brightness" : "")
         << ",target,pixel_detect,writes\n";
     for (const FrameRecord &r : records) {
-        out << r.frame << ',' << r.lux << ',' << r.frameLines << ',' << r.intTime;
+        out << r.frame << ',' << r.lux << ',' << r.fps << ',' << r.frameLines << ',' << r.intTime;
         if (wdr) {
             out << ',' << r.shortIntTime;
         }

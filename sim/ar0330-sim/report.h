@@ -17,6 +17,7 @@ struct RegisterWrite {
 struct FrameRecord {
     int frame = 0;
     double lux = 0.0;
+    float fps = 0.0f;                // frame rate the host had set
     std::uint32_t frameLines = 0;    // 0x300A while the frame was taken
     std::uint32_t intTime = 0;       // 0x3012 (the long sub-frame in WDR)
     std::uint32_t shortIntTime = 0;  // 0x3012 in the short sub-frame (WDR)

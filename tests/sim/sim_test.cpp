@@ -127,6 +127,8 @@ TEST_F(SimTest, BadInputGetsOneLineAndExitTwo) {
         "--fps fast",
         "--fps 60",
         "--wdr 3to1",
+        "--min-fps 0.5",
+        "--fps 20 --min-fps 25",
         "--frames 0",
         "--frames",
         "--scene step:100",
@@ -164,6 +166,19 @@ TEST_F(SimTest, ExposureSettlesAfterASceneStep) {
         EXPECT_GT(csv.Number(40, "brightness"), 200.0);
         EXPECT_LT(csv.Number(79, "int_time"), csv.Number(35, "int_time"));
     }
+}
+
+// In the dark the loop lengthens the frame through the driver before it
+// leans on the gain.
+TEST_F(SimTest, LowLightLowersTheFrameRateDownToTheFloor) {
+    const Result result =
+        Run("--frames 40 --scene const:2 --min-fps 10 --csv '" + Path("dark.csv") + "'");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Csv csv(ReadFile(Path("dark.csv")));
+    EXPECT_EQ(csv.Number(0, "frame_lines"), 1308);  // as the start-up left it
+    EXPECT_EQ(csv.Number(39, "fps"), 10);
+    EXPECT_EQ(csv.Number(39, "frame_lines"), 3927);  // 39270 lines a second / 10
+    EXPECT_NEAR(csv.Number(39, "brightness"), 118, 0.1 * 118);
 }
 
 // The second integration time of a WDR pair waits a frame: it reaches the
