@@ -151,7 +151,7 @@ class Session {
     }
     bool Configure(std::string &error, int &code);
     void PrintHeader(const StartupCounts &startup);
-    int RunScript();
+    void RunScript();
     void RunFrames();
     void ApplyDue(int frame, int subframe, std::vector<RegisterWrite> &written);
     SensorExposure Exposure() const;
@@ -169,6 +169,7 @@ class Session {
     AwbSensorDefault awbDefault_{};
     std::deque<PendingWrite> pending_;
     std::vector<FrameRecord> records_;
+    std::vector<std::uint32_t> script_;
 };
 
 bool Session::Configure(std::string &error, int &code) {
@@ -241,20 +242,14 @@ void Session::PrintHeader(const StartupCounts &startup) {
     std::fflush(out_);
 }
 
-int Session::RunScript() {
-    std::vector<std::uint32_t> words;
-    std::string error;
-    if (!ReadScript(o_.scriptPath, words, error)) {
-        return Fail(kExitBadInput, error);
-    }
+void Session::RunScript() {
     const std::size_t before = sim::bus().LogSize();
-    sensor_prog(words.data());
+    sensor_prog(script_.data());
     driver_.Drain();
     const StartupCounts counts = CountStartup(sim::bus().Log(), before);
     std::fprintf(
         out_, "  script       %s: %zu words, %zu register writes (%zu failed), %zu pauses\n",
-        o_.scriptPath.c_str(), words.size(), counts.writes, counts.failedWrites, counts.pauses);
-    return 0;
+        o_.scriptPath.c_str(), script_.size(), counts.writes, counts.failedWrites, counts.pauses);
 }
 
 SensorExposure Session::Exposure() const {
@@ -367,6 +362,11 @@ void Session::RunFrames() {
 
 int Session::Run() {
     std::string error;
+    // Bad input is refused before the platform is touched.
+    if (!o_.scriptPath.empty() && !ReadScript(o_.scriptPath, script_, error)) {
+        std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
+        return kExitBadInput;
+    }
     if (!driver_.Open(error)) {
         std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
         return kExitFailure;
@@ -412,10 +412,7 @@ int Session::Run() {
         driver_.Drain();
         PrintHeader(CountStartup(log, startupFrom));
         if (!o_.scriptPath.empty()) {
-            const int scriptCode = RunScript();
-            if (scriptCode != 0) {
-                return scriptCode;
-            }
+            RunScript();
         }
         if (!hostBus_.Open(error)) {
             return Fail(kExitFailure, error);
