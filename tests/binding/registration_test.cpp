@@ -34,14 +34,10 @@ void ExpectLib(const HostRecord &record, const char *name) {
         << sim::HostCallName(record.call);
 }
 
-class RegistrationTest : public DriverTest {};
-
-TEST_F(RegistrationTest, RegistersTheThreeTablesInOrderSilently) {
-    std::int32_t result = -1;
-    EXPECT_EQ(Printed([&] { result = sensor_register_callback(); }), "");
-    EXPECT_EQ(result, 0);
-    ASSERT_THAT(Calls(), testing::ElementsAreArray(kRegistration));
-
+// Instance 0 and sensor 330 everywhere; the ISP call takes no descriptor,
+// the AE and AWB calls name their libraries.
+void ExpectArgumentsOfThreeCalls() {
+    ASSERT_EQ(host().Log().size(), 3u);
     for (const HostRecord &record : host().Log()) {
         EXPECT_EQ(record.dev, 0);
         EXPECT_EQ(record.sensorId, 330);
@@ -49,6 +45,16 @@ TEST_F(RegistrationTest, RegistersTheThreeTablesInOrderSilently) {
     EXPECT_FALSE(host().Log()[0].hasLib);
     ExpectLib(host().Log()[1], "nolu_ae_lib");
     ExpectLib(host().Log()[2], "nolu_awb_lib");
+}
+
+class RegistrationTest : public DriverTest {};
+
+TEST_F(RegistrationTest, RegistersTheThreeTablesInOrderSilently) {
+    std::int32_t result = -1;
+    EXPECT_EQ(Printed([&] { result = sensor_register_callback(); }), "");
+    EXPECT_EQ(result, 0);
+    ASSERT_THAT(Calls(), testing::ElementsAreArray(kRegistration));
+    ExpectArgumentsOfThreeCalls();
 
     // The host's copies of the tables outlive the registering call.
     ASSERT_TRUE(host().Sensor() && host().Ae() && host().Awb());
@@ -66,13 +72,7 @@ TEST_F(RegistrationTest, UnregistersInTheSameOrderWithTheSameDescriptors) {
     EXPECT_EQ(Printed([&] { result = sensor_unregister_callback(); }), "");
     EXPECT_EQ(result, 0);
     ASSERT_THAT(Calls(), testing::ElementsAreArray(kUnregistration));
-    for (const HostRecord &record : host().Log()) {
-        EXPECT_EQ(record.dev, 0);
-        EXPECT_EQ(record.sensorId, 330);
-    }
-    EXPECT_FALSE(host().Log()[0].hasLib);
-    ExpectLib(host().Log()[1], "nolu_ae_lib");
-    ExpectLib(host().Log()[2], "nolu_awb_lib");
+    ExpectArgumentsOfThreeCalls();
 }
 
 TEST_F(RegistrationTest, RemembersNothingBetweenCalls) {
