@@ -7,13 +7,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sim_bus.h"
+
 namespace ar0330::simcli {
 
 namespace {
 
-constexpr unsigned long kCmdSetDevice = 0x0706;
-constexpr unsigned long kCmdSetRegisterWidth = 0x0709;
-constexpr unsigned long kCmdSetValueWidth = 0x070A;
+using sim::kCmdSetDevice;
+using sim::kCmdSetRegisterWidth;
+using sim::kCmdSetValueWidth;
 
 // The bus driver's width argument: 0 for one byte, 1 for two.
 unsigned long WidthArgument(std::uint32_t bytes) {
@@ -29,7 +31,7 @@ HostBus::~HostBus() {
 }
 
 bool HostBus::Open(std::string &error) {
-    fd_ = open("/dev/i2c-0", O_RDWR);
+    fd_ = open(sim::kBusPath, O_RDWR);
     if (fd_ < 0) {
         error = std::string("the host cannot open /dev/i2c-0: ") + std::strerror(errno);
         return false;
