@@ -3,7 +3,7 @@
 // one curve in order, sixteen a line; "#" starts a comment line.
 //
 // A deliberate change of the curves: run this test with
-// AR0330_CURVE_SNAPSHOT_OUT set to a directory; it writes the curves the
+// AR0330_CURVE_SNAPSHOT_OUT set to an existing directory; it writes the curves the
 // driver now makes there, in the same form. Review them against the curves'
 // properties (the property tests must pass), copy them over curves/ and
 // commit them on their own, saying why they changed.
