@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "exposure/again_table.h"
 #include "exposure/sync_table.h"
+#include "sensor/again_table.h"
 #include "sensor/modes.h"
 #include "sensor/timing.h"
 #include "state/state.h"
