@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "hooks.h"
-#include "sequences/registers.h"
+#include "sensor/registers.h"
 
 namespace ar0330::sim {
 namespace {

@@ -10,7 +10,6 @@
 
 #include "ar0330/ar0330.h"
 #include "bus/bus.h"
-#include "state/state.h"
 
 namespace {
 
@@ -35,6 +34,10 @@ constexpr std::uint32_t kMsPerSecond = 1000;
 constexpr long kNsPerMs = 1000000;
 
 }  // namespace
+
+extern "C" {
+std::int32_t g_i2c_fd = -1;
+}
 
 namespace ar0330::bus {
 

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "exposure/again_table.h"
 #include "exposure/sync_table.h"
-#include "exposure/timing.h"
+#include "sensor/again_table.h"
+#include "sensor/modes.h"
+#include "sensor/timing.h"
 #include "state/state.h"
 
 namespace {
@@ -18,10 +19,6 @@ constexpr std::uint32_t kRatioUnit = 64;
 
 constexpr std::uint32_t kDgainMax = 2047;
 constexpr std::uint32_t kDgainMin = 128;
-
-static_assert(ar0330::kLoadFrameLines ==
-                  ar0330::FrameLength(ar0330::LineRate(ar0330::kLoadImageMode), ar0330::kMaxFps),
-              "the load-time frame length is image mode 2's at the highest frame rate");
 
 // Bounds and steps for the analog and the digital gain, in the record's order.
 struct GainRun {

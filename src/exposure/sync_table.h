@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ar0330/types.h"
-#include "sequences/registers.h"
+#include "sensor/registers.h"
 
 namespace ar0330 {
 

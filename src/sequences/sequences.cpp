@@ -7,8 +7,8 @@
 
 #include "ar0330/ar0330.h"
 #include "bus/bus.h"
-#include "exposure/timing.h"
-#include "sequences/registers.h"
+#include "sensor/modes.h"
+#include "sensor/registers.h"
 #include "state/state.h"
 
 namespace {
@@ -306,49 +306,26 @@ void Run(const Steps &steps, const char *message) {
     Run(std::data(steps), std::size(steps), message);
 }
 
-struct ModeStart {
-    std::uint8_t imageMode;
-    void (*start)(void);
-};
-constexpr ModeStart kModeStarts[] = {
-    {IMAGE_MODE_2M_1080P, sensor_init_2M_1080p},
-    {IMAGE_MODE_3M_1536P, sensor_init_3M_1536p},
-    {IMAGE_MODE_3M_1296P, sensor_init_3M_1296p},
-};
-
-// Pixel detect: a frame of a fifth of a second (six frames at the fastest
-// rate), exposed for all of it but the margin the AE keeps, at fixed gains.
-// The analog code lies outside the codes of the AE gain table.
-struct PixelDetect {
-    std::uint8_t imageMode;
-    std::uint16_t frameLines;
-    std::uint16_t integrationLines;
-};
-constexpr PixelDetect PixelDetectFor(std::uint8_t imageMode) {
-    const std::uint32_t frame =
-        6 * ar0330::FrameLength(ar0330::LineRate(imageMode), ar0330::kMaxFps);
-    return {imageMode, static_cast<std::uint16_t>(frame),
-            static_cast<std::uint16_t>(frame - ar0330::kIntTimeMargin)};
-}
-constexpr PixelDetect kPixelDetect[] = {
-    PixelDetectFor(IMAGE_MODE_2M_1080P),
-    PixelDetectFor(IMAGE_MODE_3M_1536P),
-    PixelDetectFor(IMAGE_MODE_3M_1296P),
-};
-constexpr std::uint16_t kPixelDetectAnalogGain = 0x1300;
-constexpr std::uint16_t kPixelDetectDigitalGain = 0x0080;
-
-static_assert(kPixelDetect[0].frameLines == 7854 && kPixelDetect[0].integrationLines == 7852);
-static_assert(kPixelDetect[1].frameLines == 10260 && kPixelDetect[1].integrationLines == 10258);
-static_assert(kPixelDetect[2].frameLines == 7854 && kPixelDetect[2].integrationLines == 7852);
-
-const PixelDetect *FindPixelDetect(std::uint8_t imageMode) {
-    for (const PixelDetect &setting : kPixelDetect) {
-        if (setting.imageMode == imageMode) {
-            return &setting;
-        }
+// Each start-up sequence with its message.
+void Start(ar0330::StartUp startUp) {
+    using ar0330::StartUp;
+    switch (startUp) {
+        case StartUp::k2M1080p:
+            Run(kStart2M1080p, kMessage2M1080p);
+            return;
+        case StartUp::k3M1296pMipi:
+            Run(kStart3M1296pMipi, kMessage3M1296p);
+            return;
+        case StartUp::k3M1536pMipi:
+            Run(kStart3M1536pMipi, kMessage3M1536p);
+            return;
+        case StartUp::k3M1296p:
+            Run(kStartShortForm, kMessage3M1296p);
+            return;
+        case StartUp::k3M1536p:
+            Run(kStartShortForm, kMessage3M1536pDc);
+            return;
     }
-    return nullptr;
 }
 
 }  // namespace
@@ -357,43 +334,41 @@ extern "C" {
 
 void sensor_init(void) {
     sensor_i2c_init();
-    for (const ModeStart &mode : kModeStarts) {
-        if (mode.imageMode == gu8SensorImageMode) {
-            mode.start();
-            bSensorInit = 1;
-            return;
-        }
+    const ar0330::ImageMode *mode = ar0330::FindImageMode(gu8SensorImageMode);
+    if (mode == nullptr) {
+        std::puts("Not support!");
+        return;
     }
-    std::puts("Not support!");
+    Start(mode->startUp);
+    bSensorInit = 1;
 }
 
 void sensor_init_2M_1080p(void) {
-    Run(kStart2M1080p, kMessage2M1080p);
+    Start(ar0330::StartUp::k2M1080p);
 }
 void sensor_init_3M_1296p_mipi(void) {
-    Run(kStart3M1296pMipi, kMessage3M1296p);
+    Start(ar0330::StartUp::k3M1296pMipi);
 }
 void sensor_init_3M_1536p_mipi(void) {
-    Run(kStart3M1536pMipi, kMessage3M1536p);
+    Start(ar0330::StartUp::k3M1536pMipi);
 }
-// Image mode 3 starts the sensor exactly as image mode 2 does.
 void sensor_init_3M_1296p(void) {
-    Run(kStartShortForm, kMessage3M1296p);
+    Start(ar0330::StartUp::k3M1296p);
 }
 void sensor_init_3M_1536p(void) {
-    Run(kStartShortForm, kMessage3M1536pDc);
+    Start(ar0330::StartUp::k3M1536p);
 }
 
 void cmos_set_pixel_detect(std::uint32_t u32Enable) {
-    const PixelDetect *setting = FindPixelDetect(gu8SensorImageMode);
-    if (setting == nullptr) {
+    const ar0330::ImageMode *mode = ar0330::FindImageMode(gu8SensorImageMode);
+    if (mode == nullptr) {
         return;
     }
     if (u32Enable != 0) {
-        sensor_write_register(kFrameLengthLines, setting->frameLines);
-        sensor_write_register(kCoarseIntegTime, setting->integrationLines);
-        sensor_write_register(kAnalogGain, kPixelDetectAnalogGain);
-        sensor_write_register(kDigitalGain, kPixelDetectDigitalGain);
+        sensor_write_register(kFrameLengthLines, mode->pixelDetectFrameLines);
+        sensor_write_register(kCoarseIntegTime, mode->pixelDetectIntegrationLines);
+        sensor_write_register(kAnalogGain, ar0330::kPixelDetectAnalogGain);
+        sensor_write_register(kDigitalGain, ar0330::kPixelDetectDigitalGain);
         return;
     }
     // Back to the frame of the configured rate; the rebuilt sync table hands

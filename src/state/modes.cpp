@@ -17,9 +17,9 @@ constexpr WdrModeName kWdrModes[] = {
 
 // Image mode for a requested size, 0 when no mode covers it.
 std::uint8_t ClassifySize(std::uint16_t width, std::uint16_t height) {
-    for (const auto &window : ar0330::kImageModeWindows) {
-        if (width <= window.maxWidth && height <= window.maxHeight) {
-            return window.mode;
+    for (const ar0330::ImageMode &record : ar0330::kImageModes) {
+        if (width <= record.maxWidth && height <= record.maxHeight) {
+            return record.mode;
         }
     }
     return 0;

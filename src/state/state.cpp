@@ -17,7 +17,6 @@ std::uint32_t gu32FrameLines = ar0330::kLoadFrameLines;
 std::uint32_t gu32BaseFrameLines = ar0330::kLoadFrameLines;
 std::uint32_t bSnsRegsInfoInit = 0;
 std::uint32_t bWdrFirstIntTime = 1;
-std::int32_t g_i2c_fd = -1;
 char gacIniFilePath[ar0330::kIniPathSize] = AR0330_INI_DEFAULT_DIR AR0330_INI_FILE_NAME;
 
 // The bus descriptor, the WDR alternation and the configuration path survive

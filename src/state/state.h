@@ -6,31 +6,18 @@
 #include <cstdint>
 
 #include "ar0330/ar0330.h"
+#include "sensor/modes.h"
 
 namespace ar0330 {
 
 inline constexpr std::uint8_t kLoadImageMode = IMAGE_MODE_3M_1536P;
-// Frame length of image mode 2 at 30 frames per second.
-inline constexpr std::uint32_t kLoadFrameLines = 1710;
+// The frame length of the load-time image mode at the highest frame rate.
+inline constexpr std::uint32_t kLoadFrameLines = FrameLength(LineRate(kLoadImageMode), kMaxFps);
+static_assert(kLoadFrameLines == 1710);
 inline constexpr std::size_t kIniPathSize = 256;
 // Longest prefix sensor_set_inifile_path accepts; with the file name and the
 // terminator the composed path still fits its buffer.
 inline constexpr std::size_t kIniPrefixMax = 226;
-
-// Largest request each image mode covers, in the order a request is matched.
-struct ImageModeWindow {
-    std::uint8_t mode;
-    std::uint16_t maxWidth;
-    std::uint16_t maxHeight;
-};
-inline constexpr ImageModeWindow kImageModeWindows[] = {
-    {IMAGE_MODE_2M_1080P, 1920, 1080},
-    {IMAGE_MODE_3M_1536P, 2048, 1536},
-    {IMAGE_MODE_3M_1296P, 2304, 1296},
-};
-
-// The highest frame rate any image mode accepts.
-inline constexpr float kMaxFps = 30.0f;
 
 constexpr bool IsWdr(std::uint32_t mode) {
     return mode == WDR_MODE_2TO1_HALF_RATE_FRAME || mode == WDR_MODE_2TO1_FULL_RATE_FRAME;
@@ -47,7 +34,6 @@ extern std::uint32_t gu32FrameLines;      // current frame length in lines
 extern std::uint32_t gu32BaseFrameLines;  // frame length at the configured frame rate
 extern std::uint32_t bSnsRegsInfoInit;    // 0: the next fetch rebuilds the sync table
 extern std::uint32_t bWdrFirstIntTime;    // 1: the next WDR integration time is the first
-extern std::int32_t g_i2c_fd;             // bus descriptor, negative while closed
 extern char gacIniFilePath[ar0330::kIniPathSize];
 
 // Reached through SensorExpFunction only.

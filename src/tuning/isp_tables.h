@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "ar0330/types.h"
-#include "state/state.h"
+#include "sensor/modes.h"
 #include "tuning/curve.h"
 
 namespace ar0330::tuning {
@@ -427,8 +427,8 @@ inline constexpr std::uint8_t kBlock8[8] = {0x01, 0x00, 0x00, 0x00, 0xC0, 0x7F, 
 // whichever mode covers them.
 constexpr std::uint32_t LargestImageSize(bool height) {
     std::uint32_t largest = 0;
-    for (const ImageModeWindow &window : kImageModeWindows) {
-        const std::uint32_t size = height ? window.maxHeight : window.maxWidth;
+    for (const ImageMode &record : kImageModes) {
+        const std::uint32_t size = height ? record.maxHeight : record.maxWidth;
         largest = size > largest ? size : largest;
     }
     return largest;

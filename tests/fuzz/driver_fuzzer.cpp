@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ar0330/ar0330.h"
+#include "bus/bus.h"
 #include "exposure/ae.h"
 #include "sim_bus.h"
 #include "sim_host.h"

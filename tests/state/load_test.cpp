@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ar0330/ar0330.h"
+#include "bus/bus.h"
 #include "state/state.h"
 
 namespace {

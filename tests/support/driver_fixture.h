@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ar0330/ar0330.h"
+#include "bus/bus.h"
 #include "sim_host.h"
 #include "state/state.h"
 
