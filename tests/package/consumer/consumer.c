@@ -46,8 +46,7 @@ int32_t NOLU_MPI_AE_SensorUnRegCallBack(int32_t s32Dev, LibDesc *pstAeLib, int32
     return host_answer(s32SensorId);
 }
 
-int32_t NOLU_MPI_AWB_SensorUnRegCallBack(int32_t s32Dev, LibDesc *pstAwbLib,
-                                         int32_t s32SensorId) {
+int32_t NOLU_MPI_AWB_SensorUnRegCallBack(int32_t s32Dev, LibDesc *pstAwbLib, int32_t s32SensorId) {
     (void)s32Dev, (void)pstAwbLib;
     return host_answer(s32SensorId);
 }
@@ -67,6 +66,7 @@ int main(void) {
         puts("unregistration failed");
         return 1;
     }
-    printf("consumer: registered, black level %u, unregistered\n", (unsigned)black.au16BlackValue[0]);
+    printf("consumer: registered, black level %u, unregistered\n",
+           (unsigned)black.au16BlackValue[0]);
     return 0;
 }
