@@ -1,6 +1,7 @@
 #include "defaults_view.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "ar0330/ar0330.h"
@@ -11,6 +12,18 @@
 
 namespace ar0330::simcli {
 namespace {
+
+// The shortest text that reads back as the same float.
+std::string Number(float value) {
+    char text[32];
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) {
+            break;
+        }
+    }
+    return text;
+}
 
 std::string Number(double value) {
     char text[32];
@@ -94,7 +107,7 @@ std::string DefaultsJson(const Options &o, const HostSide &h) {
     j.Begin("request");
     j.Field("width", o.width);
     j.Field("height", o.height);
-    j.Field("fps", static_cast<double>(o.fps));
+    j.Field("fps", o.fps);
     j.Field("wdr_mode", o.wdrMode);
     j.End();
     j.Field("image_mode", static_cast<unsigned>(gu8SensorImageMode));
@@ -138,7 +151,7 @@ std::string DefaultsJson(const Options &o, const HostSide &h) {
     j.Field("u8Param4", ae.u8Param4);
     j.Field("u32HalfSecondLines", ae.u32HalfSecondLines);
     j.Field("u32Param12", ae.u32Param12);
-    j.Field("f32Fps", static_cast<double>(ae.f32Fps));
+    j.Field("f32Fps", ae.f32Fps);
     j.Field("u32BaseFrameLines", ae.u32BaseFrameLines);
     j.Field("u32FrameLinesLimit", ae.u32FrameLinesLimit);
     j.Field("u32FrameLines", ae.u32FrameLines);
@@ -147,20 +160,20 @@ std::string DefaultsJson(const Options &o, const HostSide &h) {
     j.Field("u32IntTimeOuterMax", ae.u32IntTimeOuterMax);
     j.Field("u32IntTimeOuterMin", ae.u32IntTimeOuterMin);
     j.Field("u32IntTimeStep", ae.u32IntTimeStep);
-    j.Field("f32IntTimeAccuracy", static_cast<double>(ae.f32IntTimeAccuracy));
+    j.Field("f32IntTimeAccuracy", ae.f32IntTimeAccuracy);
     j.Field("u32IntTimeParam", ae.u32IntTimeParam);
     j.Field("u32AgainMax", ae.u32AgainMax);
     j.Field("u32AgainMin", ae.u32AgainMin);
     j.Field("u32AgainOuterMax", ae.u32AgainOuterMax);
     j.Field("u32AgainOuterMin", ae.u32AgainOuterMin);
     j.Field("u32AgainStep", ae.u32AgainStep);
-    j.Field("f32AgainAccuracy", static_cast<double>(ae.f32AgainAccuracy));
+    j.Field("f32AgainAccuracy", ae.f32AgainAccuracy);
     j.Field("u32DgainMax", ae.u32DgainMax);
     j.Field("u32DgainMin", ae.u32DgainMin);
     j.Field("u32DgainOuterMax", ae.u32DgainOuterMax);
     j.Field("u32DgainOuterMin", ae.u32DgainOuterMin);
     j.Field("u32DgainStep", ae.u32DgainStep);
-    j.Field("f32DgainAccuracy", static_cast<double>(ae.f32DgainAccuracy));
+    j.Field("f32DgainAccuracy", ae.f32DgainAccuracy);
     j.Array("au32Param128", ae.au32Param128);
     j.Array("au32Param400", ae.au32Param400);
     j.Array("au32Param2884", ae.au32Param2884);
@@ -269,7 +282,7 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
     std::fprintf(out,
                  "\nAE defaults (AeSensorDefault, cmos_get_ae_default, then cmos_set_fps %g)\n",
                  static_cast<double>(o.fps));
-    Row(out, "frame rate", "f32Fps", Number(static_cast<double>(ae.f32Fps)) + " fps");
+    Row(out, "frame rate", "f32Fps", Number(ae.f32Fps) + " fps");
     Row(out, "lines in half a second", "u32HalfSecondLines", Number(ae.u32HalfSecondLines));
     Row(out, "frame length at the rate", "u32BaseFrameLines",
         Number(ae.u32BaseFrameLines) + " lines");
@@ -280,7 +293,7 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
     Row(out, "", "u32IntTimeOuterMin", Number(ae.u32IntTimeOuterMin));
     Row(out, "", "u32IntTimeOuterMax", Number(ae.u32IntTimeOuterMax));
     Row(out, "", "u32IntTimeStep", Number(ae.u32IntTimeStep));
-    Row(out, "", "f32IntTimeAccuracy", Number(static_cast<double>(ae.f32IntTimeAccuracy)));
+    Row(out, "", "f32IntTimeAccuracy", Number(ae.f32IntTimeAccuracy));
     Row(out, "", "u32IntTimeParam", Number(ae.u32IntTimeParam));
     auto times = [](std::uint32_t gain) { return " (" + Number(gain / 1024.0) + "x)"; };
     Row(out, "analog gain, 1024 = 1x", "u32AgainMin",
@@ -289,13 +302,13 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
     Row(out, "", "u32AgainOuterMin", Number(ae.u32AgainOuterMin) + times(ae.u32AgainOuterMin));
     Row(out, "", "u32AgainOuterMax", Number(ae.u32AgainOuterMax) + times(ae.u32AgainOuterMax));
     Row(out, "", "u32AgainStep", Number(ae.u32AgainStep));
-    Row(out, "", "f32AgainAccuracy", Number(static_cast<double>(ae.f32AgainAccuracy)));
+    Row(out, "", "f32AgainAccuracy", Number(ae.f32AgainAccuracy));
     Row(out, "digital gain, 0x305E units", "u32DgainMin", Number(ae.u32DgainMin));
     Row(out, "", "u32DgainMax", Number(ae.u32DgainMax));
     Row(out, "", "u32DgainOuterMin", Number(ae.u32DgainOuterMin));
     Row(out, "", "u32DgainOuterMax", Number(ae.u32DgainOuterMax));
     Row(out, "", "u32DgainStep", Number(ae.u32DgainStep));
-    Row(out, "", "f32DgainAccuracy", Number(static_cast<double>(ae.f32DgainAccuracy)));
+    Row(out, "", "f32DgainAccuracy", Number(ae.f32DgainAccuracy));
     Row(out, "ramp", "au8Ramp", List(ae.au8Ramp));
     Row(out, "host parameters", "u8Param4", Number(ae.u8Param4));
     Row(out, "", "u32Param12", Number(ae.u32Param12));

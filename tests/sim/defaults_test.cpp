@@ -314,7 +314,9 @@ void ExpectFields(const Json &root, const std::uint8_t *record, const FieldAt (&
             EXPECT_EQ(value->kind, Json::Kind::kNumber);
         }
         for (std::size_t i = 0; i < f.count; ++i) {
-            EXPECT_EQ(numbers[i], ValueAt(record, f, i)) << "element " << i;
+            // A float is written as the shortest text that reads back as it.
+            const double json = f.type == Type::kF32 ? static_cast<float>(numbers[i]) : numbers[i];
+            EXPECT_EQ(json, ValueAt(record, f, i)) << "element " << i;
         }
     }
 }
@@ -329,7 +331,7 @@ TEST_F(SimTest, JsonHoldsEveryFieldOfTheRecordsTheDriverFills) {
     const Case cases[] = {
         {"--size 1920x1080 --fps 30", 1920, 1080, 30.0f, 0},
         {"--size 2048x1536 --fps 25 --wdr 2to1-half", 2048, 1536, 25.0f, 3},
-        {"--size 2304x1296 --fps 12.5 --wdr 2to1-full", 2304, 1296, 12.5f, 4},
+        {"--size 2304x1296 --fps 29.97 --wdr 2to1-full", 2304, 1296, 29.97f, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
@@ -351,7 +353,7 @@ TEST_F(SimTest, JsonHoldsEveryFieldOfTheRecordsTheDriverFills) {
 
         EXPECT_EQ(Find(root, "schema")->text, "ar0330-defaults/1");
         EXPECT_EQ(Find(root, "request.width")->number, c.width);
-        EXPECT_EQ(Find(root, "request.fps")->number, c.fps);
+        EXPECT_EQ(static_cast<float>(Find(root, "request.fps")->number), c.fps);
         EXPECT_EQ(Find(root, "request.wdr_mode")->number, c.wdr);
         EXPECT_EQ(Find(root, "image_mode")->number, gu8SensorImageMode);
         // Nothing else in the document.

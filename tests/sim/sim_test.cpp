@@ -56,9 +56,26 @@ struct Csv {
 TEST_F(SimTest, HelpDescribesTheOptionsAndTheBusMapping) {
     const Result result = Run("--help");
     EXPECT_EQ(result.exitCode, 0);
-    for (const char *text :
-         {"--size", "--fps", "--wdr", "--frames", "--scene", "--realtime", "--trace", "--script",
-          "--pixel-detect", "--i2ctransfer", "--csv", "--plot", "w4@0x10"}) {
+    for (const char *text : {"--size",
+                             "--fps",
+                             "--wdr",
+                             "--frames",
+                             "--scene",
+                             "--realtime",
+                             "--trace",
+                             "--script",
+                             "--pixel-detect",
+                             "--i2ctransfer",
+                             "--csv",
+                             "--plot",
+                             "w4@0x10",
+                             "--defaults",
+                             "--json",
+                             "--plot-curves",
+                             "--expect",
+                             "--compare",
+                             "w2@0x10 0x30 0x1a r2",
+                             "\"0xADDR 0xVALUE\", four hex digits each"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
 }
