@@ -1,6 +1,5 @@
 // --defaults, --json and --plot-curves against the records the driver fills
 // when the test asks it directly through the tables it hands out.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -462,15 +461,16 @@ std::string XmlProblem(const std::string &x) {
     return open.empty() && roots == 1 ? "" : "unclosed <" + (open.empty() ? "" : open.back()) + ">";
 }
 
+// The names in a folder, sorted. Listed by ls: a 32-bit readdir under an
+// emulator cannot always represent the host's directory offsets.
 std::vector<std::string> Entries(const std::string &dir) {
     std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *e = readdir(d)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-                names.push_back(e->d_name);
-            }
+    if (std::FILE *ls = popen(("ls -A '" + dir + "'").c_str(), "r")) {
+        char name[256];
+        while (std::fgets(name, sizeof name, ls) != nullptr) {
+            names.emplace_back(name, std::strcspn(name, "\n"));
         }
-        closedir(d);
+        pclose(ls);
     }
     std::sort(names.begin(), names.end());
     return names;
