@@ -117,7 +117,7 @@ value most significant byte first:
 
 Capture format (--expect prints it, --compare reads it): one register a line,
 "0xADDR 0xVALUE", four hex digits each, for example "0x301A 0x10D8"; blank lines
-and lines starting with '#' are skipped.
+and text behind '#' are ignored.
 
 Lines the driver prints are shown behind "[driver] ". Exit status: 0 on success,
 2 for bad options, sizes, modes, script or capture files, 1 when the run itself
