@@ -476,6 +476,14 @@ std::vector<std::string> Entries(const std::string &dir) {
     return names;
 }
 
+// Where xmllint is installed it has the last word on the file too.
+void ExpectWellFormed(const std::string &path) {
+    EXPECT_EQ(XmlProblem(ReadFile(path)), "") << path;
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0) << path;
+    }
+}
+
 int Count(const std::string &text, const std::string &what) {
     int count = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
@@ -495,7 +503,7 @@ TEST_F(SimTest, CurvesChartHoldsOnePathPerToneCurve) {
             Run(std::string("--wdr ") + c.wdr + " --plot-curves '" + Path("c.svg") + "'");
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const std::string svg = ReadFile(Path("c.svg"));
-        EXPECT_EQ(XmlProblem(svg), "");
+        ExpectWellFormed(Path("c.svg"));
         EXPECT_EQ(Count(svg, "<path class=\"curve\""), c.curves);
         EXPECT_EQ(Count(svg, "<path "), c.curves);
         for (const char *label :
@@ -514,7 +522,7 @@ TEST_F(SimTest, ExposureChartHasAxesAndBothWdrExposures) {
                                   " --plot '" + Path("p.svg") + "'");
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const std::string svg = ReadFile(Path("p.svg"));
-        EXPECT_EQ(XmlProblem(svg), "");
+        ExpectWellFormed(Path("p.svg"));
         // Scene decades from 1 to 100000 lux on the log scale.
         for (const char *tick : {">1</text>", ">10</text>", ">100000</text>", ">1x</text>",
                                  ">2x</text>", "scene brightness, lux", ">frame</text>"}) {
