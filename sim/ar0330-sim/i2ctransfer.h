@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,11 @@ constexpr std::uint8_t SevenBitAddress(std::uint8_t eightBit) {
 // value most significant byte first as on the wire, or a sleep.
 std::string I2cTransferScript(const std::vector<ReplayStep> &steps, int bus,
                               std::uint8_t deviceAddress, const std::string &title);
+
+// A titled shell-script body that reads each register back, a 2-byte address
+// write and a 2-byte read in one transfer, and prints a capture line
+// "0xADDR 0xVALUE" for it; the value meant stands in a comment beside each.
+std::string ReadBackScript(const std::map<std::uint16_t, std::uint16_t> &registers, int bus,
+                           std::uint8_t deviceAddress, const std::string &title);
 
 }  // namespace ar0330::simcli

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "ar0330/ar0330.h"
+#include "defaults_view.h"
 #include "driver_output.h"
 #include "exposure_model.h"
 #include "host_bus.h"
-#include "i2ctransfer.h"
+#include "modes.h"
 #include "options.h"
+#include "readback.h"
 #include "report.h"
 #include "script_file.h"
 #include "sim_bus.h"
@@ -26,32 +28,6 @@ constexpr int kExitBadInput = 2;
 
 // Exposure ratio of the two WDR exposures, in 1/64: 16 to 1.
 constexpr std::uint32_t kWdrRatio = 16 * 64;
-
-const char *ImageModeName(unsigned mode) {
-    switch (mode) {
-        case IMAGE_MODE_2M_1080P:
-            return "2M 1080p";
-        case IMAGE_MODE_3M_1536P:
-            return "3M 1536p";
-        case IMAGE_MODE_3M_1296P:
-            return "3M 1296p";
-    }
-    return "?";
-}
-
-const char *WdrModeName(std::uint32_t mode) {
-    switch (mode) {
-        case WDR_MODE_2TO1_HALF_RATE_FRAME:
-            return "2to1 half-rate WDR";
-        case WDR_MODE_2TO1_FULL_RATE_FRAME:
-            return "2to1 full-rate WDR";
-    }
-    return "linear";
-}
-
-bool IsWdr(std::uint32_t mode) {
-    return mode == 3 || mode == 4;
-}
 
 std::string DescribeOperation(const sim::Operation &op, int hostFd) {
     char text[160];
@@ -86,28 +62,6 @@ std::string DescribeOperation(const sim::Operation &op, int hostFd) {
             break;
     }
     return text;
-}
-
-// The driver's frames and pauses from a stretch of the bus log, as the sensor
-// sees them.
-std::vector<ReplayStep> ReplayOf(const std::vector<sim::Operation> &log, std::size_t from) {
-    std::vector<ReplayStep> steps;
-    for (std::size_t i = from; i < log.size(); ++i) {
-        const sim::Operation &op = log[i];
-        if (op.op == sim::Op::kPause) {
-            ReplayStep step;
-            step.pause = true;
-            step.pauseNs = static_cast<std::uint64_t>(op.seconds) * 1000000000u +
-                           static_cast<std::uint64_t>(op.nanoseconds);
-            steps.push_back(step);
-        } else if (op.op == sim::Op::kWrite && op.bytes.size() == 4) {
-            ReplayStep step;
-            step.reg = static_cast<std::uint16_t>(op.bytes[0] | op.bytes[1] << 8);
-            step.value = static_cast<std::uint16_t>(op.bytes[2] | op.bytes[3] << 8);
-            steps.push_back(step);
-        }
-    }
-    return steps;
 }
 
 struct StartupCounts {
@@ -372,16 +326,11 @@ int Session::Run() {
         return kExitFailure;
     }
     out_ = driver_.out();
-    if (o_.i2ctransfer) {
-        // A shell script: the driver's lines become comments in it.
-        std::fputs("#!/bin/sh\n", out_);
-        driver_.SetPrefix("# [driver] ");
-    }
 
     sim::Bus &bus = sim::bus();
     bus.Reset();
     bus.SetRealSleep(o_.realtime);
-    if (o_.trace && !o_.i2ctransfer) {
+    if (o_.trace) {
         bus.SetObserver([this](const sim::Operation &op) {
             std::fprintf(out_, "  %s\n", DescribeOperation(op, hostBus_.fd()).c_str());
         });
@@ -395,30 +344,15 @@ int Session::Run() {
 
     const std::size_t startupFrom = bus.LogSize();
     sensor_.pfn_sensor_init();
-    const std::vector<sim::Operation> log = bus.Log();
-
-    if (o_.i2ctransfer) {
-        char title[128];
-        std::snprintf(title, sizeof title,
-                      "AR0330 start-up for image mode %u (%s), replayed on /dev/i2c-%d",
-                      static_cast<unsigned>(gu8SensorImageMode), ImageModeName(gu8SensorImageMode),
-                      o_.i2cBus);
-        std::fputs(I2cTransferScript(ReplayOf(log, startupFrom), o_.i2cBus, sensor_i2c_addr, title)
-                       .c_str(),
-                   out_);
-        // The success line comes last, as on the board.
-        driver_.Drain();
-    } else {
-        driver_.Drain();
-        PrintHeader(CountStartup(log, startupFrom));
-        if (!o_.scriptPath.empty()) {
-            RunScript();
-        }
-        if (!hostBus_.Open(error)) {
-            return Fail(kExitFailure, error);
-        }
-        RunFrames();
+    driver_.Drain();
+    PrintHeader(CountStartup(bus.Log(), startupFrom));
+    if (!o_.scriptPath.empty()) {
+        RunScript();
     }
+    if (!hostBus_.Open(error)) {
+        return Fail(kExitFailure, error);
+    }
+    RunFrames();
 
     sensor_.pfn_sensor_exit();
     const std::int32_t unregistered = sensor_unregister_callback();
@@ -426,9 +360,6 @@ int Session::Run() {
     bus.SetObserver({});
     if (unregistered != 0) {
         return Fail(kExitFailure, "unregistration failed");
-    }
-    if (o_.i2ctransfer) {
-        return 0;
     }
 
     const char *title = IsWdr(o_.wdrMode) ? "AR0330 exposure, WDR" : "AR0330 exposure, linear";
@@ -459,6 +390,18 @@ int main(int argc, char **argv) {
     if (options->help) {
         std::fputs(ar0330::simcli::UsageText(), stdout);
         return 0;
+    }
+    if (options->i2ctransfer) {
+        return ar0330::simcli::RunI2cTransfer(*options);
+    }
+    if (options->expect) {
+        return ar0330::simcli::RunExpect(*options);
+    }
+    if (!options->comparePath.empty()) {
+        return ar0330::simcli::RunCompare(*options);
+    }
+    if (options->DefaultsView()) {
+        return ar0330::simcli::RunDefaults(*options);
     }
     ar0330::simcli::Session session(*options);
     return session.Run();

@@ -91,8 +91,18 @@ Options:
   --i2ctransfer        print the start-up sequence as a shell script of
                          i2ctransfer commands for a real board, then stop
   --i2c-bus N          bus number in the i2ctransfer commands (default 0)
+  --expect             print a shell script that reads back with i2ctransfer every
+                         register the start-up leaves set and prints a capture
+                         (the value the driver meant in a comment), then stop
+  --compare FILE       compare a capture with the registers the start-up leaves
+                         set: exit 0 when all match, 1 when any differs, is
+                         missing or is extra, 2 for a bad capture file
   --csv FILE           write the per-frame figures as CSV
-  --plot FILE.svg      draw brightness, integration time and gain in one chart
+  --plot FILE.svg      draw scene, brightness, integration time and gain
+  --defaults           print every default the driver hands the host, then stop
+  --json FILE          write the same defaults as JSON, then stop
+  --plot-curves FILE.svg
+                       draw the tone curves of the chosen mode, then stop
   --help               show this help
 
 Bus mapping for --i2ctransfer: the driver selects device 0x20, the sensor's 8-bit
@@ -101,9 +111,17 @@ one 4-byte message, register address then value, most significant byte first as
 the sensor expects on the wire (the driver hands its bus driver the same bytes low
 byte first), and each pause a sleep:
   0x301A = 0x0001  ->  i2ctransfer -y 0 w4@0x10 0x30 0x1a 0x00 0x01
+A read-back (--expect) writes the 2-byte register address and reads 2 bytes, the
+value most significant byte first:
+  i2ctransfer -y 0 w2@0x10 0x30 0x1a r2   ->  0x10 0xd8
+
+Capture format (--expect prints it, --compare reads it): one register a line,
+"0xADDR 0xVALUE", four hex digits each, for example "0x301A 0x10D8"; blank lines
+and text behind '#' are ignored.
 
 Lines the driver prints are shown behind "[driver] ". Exit status: 0 on success,
-2 for bad options, sizes, modes or script files, 1 when the run itself fails.
+2 for bad options, sizes, modes, script or capture files, 1 when the run itself
+fails or an output file cannot be written (it is then left as it was).
 )";
 }
 
@@ -155,6 +173,20 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
         } else if (name == "--i2ctransfer") {
             if (!flag(options.i2ctransfer))
                 return std::nullopt;
+        } else if (name == "--defaults") {
+            if (!flag(options.defaults))
+                return std::nullopt;
+        } else if (name == "--expect") {
+            if (!flag(options.expect))
+                return std::nullopt;
+        } else if (name == "--json" || name == "--plot-curves" || name == "--compare") {
+            if (!takeValue())
+                return std::nullopt;
+            if (value.empty())
+                return bad("file name");
+            (name == "--json"          ? options.jsonPath
+             : name == "--plot-curves" ? options.curvesPath
+                                       : options.comparePath) = value;
         } else if (name == "--size") {
             if (!takeValue())
                 return std::nullopt;
@@ -230,6 +262,18 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
     if (options.minFps > options.fps) {
         error = "--min-fps must not be above --fps";
         return std::nullopt;
+    }
+    const char *modes[] = {options.i2ctransfer ? "--i2ctransfer" : nullptr,
+                           options.expect ? "--expect" : nullptr,
+                           options.comparePath.empty() ? nullptr : "--compare",
+                           options.DefaultsView() ? "--defaults/--json/--plot-curves" : nullptr};
+    const char *chosen = nullptr;
+    for (const char *mode : modes) {
+        if (mode != nullptr && chosen != nullptr) {
+            error = std::string(chosen) + " and " + mode + " cannot be combined";
+            return std::nullopt;
+        }
+        chosen = mode != nullptr ? mode : chosen;
     }
     return options;
 }

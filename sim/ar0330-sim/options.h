@@ -33,6 +33,14 @@ struct Options {
     std::string csvPath;
     std::string plotPath;
     bool help = false;
+
+    // One-shot modes: each runs on its own instead of the frame loop.
+    bool defaults = false;    // --defaults: print the defaults
+    std::string jsonPath;     // --json: write them as JSON
+    std::string curvesPath;   // --plot-curves: draw the tone curves
+    bool expect = false;      // --expect: print the read-back script
+    std::string comparePath;  // --compare: check a capture
+    bool DefaultsView() const { return defaults || !jsonPath.empty() || !curvesPath.empty(); }
 };
 
 // Parses argv; on failure returns nullopt and sets error to a one-line reason.

@@ -1,10 +1,12 @@
 #include "report.h"
 
+#include "output_file.h"
+#include "svg.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace ar0330::simcli {
@@ -20,11 +22,6 @@ std::string Writes(const std::vector<RegisterWrite> &writes) {
         text += item;
     }
     return text.empty() ? "-" : text;
-}
-
-bool Fail(const std::string &path, std::string &error) {
-    error = "cannot write '" + path + "': " + std::strerror(errno);
-    return false;
 }
 
 }  // namespace
@@ -56,10 +53,7 @@ void PrintFrame(std::FILE *out, const FrameRecord &r, bool wdr) {
 
 bool WriteCsv(const std::string &path, const std::vector<FrameRecord> &records, bool wdr,
               std::string &error) {
-    std::ofstream out(path);
-    if (!out) {
-        return Fail(path, error);
-    }
+    std::ostringstream out;
     out << "frame,lux,fps,frame_lines,int_time" << (wdr ? ",short_int_time" : "")
         << ",again_code,again,dgain,brightness" << (wdr ? ",short_brightness" : "")
         << ",target,pixel_detect,writes\n";
@@ -74,78 +68,202 @@ bool WriteCsv(const std::string &path, const std::vector<FrameRecord> &records, 
         }
         out << ',' << r.target << ',' << (r.pixelDetect ? 1 : 0) << ',' << Writes(r.writes) << '\n';
     }
-    out.close();
-    if (!out) {
-        return Fail(path, error);
-    }
-    return true;
+    return WriteFileWhole(path, out.str(), error);
 }
 
-// Three traces over the frames, each scaled to its own range: brightness
-// against the target, integration time, and total gain on a log scale.
+namespace {
+
+// A tick step of 1, 2 or 5 times a power of ten giving about `ticks` ticks.
+double NiceStep(double range, int ticks) {
+    const double raw = std::max(range, 1e-9) / ticks;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0}) {
+        if (m * power >= raw) {
+            return m * power;
+        }
+    }
+    return 10.0 * power;
+}
+
+std::string Label(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+struct Trace {
+    const char *label;
+    const char *colour;
+    const char *dash;
+    double (*value)(const FrameRecord &);
+};
+
+// One strip of the chart: its own vertical scale (linear or logarithmic),
+// ticks, a title with its unit and a legend, over the shared frame axis.
+class Panel {
+  public:
+    Panel(Svg &svg, Svg::Area area, const std::vector<FrameRecord> &records)
+        : svg_(svg), area_(area), records_(records) {}
+
+    void Scale(double low, double high, bool logarithmic) {
+        log_ = logarithmic;
+        low_ = log_ ? std::log10(low) : low;
+        high_ = log_ ? std::log10(high) : high;
+        if (high_ <= low_) {
+            high_ = low_ + 1;
+        }
+    }
+    double Y(double value) const {
+        const double v = log_ ? std::log10(std::max(value, 1e-9)) : value;
+        const double f = (v - low_) / (high_ - low_);
+        return area_.top + area_.height * (1.0 - std::clamp(f, 0.0, 1.0));
+    }
+    double X(std::size_t frame) const {
+        const double n = std::max<double>(1, static_cast<double>(records_.size()) - 1);
+        return area_.left + area_.width * static_cast<double>(frame) / n;
+    }
+    void Ticks(const std::vector<double> &values, const char *suffix) {
+        for (double v : values) {
+            svg_.GridLine(area_.left, Y(v), area_.left + area_.width, Y(v), true);
+            svg_.YTick(area_, Y(v), Label(v) + suffix);
+        }
+    }
+    void Title(const std::string &text) { svg_.Text(area_.left, area_.top - 8, text); }
+    void Draw(const std::vector<Trace> &traces) {
+        double x = area_.left + area_.width;
+        for (auto t = traces.rbegin(); t != traces.rend(); ++t) {
+            x -= 7.0 * static_cast<double>(std::strlen(t->label)) + 44;
+            svg_.LegendEntry(x, area_.top - 8, t->colour, t->dash, t->label);
+        }
+        for (const Trace &t : traces) {
+            std::vector<std::pair<double, double>> points;
+            for (std::size_t i = 0; i < records_.size(); ++i) {
+                points.emplace_back(X(i), Y(t.value(records_[i])));
+            }
+            svg_.Path("trace", points, t.colour, 1.8, t.dash);
+        }
+        svg_.Frame(area_);
+    }
+
+  private:
+    Svg &svg_;
+    Svg::Area area_;
+    const std::vector<FrameRecord> &records_;
+    bool log_ = false;
+    double low_ = 0, high_ = 1;
+};
+
+}  // namespace
+
+// Four strips over the frames: the scene in lux on a logarithmic scale, the
+// picture level against its target, the integration time with the frame
+// length and the total gain, both on logarithmic scales too. In WDR the long
+// and the short exposure of each pair are both drawn.
 bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
                const std::string &title, std::string &error) {
-    constexpr double kWidth = 720, kHeight = 360, kLeft = 50, kRight = 20, kTop = 40, kBottom = 40;
-    const double plotW = kWidth - kLeft - kRight;
-    const double plotH = kHeight - kTop - kBottom;
-    const double n = std::max<double>(1, static_cast<double>(records.size()) - 1);
+    const bool wdr = std::any_of(records.begin(), records.end(),
+                                 [](const FrameRecord &r) { return r.shortIntTime != 0; });
+    constexpr double kLeft = 90, kWidth = 700, kPanel = 110, kGap = 42, kTop = 62;
+    Svg svg(kLeft + kWidth + 30, kTop + 4 * (kPanel + kGap) + 20);
+    svg.Title(title);
+    auto area = [&](int i) { return Svg::Area{kLeft, kTop + i * (kPanel + kGap), kWidth, kPanel}; };
 
-    double maxInt = 1;
-    double maxGainLog = 1.0;  // at least 1x to 2x, so rounding steps stay small
-    for (const FrameRecord &r : records) {
-        maxInt = std::max<double>(maxInt, r.intTime);
-        maxGainLog = std::max(maxGainLog, std::log2(r.again * r.dgain / 128.0));
-    }
-    auto x = [&](std::size_t i) { return kLeft + plotW * i / n; };
-    auto trace = [&](auto value) {
-        std::ostringstream points;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            points << (i ? " " : "") << x(i) << ',' << kTop + plotH * (1.0 - value(records[i]));
+    // Frame grid first, under every trace.
+    const Svg::Area bottom = area(3);
+    const double frames = std::max<double>(1, static_cast<double>(records.size()) - 1);
+    const double frameStep = std::max(1.0, NiceStep(frames, 8));
+    for (double f = 0; f <= frames + 1e-9; f += frameStep) {
+        for (int i = 0; i < 4; ++i) {
+            const Svg::Area a = area(i);
+            const double x = a.left + a.width * f / frames;
+            svg.GridLine(x, a.top, x, a.top + a.height, true);
         }
-        return points.str();
-    };
+    }
 
-    std::ofstream out(path);
-    if (!out) {
-        return Fail(path, error);
+    double luxLow = 1e9, luxHigh = 0, maxLines = 1, maxGain = 2;
+    for (const FrameRecord &r : records) {
+        luxLow = std::min(luxLow, r.lux);
+        luxHigh = std::max(luxHigh, r.lux);
+        maxLines = std::max<double>(
+            {maxLines, static_cast<double>(r.frameLines), static_cast<double>(r.intTime)});
+        maxGain = std::max(maxGain, r.again * r.dgain / 128.0);
     }
-    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
-        << kHeight << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-        << "<text x=\"" << kLeft << "\" y=\"20\" font-size=\"14\">" << title << "</text>\n"
-        << "<rect x=\"" << kLeft << "\" y=\"" << kTop << "\" width=\"" << plotW << "\" height=\""
-        << plotH << "\" fill=\"none\" stroke=\"#888\"/>\n";
-    if (!records.empty()) {
-        const double targetY = kTop + plotH * (1.0 - records.front().target / 255.0);
-        out << "<line x1=\"" << kLeft << "\" x2=\"" << kLeft + plotW << "\" y1=\"" << targetY
-            << "\" y2=\"" << targetY << "\" stroke=\"#2a2\" stroke-dasharray=\"4 3\"/>\n";
+    if (records.empty()) {
+        luxLow = luxHigh = 1;
     }
-    out << "<polyline fill=\"none\" stroke=\"#d33\" stroke-width=\"2\" points=\""
-        << trace([](const FrameRecord &r) { return r.brightness / 255.0; }) << "\"/>\n"
-        << "<polyline fill=\"none\" stroke=\"#36c\" stroke-width=\"1.5\" points=\""
-        << trace([&](const FrameRecord &r) { return r.intTime / maxInt; }) << "\"/>\n"
-        << "<polyline fill=\"none\" stroke=\"#e90\" stroke-width=\"1.5\" points=\""
-        << trace([&](const FrameRecord &r) {
-               return std::max(0.0, std::log2(r.again * r.dgain / 128.0)) / maxGainLog;
-           })
-        << "\"/>\n";
-    const double legendY = kHeight - 14;
-    out << "<text x=\"" << kLeft << "\" y=\"" << legendY
-        << "\" fill=\"#d33\">brightness (0-255)</text>\n"
-        << "<text x=\"" << kLeft + 150 << "\" y=\"" << legendY << "\" fill=\"#2a2\">target</text>\n"
-        << "<text x=\"" << kLeft + 220 << "\" y=\"" << legendY
-        << "\" fill=\"#36c\">integration time (max " << maxInt << " lines)</text>\n"
-        << "<text x=\"" << kLeft + 460 << "\" y=\"" << legendY
-        << "\" fill=\"#e90\">total gain (log, max " << std::exp2(maxGainLog) << "x)</text>\n"
-        << "<text x=\"" << kLeft << "\" y=\"" << kTop + plotH + 14 << "\">frame 0</text>\n"
-        << "<text x=\"" << kLeft + plotW - 60 << "\" y=\"" << kTop + plotH + 14 << "\">frame "
-        << records.size() - (records.empty() ? 0 : 1) << "</text>\n"
-        << "</svg>\n";
-    out.close();
-    if (!out) {
-        return Fail(path, error);
+
+    // Scene: whole decades around the run's range.
+    Panel scene(svg, area(0), records);
+    const double decadeLow = std::floor(std::log10(std::max(luxLow, 0.01)));
+    const double decadeHigh =
+        std::max(decadeLow + 1, std::ceil(std::log10(std::max(luxHigh, 0.01))));
+    scene.Scale(std::pow(10.0, decadeLow), std::pow(10.0, decadeHigh), true);
+    std::vector<double> decades;
+    for (double d = decadeLow; d <= decadeHigh; ++d) {
+        decades.push_back(std::pow(10.0, d));
     }
-    return true;
+    scene.Ticks(decades, "");
+    scene.Title("scene brightness, lux (logarithmic)");
+    scene.Draw({{"scene", "#555", "", [](const FrameRecord &r) { return r.lux; }}});
+
+    Panel level(svg, area(1), records);
+    level.Scale(0, 255, false);
+    level.Ticks({0, 64, 128, 192, 255}, "");
+    level.Title("picture level, 0 to 255");
+    std::vector<Trace> levels = {{wdr ? "long exposure" : "level", "#d33", "",
+                                  [](const FrameRecord &r) { return r.brightness; }}};
+    if (wdr) {
+        levels.push_back(
+            {"short exposure", "#d3d", "", [](const FrameRecord &r) { return r.shortBrightness; }});
+    }
+    levels.push_back({"target", "#2a2", "5 3",
+                      [](const FrameRecord &r) { return static_cast<double>(r.target); }});
+    level.Draw(levels);
+
+    Panel lines(svg, area(2), records);
+    // Daylight needs a few lines where indoors needs a thousand: decades.
+    const double lineTop = std::pow(10.0, std::ceil(std::log10(maxLines)));
+    lines.Scale(1, lineTop, true);
+    std::vector<double> lineTicks;
+    for (double v = 1; v <= lineTop; v *= 10) {
+        lineTicks.push_back(v);
+    }
+    lines.Ticks(lineTicks, "");
+    lines.Title("exposure, lines (logarithmic)");
+    std::vector<Trace> exposures = {
+        {wdr ? "long (0x3012)" : "integration time (0x3012)", "#36c", "",
+         [](const FrameRecord &r) { return static_cast<double>(r.intTime); }}};
+    if (wdr) {
+        exposures.push_back({"short (0x3012)", "#3aa", "", [](const FrameRecord &r) {
+                                 return static_cast<double>(r.shortIntTime);
+                             }});
+    }
+    exposures.push_back({"frame length (0x300A)", "#999", "5 3",
+                         [](const FrameRecord &r) { return static_cast<double>(r.frameLines); }});
+    lines.Draw(exposures);
+
+    Panel gain(svg, area(3), records);
+    const double gainTop = std::exp2(std::ceil(std::log2(maxGain)));
+    gain.Scale(1, gainTop, true);
+    std::vector<double> doublings;
+    for (double g = 1; g <= gainTop; g *= 2) {
+        doublings.push_back(g);
+        // A narrow range gets a tick half way up each doubling too.
+        if (gainTop <= 4 && g < gainTop) {
+            doublings.push_back(1.5 * g);
+        }
+    }
+    gain.Ticks(doublings, "x");
+    gain.Title("total gain, analog x digital (logarithmic)");
+    gain.Draw(
+        {{"gain", "#e90", "", [](const FrameRecord &r) { return r.again * r.dgain / 128.0; }}});
+
+    // The frame axis under the last strip.
+    for (double f = 0; f <= frames + 1e-9; f += frameStep) {
+        svg.XTick(bottom, bottom.left + bottom.width * f / frames, Label(f));
+    }
+    svg.XLabel(bottom, "frame");
+    return WriteFileWhole(path, svg.Finish(), error);
 }
 
 }  // namespace ar0330::simcli

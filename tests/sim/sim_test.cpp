@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
+#include "sim_fixture.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,49 +11,7 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class SimTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ar0330-sim-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-    Result Run(const std::string &args) {
-        const std::string out = dir_ + "/out";
-        const std::string err = dir_ + "/err";
-        const std::string command = std::string(AR0330_SIM_EMULATOR) + " '" + AR0330_SIM_PATH +
-                                    "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
-        const int status = std::system(command.c_str());
-        Result result;
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = ReadFile(out);
-        result.err = ReadFile(err);
-        return result;
-    }
-
-    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
-
-    void WriteText(const std::string &name, const std::string &text) const {
-        std::ofstream(Path(name)) << text;
-    }
-
-    std::string dir_;
-};
+using namespace ar0330::simtest;
 
 // The CSV the simulator writes, by column name.
 struct Csv {
@@ -96,20 +53,29 @@ struct Csv {
     }
 };
 
-int Lines(const std::string &text) {
-    int lines = 0;
-    for (char c : text) {
-        lines += c == '\n';
-    }
-    return lines;
-}
-
 TEST_F(SimTest, HelpDescribesTheOptionsAndTheBusMapping) {
     const Result result = Run("--help");
     EXPECT_EQ(result.exitCode, 0);
-    for (const char *text :
-         {"--size", "--fps", "--wdr", "--frames", "--scene", "--realtime", "--trace", "--script",
-          "--pixel-detect", "--i2ctransfer", "--csv", "--plot", "w4@0x10"}) {
+    for (const char *text : {"--size",
+                             "--fps",
+                             "--wdr",
+                             "--frames",
+                             "--scene",
+                             "--realtime",
+                             "--trace",
+                             "--script",
+                             "--pixel-detect",
+                             "--i2ctransfer",
+                             "--csv",
+                             "--plot",
+                             "w4@0x10",
+                             "--defaults",
+                             "--json",
+                             "--plot-curves",
+                             "--expect",
+                             "--compare",
+                             "w2@0x10 0x30 0x1a r2",
+                             "\"0xADDR 0xVALUE\", four hex digits each"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
 }
@@ -225,7 +191,7 @@ TEST_F(SimTest, ShowsTheDriverMessagesAndRunsAScript) {
               std::string::npos);
     EXPECT_NE(result.out.find("bus: driver write fd"), std::string::npos);
     EXPECT_NE(result.out.find("bus: host   write fd"), std::string::npos);
-    EXPECT_NE(ReadFile(Path("run.svg")).find("<polyline"), std::string::npos);
+    EXPECT_NE(ReadFile(Path("run.svg")).find("<path class=\"trace\""), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// Register captures: one register a line, "0xADDR 0xVALUE", four hex digits
+// each ("0x" optional, either case); blank lines and text behind '#' are
+// skipped. --expect's script prints one, --compare reads one.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace ar0330::simcli {
+
+using Capture = std::map<std::uint16_t, std::uint16_t>;
+
+// False with a one-line reason naming the file (and the line) for a missing
+// or unreadable file, an unreadable line, an address or value above 0xFFFF or
+// a register given twice; `capture` is then left empty.
+bool ReadCapture(const std::string &path, Capture &capture, std::string &error);
+
+std::string CaptureLine(std::uint16_t address, std::uint16_t value);
+
+}  // namespace ar0330::simcli

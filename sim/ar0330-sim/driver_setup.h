@@ -1,0 +1,42 @@
+// What a host does before the sensor starts, for the simulator's one-shot
+// modes (--defaults, --i2ctransfer, --expect, --compare): register, reset the
+// driver, select the WDR and image modes, fetch every default and set the
+// frame rate, all through the tables the driver handed the simulated host.
+#pragma once
+
+#include <string>
+
+#include "ar0330/types.h"
+#include "driver_output.h"
+#include "options.h"
+
+namespace ar0330::simcli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitBadArguments = 2;
+
+struct HostSide {
+    SensorExpFunction sensor{};
+    AeExpFunction ae{};
+    AwbExpFunction awb{};
+    IspCmosDefault isp{};
+    IspBlackLevel blackLevel{};
+    AeSensorDefault aeDefault{};
+    AwbSensorDefault awbDefault{};
+};
+
+// Powers the simulated platform on afresh and configures the driver; the
+// driver's lines go out through `driver`. Returns kExitOk, or the exit status
+// with `error` set: kExitBadArguments for a size or frame rate no image mode
+// takes.
+int ConfigureDriver(const Options &options, DriverOutput &driver, HostSide &host,
+                    std::string &error);
+
+// Stops the sensor and withdraws the registration.
+int StopDriver(DriverOutput &driver, HostSide &host, std::string &error);
+
+// Prints "ar0330-sim: message" on standard error and returns code.
+int ReportError(int code, const std::string &message);
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,193 @@
+#include "readback.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ar0330/ar0330.h"
+#include "capture.h"
+#include "driver_setup.h"
+#include "i2ctransfer.h"
+#include "modes.h"
+#include "sim_bus.h"
+
+namespace ar0330::simcli {
+namespace {
+
+// Writing 0x301A with bit 0 set resets the sensor: every register returns to
+// its power-on value and the reset bit clears itself.
+constexpr std::uint16_t kResetRegister = 0x301A;
+constexpr std::uint16_t kSoftResetBit = 0x0001;
+
+// The driver's frames and pauses from a stretch of the bus log, as the sensor
+// sees them: register address and value, each sent low byte first.
+std::vector<ReplayStep> ReplayOf(const std::vector<sim::Operation> &log, std::size_t from) {
+    std::vector<ReplayStep> steps;
+    for (std::size_t i = from; i < log.size(); ++i) {
+        const sim::Operation &op = log[i];
+        if (op.op == sim::Op::kPause) {
+            ReplayStep step;
+            step.pause = true;
+            step.pauseNs = static_cast<std::uint64_t>(op.seconds) * 1000000000u +
+                           static_cast<std::uint64_t>(op.nanoseconds);
+            steps.push_back(step);
+        } else if (op.op == sim::Op::kWrite && op.bytes.size() == 4) {
+            ReplayStep step;
+            step.reg = static_cast<std::uint16_t>(op.bytes[0] | op.bytes[1] << 8);
+            step.value = static_cast<std::uint16_t>(op.bytes[2] | op.bytes[3] << 8);
+            steps.push_back(step);
+        }
+    }
+    return steps;
+}
+
+// What the start-up leaves set: the last value written to each register
+// since the last soft reset.
+Capture LeftSet(const std::vector<ReplayStep> &steps) {
+    Capture registers;
+    for (const ReplayStep &step : steps) {
+        if (step.pause) {
+            continue;
+        }
+        if (step.reg == kResetRegister && (step.value & kSoftResetBit) != 0) {
+            registers.clear();
+            registers[step.reg] = static_cast<std::uint16_t>(step.value & ~kSoftResetBit);
+        } else {
+            registers[step.reg] = step.value;
+        }
+    }
+    return registers;
+}
+
+// The driver configured and started on the simulated bus, its output held in
+// the scratch file until the caller drains it.
+class StartedSensor {
+  public:
+    // `prefix` set: the output is a shell script and the driver's lines
+    // become comments in it.
+    int Start(const Options &o, const char *prefix) {
+        std::string error;
+        if (!driver_.Open(error)) {
+            return ReportError(kExitFailed, error);
+        }
+        if (prefix != nullptr) {
+            std::fputs("#!/bin/sh\n", driver_.out());
+            driver_.SetPrefix(prefix);
+        }
+        const int code = ConfigureDriver(o, driver_, host_, error);
+        if (code != kExitOk) {
+            driver_.Drain();
+            return ReportError(code, error);
+        }
+        sim::bus().SetRealSleep(o.realtime);
+        const std::size_t from = sim::bus().LogSize();
+        host_.sensor.pfn_sensor_init();
+        steps_ = ReplayOf(sim::bus().Log(), from);
+        return kExitOk;
+    }
+    // Passes on the driver's lines, stops the sensor and unregisters.
+    int Stop() {
+        driver_.Drain();
+        std::string error;
+        const int code = StopDriver(driver_, host_, error);
+        return code == kExitOk ? kExitOk : ReportError(code, error);
+    }
+    std::FILE *out() const { return driver_.out(); }
+    const std::vector<ReplayStep> &steps() const { return steps_; }
+
+  private:
+    DriverOutput driver_;
+    HostSide host_;
+    std::vector<ReplayStep> steps_;
+};
+
+std::string ModeText(const Options &o) {
+    char text[96];
+    std::snprintf(text, sizeof text, "image mode %u (%s), %s",
+                  static_cast<unsigned>(gu8SensorImageMode), ImageModeName(gu8SensorImageMode),
+                  WdrModeName(o.wdrMode));
+    return text;
+}
+
+}  // namespace
+
+int RunI2cTransfer(const Options &o) {
+    StartedSensor sensor;
+    const int code = sensor.Start(o, "# [driver] ");
+    if (code != kExitOk) {
+        return code;
+    }
+    char title[128];
+    std::snprintf(
+        title, sizeof title, "AR0330 start-up for image mode %u (%s), replayed on /dev/i2c-%d",
+        static_cast<unsigned>(gu8SensorImageMode), ImageModeName(gu8SensorImageMode), o.i2cBus);
+    std::fputs(I2cTransferScript(sensor.steps(), o.i2cBus, sensor_i2c_addr, title).c_str(),
+               sensor.out());
+    return sensor.Stop();
+}
+
+int RunExpect(const Options &o) {
+    StartedSensor sensor;
+    const int code = sensor.Start(o, "# [driver] ");
+    if (code != kExitOk) {
+        return code;
+    }
+    const std::string title =
+        "AR0330 read-back for " + ModeText(o) + ", from /dev/i2c-" + std::to_string(o.i2cBus);
+    std::fputs(ReadBackScript(LeftSet(sensor.steps()), o.i2cBus, sensor_i2c_addr, title).c_str(),
+               sensor.out());
+    return sensor.Stop();
+}
+
+int RunCompare(const Options &o) {
+    // A bad capture is refused before the platform is touched.
+    Capture capture;
+    std::string error;
+    if (!ReadCapture(o.comparePath, capture, error)) {
+        return ReportError(kExitBadArguments, error);
+    }
+    StartedSensor sensor;
+    int code = sensor.Start(o, nullptr);
+    if (code != kExitOk) {
+        return code;
+    }
+    const Capture meant = LeftSet(sensor.steps());
+    code = sensor.Stop();
+    if (code != kExitOk) {
+        return code;
+    }
+
+    std::FILE *out = sensor.out();
+    std::fprintf(out, "AR0330 start-up of %s: %zu registers set, '%s' holds %zu\n",
+                 ModeText(o).c_str(), meant.size(), o.comparePath.c_str(), capture.size());
+    std::size_t matching = 0, differing = 0, missing = 0, extra = 0;
+    auto m = meant.begin();
+    auto c = capture.begin();
+    while (m != meant.end() || c != capture.end()) {
+        if (c == capture.end() || (m != meant.end() && m->first < c->first)) {
+            std::fprintf(out, "  0x%04X  meant 0x%04X  missing\n", m->first, m->second);
+            ++missing;
+            ++m;
+        } else if (m == meant.end() || c->first < m->first) {
+            std::fprintf(out, "  0x%04X               read 0x%04X  extra\n", c->first, c->second);
+            ++extra;
+            ++c;
+        } else {
+            if (m->second != c->second) {
+                std::fprintf(out, "  0x%04X  meant 0x%04X  read 0x%04X  differs\n", m->first,
+                             m->second, c->second);
+                ++differing;
+            } else {
+                ++matching;
+            }
+            ++m;
+            ++c;
+        }
+    }
+    std::fprintf(out, "%zu match, %zu differ, %zu missing, %zu extra\n", matching, differing,
+                 missing, extra);
+    std::fflush(out);
+    return differing + missing + extra == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace ar0330::simcli

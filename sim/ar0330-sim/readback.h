@@ -1,0 +1,16 @@
+// Board bring-up: replay the start-up (--i2ctransfer), read the registers back
+// (--expect) and compare a capture with what the driver meant (--compare).
+// Each runs the real driver's start-up on the simulated bus; what the sensor
+// should hold afterwards is the last value written to each register.
+#pragma once
+
+#include "options.h"
+
+namespace ar0330::simcli {
+
+// Each returns the exit status.
+int RunI2cTransfer(const Options &options);
+int RunExpect(const Options &options);
+int RunCompare(const Options &options);
+
+}  // namespace ar0330::simcli

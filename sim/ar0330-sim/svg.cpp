@@ -1,0 +1,124 @@
+#include "svg.h"
+
+#include <cstdio>
+
+namespace ar0330::simcli {
+namespace {
+
+std::string N(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+std::string Escape(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string Dash(const char *dash) {
+    return dash != nullptr && *dash != '\0' ? std::string(" stroke-dasharray=\"") + dash + "\""
+                                            : std::string();
+}
+
+}  // namespace
+
+Svg::Svg(double width, double height) {
+    text_ =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+        N(width) + "\" height=\"" + N(height) + "\" viewBox=\"0 0 " + N(width) + " " + N(height) +
+        "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+        "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+}
+
+void Svg::Title(const std::string &text) {
+    Text(16, 24, text, "#000", "start", 15);
+}
+
+void Svg::Frame(const Area &a) {
+    text_ += "<rect x=\"" + N(a.left) + "\" y=\"" + N(a.top) + "\" width=\"" + N(a.width) +
+             "\" height=\"" + N(a.height) + "\" fill=\"none\" stroke=\"#444\"/>\n";
+}
+
+void Svg::GridLine(double x1, double y1, double x2, double y2, bool major) {
+    Line(x1, y1, x2, y2, major ? "#ddd" : "#f0f0f0", 1);
+}
+
+void Svg::XTick(const Area &a, double x, const std::string &label) {
+    const double bottom = a.top + a.height;
+    Line(x, bottom, x, bottom + 5, "#444", 1);
+    Text(x, bottom + 18, label, "#000", "middle");
+}
+
+void Svg::YTick(const Area &a, double y, const std::string &label) {
+    Line(a.left - 5, y, a.left, y, "#444", 1);
+    Text(a.left - 8, y + 4, label, "#000", "end");
+}
+
+void Svg::XLabel(const Area &a, const std::string &text) {
+    Text(a.left + a.width / 2, a.top + a.height + 38, text, "#000", "middle");
+}
+
+void Svg::YLabel(const Area &a, const std::string &text) {
+    const double x = a.left - 48;
+    const double y = a.top + a.height / 2;
+    text_ += "<text x=\"" + N(x) + "\" y=\"" + N(y) +
+             "\" text-anchor=\"middle\" transform=\"rotate(-90 " + N(x) + " " + N(y) + ")\">" +
+             Escape(text) + "</text>\n";
+}
+
+void Svg::Text(double x, double y, const std::string &text, const char *colour, const char *anchor,
+               int size) {
+    text_ += "<text x=\"" + N(x) + "\" y=\"" + N(y) + "\" fill=\"" + colour + "\" text-anchor=\"" +
+             anchor + "\"" +
+             (size != 12 ? " font-size=\"" + std::to_string(size) + "\"" : std::string()) + ">" +
+             Escape(text) + "</text>\n";
+}
+
+void Svg::Line(double x1, double y1, double x2, double y2, const char *colour, double width,
+               const char *dash) {
+    text_ += "<line x1=\"" + N(x1) + "\" y1=\"" + N(y1) + "\" x2=\"" + N(x2) + "\" y2=\"" + N(y2) +
+             "\" stroke=\"" + colour + "\" stroke-width=\"" + N(width) + "\"" + Dash(dash) + "/>\n";
+}
+
+void Svg::Path(const char *cls, const std::vector<std::pair<double, double>> &points,
+               const char *colour, double width, const char *dash) {
+    std::string d;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        d += (i ? " L" : "M") + N(points[i].first) + " " + N(points[i].second);
+    }
+    text_ += std::string("<path class=\"") + cls + "\" d=\"" + d + "\" fill=\"none\" stroke=\"" +
+             colour + "\" stroke-width=\"" + N(width) + "\" stroke-linejoin=\"round\"" +
+             Dash(dash) + "/>\n";
+}
+
+void Svg::LegendEntry(double x, double y, const char *colour, const char *dash,
+                      const std::string &label) {
+    Line(x, y - 4, x + 24, y - 4, colour, 2, dash);
+    Text(x + 30, y, label);
+}
+
+std::string Svg::Finish() {
+    return text_ + "</svg>\n";
+}
+
+}  // namespace ar0330::simcli

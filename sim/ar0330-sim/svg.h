@@ -1,0 +1,42 @@
+// A small SVG writer for the simulator's charts: plot areas with grid lines,
+// ticks, axis labels, curves and a legend.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ar0330::simcli {
+
+class Svg {
+  public:
+    struct Area {
+        double left, top, width, height;
+    };
+
+    Svg(double width, double height);
+    void Title(const std::string &text);
+    void Frame(const Area &area);
+    void GridLine(double x1, double y1, double x2, double y2, bool major);
+    // A tick mark below (X) or left of (Y) the area, with its label.
+    void XTick(const Area &area, double x, const std::string &label);
+    void YTick(const Area &area, double y, const std::string &label);
+    void XLabel(const Area &area, const std::string &text);
+    // Left of the area, written upwards.
+    void YLabel(const Area &area, const std::string &text);
+    void Text(double x, double y, const std::string &text, const char *colour = "#000",
+              const char *anchor = "start", int size = 12);
+    void Line(double x1, double y1, double x2, double y2, const char *colour, double width,
+              const char *dash = "");
+    // One <path> through the points, classed for whoever reads the file.
+    void Path(const char *cls, const std::vector<std::pair<double, double>> &points,
+              const char *colour, double width, const char *dash = "");
+    void LegendEntry(double x, double y, const char *colour, const char *dash,
+                     const std::string &label);
+    std::string Finish();
+
+  private:
+    std::string text_;
+};
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,70 @@
+// Runs ar0330-sim as a camera engineer would: a scratch folder per test, the
+// exit status and both output streams of each run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace ar0330::simtest {
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string ReadFile(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class SimTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ar0330-sim-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    Result Run(const std::string &args) {
+        const std::string out = dir_ + "/out";
+        const std::string err = dir_ + "/err";
+        const std::string command = std::string(AR0330_SIM_EMULATOR) + " '" + AR0330_SIM_PATH +
+                                    "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
+        const int status = std::system(command.c_str());
+        Result result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = ReadFile(out);
+        result.err = ReadFile(err);
+        return result;
+    }
+
+    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+
+    void WriteText(const std::string &name, const std::string &text) const {
+        std::ofstream(Path(name)) << text;
+    }
+
+    std::string dir_;
+};
+
+inline int Lines(const std::string &text) {
+    int lines = 0;
+    for (char c : text) {
+        lines += c == '\n';
+    }
+    return lines;
+}
+
+}  // namespace ar0330::simtest
