@@ -116,11 +116,13 @@ class FrameCycle {
         SnsRegEntry entry;
     };
 
+    // The host's record, aligned as a record of its own would be: the fetch
+    // copies all of it.
+    alignas(16) SnsRegsInfo table_{};
     SensorExpFunction sensor_{};
     AeExpFunction ae_{};
     AeSensorDefault *aeRecord_ = nullptr;
     bool wdr_ = false;
-    SnsRegsInfo table_{};
     int frame_ = 0;
     std::vector<Pending> pending_;  // in the order they fall due
     HostBus bus_;
