@@ -29,7 +29,8 @@ using ar0330::alloc::Tally;
 
 constexpr char kDriver[] = "libar0330.so";
 constexpr char kCanary[] = "libar0330_alloc_canary.so";
-const std::vector<std::string> kPlatform = {"libar0330_simbus.so", "libar0330_simhost.so"};
+const std::vector<std::string> kPlatform = {"libar0330_simbus.so", "libar0330_simhost.so",
+                                            "libar0330_simhost_cycle.so"};
 
 std::string Frames(const Tally &tally) {
     std::string text;
