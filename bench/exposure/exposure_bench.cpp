@@ -1,7 +1,8 @@
-// One frame of the exposure path as the ISP host drives it, through the
-// tables it holds after registration, against the floor of a fetch: copying
-// the 524-byte sync table twice with memcpy. The ratios are printed after
-// the runs.
+// One frame of the exposure path as the ISP host drives it: the driver's
+// path of the simulated host's frame cycle (the AE callbacks through the
+// tables the host holds after registration, then the fetch), against the
+// floor of a fetch: copying the 524-byte sync table twice with memcpy. The
+// ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -17,21 +18,18 @@
 #endif
 
 #include "ar0330/ar0330.h"
+#include "frame_cycle.h"
 #include "sim_host.h"
 
 namespace {
 
-// One frame's decisions of the host's AE algorithm.
-struct Decision {
-    std::uint32_t longIntTime;
-    std::uint32_t shortIntTime;  // WDR only
-    std::uint32_t again;         // linear gain, 1024 = 1x
-    std::uint32_t dgain;
-};
+using ar0330::sim::FrameCycle;
+using ar0330::sim::FrameExposure;
 
-// A scene that keeps changing: most frames move some value, a few none.
-std::array<Decision, 64> MakeDecisions() {
-    std::array<Decision, 64> decisions{};
+// The host's AE decisions for a scene that keeps changing: most frames move
+// some value, a few none.
+std::array<FrameExposure, 64> MakeDecisions() {
+    std::array<FrameExposure, 64> decisions{};
     std::uint32_t seed = 12345;
     for (std::size_t i = 0; i < decisions.size(); ++i) {
         seed = seed * 1664525u + 1013904223u;
@@ -43,12 +41,6 @@ std::array<Decision, 64> MakeDecisions() {
     }
     return decisions;
 }
-
-struct Driver {
-    SensorExpFunction sensor{};
-    AeExpFunction ae{};
-    AeSensorDefault aeDefault{};
-};
 
 // Keeps the driver's configuration messages out of the results table.
 class QuietStdout {
@@ -78,25 +70,21 @@ class QuietStdout {
 
 // Registers with the simulated host and configures the driver through the
 // held tables, as the host does before the first frame.
-bool Configure(Driver &driver, std::uint32_t wdrMode) {
+bool Configure(FrameCycle &cycle, AeSensorDefault &aeDefault, std::uint32_t wdrMode) {
     const QuietStdout quiet;
     ar0330::sim::host().Reset();
-    if (sensor_register_callback() != 0 || !ar0330::sim::host().Sensor() ||
-        !ar0330::sim::host().Ae()) {
+    if (sensor_register_callback() != 0 || !cycle.Attach(ar0330::sim::host(), &aeDefault)) {
         return false;
     }
-    driver.sensor = *ar0330::sim::host().Sensor();
-    driver.ae = *ar0330::sim::host().Ae();
-    driver.sensor.pfn_sensor_global_init();
-    driver.sensor.pfn_cmos_set_wdr_mode(wdrMode);
+    cycle.Sensor().pfn_sensor_global_init();
+    cycle.SelectWdrMode(wdrMode);
     ImageModeRequest request{2048, 1536, 30.0f};
-    if (driver.sensor.pfn_cmos_set_image_mode(&request) != 0 ||
-        driver.ae.pfn_cmos_get_ae_default(&driver.aeDefault) != 0) {
+    if (cycle.Sensor().pfn_cmos_set_image_mode(&request) != 0 ||
+        cycle.Ae().pfn_cmos_get_ae_default(&aeDefault) != 0) {
         return false;
     }
-    driver.ae.pfn_cmos_set_fps(30.0f, &driver.aeDefault);
-    SnsRegsInfo table;
-    return driver.sensor.pfn_cmos_get_sns_regs_info(&table) == 0;  // builds the table
+    cycle.SetFps(30.0f);
+    return cycle.Fetch() == 0;  // builds the table
 }
 
 std::size_t HeapInUse() {
@@ -138,14 +126,13 @@ double Seconds(Clock::duration d) {
 constexpr int kBatch = 256;
 
 void ExposureFrames(benchmark::State &state, std::uint32_t wdrMode) {
-    Driver driver;
-    if (!Configure(driver, wdrMode)) {
+    FrameCycle cycle;
+    AeSensorDefault aeDefault{};
+    if (!Configure(cycle, aeDefault, wdrMode)) {
         state.SkipWithError("configuration through the host tables failed");
         return;
     }
-    const bool wdr = wdrMode != WDR_MODE_NONE;
-    const std::array<Decision, 64> decisions = MakeDecisions();
-    SnsRegsInfo table;
+    const std::array<FrameExposure, 64> decisions = MakeDecisions();
     static Floor floor;
     std::memset(&floor.source, 0x5A, sizeof floor.source);
     std::size_t frame = 0;
@@ -157,17 +144,9 @@ void ExposureFrames(benchmark::State &state, std::uint32_t wdrMode) {
     while (state.KeepRunningBatch(kBatch)) {
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < kBatch; ++i) {
-            const Decision &d = decisions[frame++ % decisions.size()];
-            driver.ae.pfn_cmos_update_int_time(d.longIntTime);
-            if (wdr) {
-                driver.ae.pfn_cmos_update_int_time(d.shortIntTime);
-            }
-            std::uint32_t gain = d.again;
-            std::uint32_t index = 0;
-            driver.ae.pfn_cmos_calc_again(&gain, &index);
-            driver.ae.pfn_cmos_update_gains(index, d.dgain);
-            failures |= driver.sensor.pfn_cmos_get_sns_regs_info(&table);
-            benchmark::DoNotOptimize(&table);
+            cycle.Expose(decisions[frame++ % decisions.size()]);
+            failures |= cycle.Fetch();
+            benchmark::DoNotOptimize(&cycle.Table());
             benchmark::ClobberMemory();
         }
         const Clock::time_point framesDone = Clock::now();

@@ -2,8 +2,6 @@
 // libar0330.so, on the simulated bus and a simulated AR0330.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -11,7 +9,7 @@
 #include "defaults_view.h"
 #include "driver_output.h"
 #include "exposure_model.h"
-#include "host_bus.h"
+#include "frame_cycle.h"
 #include "modes.h"
 #include "options.h"
 #include "readback.h"
@@ -85,13 +83,6 @@ StartupCounts CountStartup(const std::vector<sim::Operation> &log, std::size_t f
     return counts;
 }
 
-// A sync-table entry the host has fetched and writes once its delay is over.
-struct PendingWrite {
-    int frame;     // the frame it is written before
-    int subframe;  // WDR: 0 before the long exposure, 1 before the short one
-    SnsRegEntry entry;
-};
-
 class Session {
   public:
     explicit Session(const Options &options) : o_(options) {}
@@ -103,16 +94,24 @@ class Session {
         std::fprintf(stderr, "ar0330-sim: %s\n", message.c_str());
         return code;
     }
+    // Powers the simulated platform on afresh.
+    void PowerOn();
+    // Registers and configures the driver and starts the sensor; startupFrom
+    // is where the start-up begins in the bus log.
+    bool Start(std::size_t &startupFrom, std::string &error, int &code);
+    // Stops the sensor and withdraws the registration; false when that failed.
+    bool Stop();
+    int RunCamera();
     bool Configure(std::string &error, int &code);
     void PrintHeader(const StartupCounts &startup);
     void RunScript();
     void RunFrames();
-    void ApplyDue(int frame, int subframe, std::vector<RegisterWrite> &written);
+    void WriteDue(int exposure, std::vector<RegisterWrite> &written);
     SensorExposure Exposure() const;
 
     const Options &o_;
     DriverOutput driver_;
-    HostBus hostBus_;
+    sim::FrameCycle cycle_;
     std::FILE *out_ = stdout;
     SensorExpFunction sensor_{};
     AeExpFunction ae_{};
@@ -121,7 +120,6 @@ class Session {
     IspBlackLevel blackLevel_{};
     AeSensorDefault aeDefault_{};
     AwbSensorDefault awbDefault_{};
-    std::deque<PendingWrite> pending_;
     std::vector<FrameRecord> records_;
     std::vector<std::uint32_t> script_;
 };
@@ -137,9 +135,10 @@ bool Session::Configure(std::string &error, int &code) {
     sensor_ = *sim::host().Sensor();
     ae_ = *sim::host().Ae();
     awb_ = *sim::host().Awb();
+    cycle_.Attach(sim::host(), &aeDefault_);
 
     sensor_.pfn_sensor_global_init();
-    sensor_.pfn_cmos_set_wdr_mode(o_.wdrMode);
+    cycle_.SelectWdrMode(o_.wdrMode);
     ImageModeRequest request{o_.width, o_.height, o_.fps};
     const std::int32_t modeResult = sensor_.pfn_cmos_set_image_mode(&request);
     driver_.Drain();
@@ -211,21 +210,17 @@ SensorExposure Session::Exposure() const {
     return SensorExposure{bus.IntegrationLines(), bus.AnalogGainCode(), bus.DigitalGain()};
 }
 
-void Session::ApplyDue(int frame, int subframe, std::vector<RegisterWrite> &written) {
-    while (!pending_.empty() && pending_.front().frame == frame &&
-           pending_.front().subframe <= subframe) {
-        const PendingWrite &write = pending_.front();
-        if (hostBus_.Write(write.entry)) {
-            written.push_back({static_cast<std::uint16_t>(write.entry.u32Register),
-                               static_cast<std::uint16_t>(write.entry.u32Value),
-                               write.entry.u8FrameDelay});
-        }
-        pending_.pop_front();
+void Session::WriteDue(int exposure, std::vector<RegisterWrite> &written) {
+    std::vector<SnsRegEntry> entries;
+    cycle_.WriteDue(exposure, entries);
+    for (const SnsRegEntry &entry : entries) {
+        written.push_back({static_cast<std::uint16_t>(entry.u32Register),
+                           static_cast<std::uint16_t>(entry.u32Value), entry.u8FrameDelay});
     }
 }
 
 void Session::RunFrames() {
-    const bool wdr = IsWdr(o_.wdrMode);
+    const bool wdr = cycle_.Wdr();
     // Lines per second at the configured rate, as the AE record gives it.
     const double lineRate = 2.0 * aeDefault_.u32HalfSecondLines;
     AutoExposure loop(o_.target, aeDefault_);
@@ -250,7 +245,7 @@ void Session::RunFrames() {
 
         // In WDR a frame is a pair: the long exposure, then the short one,
         // which sees the writes that waited a frame.
-        ApplyDue(frame, 0, record.writes);
+        WriteDue(0, record.writes);
         const SensorExposure first = Exposure();
         record.frameLines = sim::bus().FrameLengthLines();
         record.intTime = first.intTimeLines;
@@ -259,7 +254,7 @@ void Session::RunFrames() {
         record.dgain = first.dgain;
         record.brightness = Brightness(record.lux, first, lineRate);
         if (wdr) {
-            ApplyDue(frame, 1, record.writes);
+            WriteDue(1, record.writes);
             const SensorExposure second = Exposure();
             record.shortIntTime = second.intTimeLines;
             record.shortBrightness = Brightness(record.lux, second, lineRate);
@@ -273,92 +268,74 @@ void Session::RunFrames() {
             const float wanted = FrameRateFor(loop.exposure(), lineRate, o_.minFps, o_.fps);
             if (wanted != fps) {
                 fps = wanted;
-                ae_.pfn_cmos_set_fps(fps, &aeDefault_);
+                cycle_.SetFps(fps);
                 driver_.Drain();
                 loop.SetIntTimeMax(aeDefault_.u32IntTimeMax);
             }
         }
-        AeDecision decision = loop.Split(wdr, kWdrRatio);
+        const AeDecision decision = loop.Split(wdr, kWdrRatio);
+        sim::FrameExposure exposure{decision.intTime, decision.shortIntTime, decision.againRequest,
+                                    0};
         if (wdr) {
-            std::uint32_t shortMax = 0;
-            ae_.pfn_cmos_get_int_time_max(kWdrRatio, &shortMax);
-            decision.shortIntTime = std::min(decision.shortIntTime, std::max(shortMax, 1u));
-            ae_.pfn_cmos_update_int_time(decision.intTime);
-            ae_.pfn_cmos_update_int_time(decision.shortIntTime);
-        } else {
-            ae_.pfn_cmos_update_int_time(decision.intTime);
+            const std::uint32_t shortMax = cycle_.IntTimeMax(kWdrRatio);
+            exposure.shortIntTime = std::min(exposure.shortIntTime, std::max(shortMax, 1u));
         }
-        std::uint32_t again = decision.againRequest;
-        std::uint32_t againIndex = 0;
-        ae_.pfn_cmos_calc_again(&again, &againIndex);
-        ae_.pfn_cmos_update_gains(againIndex, loop.DigitalGainFor(decision.intTime, again));
-
-        SnsRegsInfo table;
-        std::memset(&table, 0, sizeof table);
-        sensor_.pfn_cmos_get_sns_regs_info(&table);
+        // The digital gain makes up what the rounding of the analog gain took.
+        cycle_.Expose(exposure, [&](std::uint32_t again) {
+            return loop.DigitalGainFor(decision.intTime, again);
+        });
+        cycle_.EndFrame();
         driver_.Drain();
-        for (std::uint32_t i = 0; i < table.u32EntryCount && i < AR0330_SNS_REG_ENTRIES; ++i) {
-            const SnsRegEntry &entry = table.astEntries[i];
-            if (entry.bWrite == 0) {
-                continue;
-            }
-            // Linear frames have no second exposure: a delay is a whole frame.
-            const int delay = entry.u8FrameDelay;
-            PendingWrite write{wdr ? frame + 1 : frame + 1 + delay, wdr ? delay : 0, entry};
-            pending_.push_back(write);
-        }
-        std::stable_sort(
-            pending_.begin(), pending_.end(), [](const PendingWrite &a, const PendingWrite &b) {
-                return a.frame != b.frame ? a.frame < b.frame : a.subframe < b.subframe;
-            });
     }
 }
 
-int Session::Run() {
-    std::string error;
-    // Bad input is refused before the platform is touched.
-    if (!o_.scriptPath.empty() && !ReadScript(o_.scriptPath, script_, error)) {
-        std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
-        return kExitBadInput;
-    }
-    if (!driver_.Open(error)) {
-        std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
-        return kExitFailure;
-    }
-    out_ = driver_.out();
-
+void Session::PowerOn() {
     sim::Bus &bus = sim::bus();
     bus.Reset();
     bus.SetRealSleep(o_.realtime);
-    if (o_.trace) {
-        bus.SetObserver([this](const sim::Operation &op) {
-            std::fprintf(out_, "  %s\n", DescribeOperation(op, hostBus_.fd()).c_str());
-        });
-    }
     sim::host().Reset();
+}
 
-    int code = kExitFailure;
+bool Session::Start(std::size_t &startupFrom, std::string &error, int &code) {
     if (!Configure(error, code)) {
-        return Fail(code, error);
+        return false;
     }
-
-    const std::size_t startupFrom = bus.LogSize();
+    startupFrom = sim::bus().LogSize();
     sensor_.pfn_sensor_init();
-    driver_.Drain();
-    PrintHeader(CountStartup(bus.Log(), startupFrom));
-    if (!o_.scriptPath.empty()) {
-        RunScript();
-    }
-    if (!hostBus_.Open(error)) {
-        return Fail(kExitFailure, error);
-    }
-    RunFrames();
+    return true;
+}
 
+bool Session::Stop() {
     sensor_.pfn_sensor_exit();
     const std::int32_t unregistered = sensor_unregister_callback();
     driver_.Drain();
-    bus.SetObserver({});
-    if (unregistered != 0) {
+    sim::bus().SetObserver({});
+    return unregistered == 0;
+}
+
+int Session::RunCamera() {
+    PowerOn();
+    if (o_.trace) {
+        sim::bus().SetObserver([this](const sim::Operation &op) {
+            std::fprintf(out_, "  %s\n", DescribeOperation(op, cycle_.BusFd()).c_str());
+        });
+    }
+    std::string error;
+    int code = kExitFailure;
+    std::size_t startupFrom = 0;
+    if (!Start(startupFrom, error, code)) {
+        return Fail(code, error);
+    }
+    driver_.Drain();
+    PrintHeader(CountStartup(sim::bus().Log(), startupFrom));
+    if (!o_.scriptPath.empty()) {
+        RunScript();
+    }
+    if (!cycle_.OpenBus(error)) {
+        return Fail(kExitFailure, error);
+    }
+    RunFrames();
+    if (!Stop()) {
         return Fail(kExitFailure, "unregistration failed");
     }
 
@@ -375,6 +352,21 @@ int Session::Run() {
                      last.brightness, last.target);
     }
     return 0;
+}
+
+int Session::Run() {
+    std::string error;
+    // Bad input is refused before the platform is touched.
+    if (!o_.scriptPath.empty() && !ReadScript(o_.scriptPath, script_, error)) {
+        std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
+        return kExitBadInput;
+    }
+    if (!driver_.Open(error)) {
+        std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    out_ = driver_.out();
+    return RunCamera();
 }
 
 }  // namespace

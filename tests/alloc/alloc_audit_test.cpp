@@ -11,6 +11,7 @@
 
 #include "alloc_counter.h"
 #include "ar0330/ar0330.h"
+#include "frame_cycle.h"
 #include "sim_bus.h"
 #include "sim_host.h"
 
@@ -28,7 +29,8 @@ using ar0330::alloc::Tally;
 
 constexpr char kDriver[] = "libar0330.so";
 constexpr char kCanary[] = "libar0330_alloc_canary.so";
-const std::vector<std::string> kPlatform = {"libar0330_simbus.so", "libar0330_simhost.so"};
+const std::vector<std::string> kPlatform = {"libar0330_simbus.so", "libar0330_simhost.so",
+                                            "libar0330_simhost_cycle.so"};
 
 std::string Frames(const Tally &tally) {
     std::string text;
@@ -54,7 +56,6 @@ void Session() {
     const auto &host = ar0330::sim::host();
     ASSERT_TRUE(host.Sensor().has_value() && host.Ae().has_value() && host.Awb().has_value());
     const SensorExpFunction sensor = *host.Sensor();
-    const AeExpFunction ae = *host.Ae();
     const AwbExpFunction awb = *host.Awb();
 
     // Records the host owns, as it would: long-lived.
@@ -62,15 +63,18 @@ void Session() {
     static IspBlackLevel blackLevel;
     static AeSensorDefault aeDefault;
     static AwbSensorDefault awbDefault;
-    static SnsRegsInfo regs;
+    // The host's frame cycle, its driver path only: the AE callbacks and the
+    // fetch.
+    ar0330::sim::FrameCycle cycle;
+    ASSERT_TRUE(cycle.Attach(host, &aeDefault));
 
     EXPECT_EQ(sensor_set_inifile_path("/etc/camera/"), 0);
     sensor.pfn_sensor_global_init();
     for (std::uint32_t wdr : {0u, 3u, 4u, 7u, 0u}) {
-        sensor.pfn_cmos_set_wdr_mode(wdr);
+        cycle.SelectWdrMode(wdr);
         sensor.pfn_cmos_get_isp_default(&ispDefault);
         sensor.pfn_cmos_get_isp_black_level(&blackLevel);
-        ae.pfn_cmos_get_ae_default(&aeDefault);
+        cycle.Ae().pfn_cmos_get_ae_default(&aeDefault);
         awb.pfn_cmos_get_awb_default(&awbDefault);
     }
     ImageModeRequest request{1920, 1080, 30.0f};
@@ -80,27 +84,23 @@ void Session() {
     std::uint32_t integration = 100;
     for (int frame = 0; frame < 600; ++frame) {
         if (frame % 150 == 0) {
-            ae.pfn_cmos_set_fps(frame == 300 ? 25.0f : 30.0f, &aeDefault);
+            cycle.SetFps(frame == 300 ? 25.0f : 30.0f);
         }
         if (frame == 200) {
-            sensor.pfn_cmos_set_wdr_mode(WDR_MODE_2TO1_FULL_RATE_FRAME);
+            cycle.SelectWdrMode(WDR_MODE_2TO1_FULL_RATE_FRAME);
         }
         if (frame == 400) {
-            sensor.pfn_cmos_set_wdr_mode(WDR_MODE_NONE);
+            cycle.SelectWdrMode(WDR_MODE_NONE);
         }
-        std::uint32_t gain = 1024 + static_cast<std::uint32_t>(frame * 13 % 7000);
-        std::uint32_t index = 0;
-        ae.pfn_cmos_calc_again(&gain, &index);
-        ae.pfn_cmos_update_gains(index, 128 + static_cast<std::uint32_t>(frame % 1900));
-        integration = 2 + (integration * 7 + 3) % 1300;
-        ae.pfn_cmos_update_int_time(integration);
-        ae.pfn_cmos_update_int_time(integration / 16 + 2);
         if (frame % 50 == 25) {
-            ae.pfn_cmos_set_frame_lines(1710 + static_cast<std::uint32_t>(frame), &aeDefault);
+            cycle.SetFrameLines(1710 + static_cast<std::uint32_t>(frame));
         }
-        std::uint32_t intTimeMax = 0;
-        ae.pfn_cmos_get_int_time_max(64 + static_cast<std::uint32_t>(frame % 1024), &intTimeMax);
-        EXPECT_EQ(sensor.pfn_cmos_get_sns_regs_info(&regs), 0);
+        cycle.IntTimeMax(64 + static_cast<std::uint32_t>(frame % 1024));
+        integration = 2 + (integration * 7 + 3) % 1300;
+        cycle.Expose({integration, integration / 16 + 2,
+                      1024 + static_cast<std::uint32_t>(frame * 13 % 7000),
+                      128 + static_cast<std::uint32_t>(frame % 1900)});
+        EXPECT_EQ(cycle.Fetch(), 0);
     }
 
     // Pixel detect, a script, a change of image mode and the refusals that
@@ -115,8 +115,8 @@ void Session() {
     EXPECT_EQ(sensor.pfn_cmos_set_image_mode(&request), -1);
     request = {1920, 1080, std::nanf("")};
     EXPECT_EQ(sensor.pfn_cmos_set_image_mode(&request), -1);
-    ae.pfn_cmos_set_fps(60.0f, &aeDefault);
-    ae.pfn_cmos_set_fps(-INFINITY, &aeDefault);
+    cycle.SetFps(60.0f);
+    cycle.SetFps(-INFINITY);
     EXPECT_EQ(sensor.pfn_cmos_get_sns_regs_info(nullptr), -1);
     EXPECT_EQ(sensor.pfn_cmos_get_isp_default(nullptr), -1);
     EXPECT_EQ(awb.pfn_cmos_get_awb_default(nullptr), -1);

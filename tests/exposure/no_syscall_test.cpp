@@ -17,6 +17,7 @@
 #endif
 
 #include "exposure_support.h"
+#include "frame_cycle.h"
 
 namespace ar0330::test {
 namespace {
@@ -57,45 +58,37 @@ class NoSyscallTest : public DriverTest {
     void SetUp() override {
         DriverTest::SetUp();
         ASSERT_EQ(sensor_register_callback(), 0);
-        sensor_ = *sim::host().Sensor();
-        ae_ = *sim::host().Ae();
+        ASSERT_TRUE(cycle_.Attach(sim::host(), record_.get()));
     }
 
-    // Frames as the host drives them; 0 when every fetch succeeded.
-    int Frames(bool wdr) {
-        SnsRegsInfo table;
+    // The driver's part of the host's frames (the AE callbacks and the fetch,
+    // no bus writes); 0 when every fetch succeeded.
+    int Frames() {
         int failures = 0;
         for (std::uint32_t frame = 0; frame < 64; ++frame) {
-            ae_.pfn_cmos_update_int_time(1000 + frame);
-            if (wdr) {
-                ae_.pfn_cmos_update_int_time(60 + frame);
-            }
-            std::uint32_t gain = 1024 + 100 * frame;
-            std::uint32_t index = 0;
-            ae_.pfn_cmos_calc_again(&gain, &index);
-            ae_.pfn_cmos_update_gains(index, 128 + frame);
-            failures += sensor_.pfn_cmos_get_sns_regs_info(&table) != 0;
+            cycle_.Expose({1000 + frame, 60 + frame, 1024 + 100 * frame, 128 + frame});
+            failures += cycle_.Fetch() != 0;
         }
         return failures;
     }
 
     void RunUnderFilter(bool wdr) {
-        Printed([&] { sensor_.pfn_cmos_set_wdr_mode(wdr ? WDR_MODE_2TO1_FULL_RATE_FRAME : 0); });
-        RawRecord<AeSensorDefault> record;
-        ae_.pfn_cmos_set_fps(30.0f, record.get());
-        Frames(wdr);  // the first fetch builds the table; later ones only compare
+        Printed([&] { cycle_.SelectWdrMode(wdr ? WDR_MODE_2TO1_FULL_RATE_FRAME : 0); });
+        ASSERT_EQ(cycle_.Wdr(), wdr);
+        cycle_.SetFps(30.0f);
+        Frames();  // the first fetch builds the table; later ones only compare
         EXPECT_EXIT(
             {
                 if (!OnlyExitFromNowOn()) {
                     ExitWith(2);
                 }
-                ExitWith(Frames(wdr) == 0 ? 0 : 1);
+                ExitWith(Frames() == 0 ? 0 : 1);
             },
             testing::ExitedWithCode(0), "");
     }
 
-    SensorExpFunction sensor_{};
-    AeExpFunction ae_{};
+    sim::FrameCycle cycle_;
+    RawRecord<AeSensorDefault> record_;
 };
 
 TEST_F(NoSyscallTest, TheFilterKillsOnASystemCall) {

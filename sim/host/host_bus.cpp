@@ -9,13 +9,9 @@
 
 #include "sim_bus.h"
 
-namespace ar0330::simcli {
+namespace ar0330::sim {
 
 namespace {
-
-using sim::kCmdSetDevice;
-using sim::kCmdSetRegisterWidth;
-using sim::kCmdSetValueWidth;
 
 // The bus driver's width argument: 0 for one byte, 1 for two.
 unsigned long WidthArgument(std::uint32_t bytes) {
@@ -31,9 +27,9 @@ HostBus::~HostBus() {
 }
 
 bool HostBus::Open(std::string &error) {
-    fd_ = open(sim::kBusPath, O_RDWR);
+    fd_ = open(kBusPath, O_RDWR);
     if (fd_ < 0) {
-        error = std::string("the host cannot open /dev/i2c-0: ") + std::strerror(errno);
+        error = std::string("the host cannot open ") + kBusPath + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -56,4 +52,4 @@ bool HostBus::Write(const SnsRegEntry &entry) {
     return write(fd_, frame, length) == static_cast<ssize_t>(length);
 }
 
-}  // namespace ar0330::simcli
+}  // namespace ar0330::sim

@@ -7,7 +7,7 @@
 
 #include "ar0330/types.h"
 
-namespace ar0330::simcli {
+namespace ar0330::sim {
 
 class HostBus {
   public:
@@ -25,4 +25,4 @@ class HostBus {
     int fd_ = -1;
 };
 
-}  // namespace ar0330::simcli
+}  // namespace ar0330::sim
