@@ -394,15 +394,25 @@ int Session::Run() {
     }
 
     const std::size_t startupFrom = bus.LogSize();
-    sensor_.pfn_sensor_init();
+    if (o_.sequence != nullptr) {
+        sensor_i2c_init();
+        o_.sequence();
+    } else {
+        sensor_.pfn_sensor_init();
+    }
     const std::vector<sim::Operation> log = bus.Log();
 
     if (o_.i2ctransfer) {
         char title[128];
-        std::snprintf(title, sizeof title,
-                      "AR0330 start-up for image mode %u (%s), replayed on /dev/i2c-%d",
-                      static_cast<unsigned>(gu8SensorImageMode), ImageModeName(gu8SensorImageMode),
-                      o_.i2cBus);
+        if (o_.sequence != nullptr) {
+            std::snprintf(title, sizeof title, "AR0330 start-up %s, replayed on /dev/i2c-%d",
+                          o_.sequenceName, o_.i2cBus);
+        } else {
+            std::snprintf(title, sizeof title,
+                          "AR0330 start-up for image mode %u (%s), replayed on /dev/i2c-%d",
+                          static_cast<unsigned>(gu8SensorImageMode),
+                          ImageModeName(gu8SensorImageMode), o_.i2cBus);
+        }
         std::fputs(I2cTransferScript(ReplayOf(log, startupFrom), o_.i2cBus, sensor_i2c_addr, title)
                        .c_str(),
                    out_);
