@@ -19,13 +19,10 @@
 #include <utility>
 
 #include "hooks.h"
-#include "sensor_registers.h"
 
 namespace ar0330::sim {
 
 static_assert(kCmdSetDevice == I2C_SLAVE_FORCE, "device select is i2c-dev's I2C_SLAVE_FORCE");
-static_assert(kSensorWriteAddress == chip::kWriteAddress &&
-              kSensorDeviceAddress == chip::kDeviceAddress);
 
 namespace {
 

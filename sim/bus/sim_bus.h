@@ -94,16 +94,18 @@
 #include <string>
 #include <vector>
 
+#include "sensor_registers.h"
+
 namespace ar0330::sim {
 
 inline constexpr char kBusPath[] = "/dev/i2c-0";
 inline constexpr char kBusPathAlias[] = "/dev/i2c/0";
 inline constexpr char kStateVariable[] = "AR0330_SIM_STATE";
 
-// The sensor's 8-bit write address, which the platform's driver selects, and
-// its 7-bit device address.
-inline constexpr std::uint16_t kSensorWriteAddress = 0x20;
-inline constexpr std::uint16_t kSensorDeviceAddress = 0x10;
+// The sensor's 8-bit write address (0x20), which the platform's driver
+// selects, and its 7-bit device address (0x10).
+inline constexpr std::uint16_t kSensorWriteAddress = chip::kWriteAddress;
+inline constexpr std::uint16_t kSensorDeviceAddress = chip::kDeviceAddress;
 
 inline constexpr unsigned long kCmdSetDevice = 0x0706;
 inline constexpr unsigned long kCmdSetRegisterWidth = 0x0709;
