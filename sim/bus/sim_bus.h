@@ -4,11 +4,12 @@
 // Linking libar0330_simbus.so into a program puts the simulation under the C
 // library's open, ioctl, read, write, close and nanosleep (and the other names
 // the C library binds them to: open64, __open_2, __open64_2, __read_chk and,
-// on 32-bit targets with 64-bit time, __ioctl_time64 and __nanosleep64). The driver's own calls
-// reach it unchanged, whether the driver is linked statically, linked as
-// libar0330.so or loaded with dlopen, provided libar0330_simbus.so is one of
-// the program's own libraries (linked, or named in LD_PRELOAD): only those come
-// before the C library when symbols are looked up.
+// on 32-bit targets with 64-bit time, __ioctl_time64 and __nanosleep64). The
+// driver's own calls reach it unchanged, whether the driver is linked
+// statically, linked as libar0330.so or loaded with dlopen, provided
+// libar0330_simbus.so is one of the program's own libraries (linked, or named
+// in LD_PRELOAD): only those come before the C library when symbols are looked
+// up. Named in LD_PRELOAD it serves any unmodified program, such as i2c-tools.
 //
 //  - open of "/dev/i2c-0" or "/dev/i2c/0" hands out a descriptor that is
 //    really open (a descriptor of /dev/null), unless the device is missing or
@@ -43,7 +44,7 @@
 //
 // Linux i2c-dev, as its standard tools use it (<linux/i2c-dev.h>):
 //   I2C_FUNCS          plain I2C transfers (I2C_FUNC_I2C); no SMBus.
-//   I2C_SLAVE, I2C_SLAVE_FORCE (0x0706)
+//   I2C_SLAVE, I2C_SLAVE_FORCE (0x0706, with any value but 0x20)
 //                      a 7-bit address, 0 to 0x7F (EINVAL above); the sensor
 //                      answers at 0x10. Afterwards read and write carry the
 //                      bytes exactly as on the wire.
@@ -198,7 +199,8 @@ class Bus {
     // the register file at its power-on values, puts the device and the
     // sensor back and switches real sleeping, the observer and a pending
     // descriptor 0 off. Descriptors that are open stay open and keep their
-    // settings: they belong to the program. The state file stays in use.
+    // settings: they belong to the program. The state file stays in use; it
+    // is written at the next transfer that writes.
     void Reset();
 
     // --- Platform set-up -------------------------------------------------
