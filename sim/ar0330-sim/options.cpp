@@ -5,9 +5,24 @@
 #include <cstring>
 #include <string>
 
+#include "ar0330/ar0330.h"
+
 namespace ar0330::simcli {
 
 namespace {
+
+struct NamedSequence {
+    const char *name;
+    void (*run)(void);
+};
+// The exported start-up sequences; sensor_init chooses three of them.
+constexpr NamedSequence kSequences[] = {
+    {"sensor_init_2M_1080p", sensor_init_2M_1080p},
+    {"sensor_init_3M_1536p", sensor_init_3M_1536p},
+    {"sensor_init_3M_1296p", sensor_init_3M_1296p},
+    {"sensor_init_3M_1536p_mipi", sensor_init_3M_1536p_mipi},
+    {"sensor_init_3M_1296p_mipi", sensor_init_3M_1296p_mipi},
+};
 
 bool ParseInt(const std::string &text, long low, long high, int &value) {
     if (text.empty()) {
@@ -91,6 +106,9 @@ Options:
   --i2ctransfer        print the start-up sequence as a shell script of
                          i2ctransfer commands for a real board, then stop
   --i2c-bus N          bus number in the i2ctransfer commands (default 0)
+  --sequence NAME      with --i2ctransfer: print this exported start-up sequence
+                         instead of the one sensor_init runs, for example
+                         sensor_init_3M_1296p_mipi
   --expect             print a shell script that reads back with i2ctransfer every
                          register the start-up leaves set and prints a capture
                          (the value the driver meant in a comment), then stop
@@ -242,6 +260,18 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
                 return std::nullopt;
             if (!ParseInt(value, 0, 255, options.i2cBus))
                 return bad("bus number");
+        } else if (name == "--sequence") {
+            if (!takeValue())
+                return std::nullopt;
+            options.sequence = nullptr;
+            for (const NamedSequence &sequence : kSequences) {
+                if (value == sequence.name) {
+                    options.sequenceName = sequence.name;
+                    options.sequence = sequence.run;
+                }
+            }
+            if (options.sequence == nullptr)
+                return bad("start-up sequence");
         } else if (name == "--csv") {
             if (!takeValue())
                 return std::nullopt;
@@ -258,6 +288,10 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
             error = "unknown option '" + name + "' (try --help)";
             return std::nullopt;
         }
+    }
+    if (options.sequence != nullptr && !options.i2ctransfer) {
+        error = "--sequence needs --i2ctransfer";
+        return std::nullopt;
     }
     if (options.minFps > options.fps) {
         error = "--min-fps must not be above --fps";

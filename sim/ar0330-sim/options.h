@@ -30,6 +30,9 @@ struct Options {
     std::optional<PixelDetectWindow> pixelDetect;
     bool i2ctransfer = false;
     int i2cBus = 0;
+    // --sequence: an exported start-up sequence run in place of sensor_init.
+    const char *sequenceName = nullptr;
+    void (*sequence)(void) = nullptr;
     std::string csvPath;
     std::string plotPath;
     bool help = false;

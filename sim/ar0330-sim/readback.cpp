@@ -81,7 +81,12 @@ class StartedSensor {
         }
         sim::bus().SetRealSleep(o.realtime);
         const std::size_t from = sim::bus().LogSize();
-        host_.sensor.pfn_sensor_init();
+        if (o.sequence != nullptr) {
+            sensor_i2c_init();
+            o.sequence();
+        } else {
+            host_.sensor.pfn_sensor_init();
+        }
         steps_ = ReplayOf(sim::bus().Log(), from);
         return kExitOk;
     }
@@ -118,9 +123,14 @@ int RunI2cTransfer(const Options &o) {
         return code;
     }
     char title[128];
-    std::snprintf(
-        title, sizeof title, "AR0330 start-up for image mode %u (%s), replayed on /dev/i2c-%d",
-        static_cast<unsigned>(gu8SensorImageMode), ImageModeName(gu8SensorImageMode), o.i2cBus);
+    if (o.sequence != nullptr) {
+        std::snprintf(title, sizeof title, "AR0330 start-up %s, replayed on /dev/i2c-%d",
+                      o.sequenceName, o.i2cBus);
+    } else {
+        std::snprintf(
+            title, sizeof title, "AR0330 start-up for image mode %u (%s), replayed on /dev/i2c-%d",
+            static_cast<unsigned>(gu8SensorImageMode), ImageModeName(gu8SensorImageMode), o.i2cBus);
+    }
     std::fputs(I2cTransferScript(sensor.steps(), o.i2cBus, sensor_i2c_addr, title).c_str(),
                sensor.out());
     return sensor.Stop();

@@ -17,6 +17,8 @@ enum class Entry {
     kOpen64_2,
     kIoctl,
     kIoctlTime64,
+    kRead,
+    kReadChk,
     kWrite,
     kClose,
     kNanosleep,
@@ -28,6 +30,9 @@ bool OpenNeedsMode(int flags);
 
 int Open(Entry entry, const char *path, int flags, unsigned int mode);
 int Ioctl(Entry entry, int fd, unsigned long request, void *argument);
+// `bufferSize` is the fortified read's size of the caller's buffer (for
+// kReadChk), else the length.
+long Read(Entry entry, int fd, void *buffer, std::size_t length, std::size_t bufferSize);
 long Write(int fd, const void *buffer, std::size_t length);
 int Close(int fd);
 // `request` and `remaining` are the caller's own records, of the layout the

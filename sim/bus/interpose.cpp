@@ -76,6 +76,15 @@ int ioctl(int fd, unsigned long request, ...) {
     return ar0330::sim::hooks::Ioctl(Entry::kIoctl, fd, request, argument);
 }
 
+ssize_t read(int fd, void *buffer, size_t length) {
+    return ar0330::sim::hooks::Read(Entry::kRead, fd, buffer, length, length);
+}
+
+// The fortified read: the caller's buffer holds `size` bytes.
+ssize_t __read_chk(int fd, void *buffer, size_t length, size_t size) {
+    return ar0330::sim::hooks::Read(Entry::kReadChk, fd, buffer, length, size);
+}
+
 ssize_t write(int fd, const void *buffer, size_t length) {
     return ar0330::sim::hooks::Write(fd, buffer, length);
 }

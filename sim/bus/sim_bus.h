@@ -2,38 +2,86 @@
 // AR0330 on it, for tests, benchmarks and the command-line simulator.
 //
 // Linking libar0330_simbus.so into a program puts the simulation under the C
-// library's open, ioctl, write, close and nanosleep (and the other names the C
-// library binds them to: open64, __open_2, __open64_2 and, on 32-bit targets
-// with 64-bit time, __ioctl_time64 and __nanosleep64). The driver's own calls
-// reach it unchanged, whether the driver is linked statically, linked as
-// libar0330.so or loaded with dlopen, provided libar0330_simbus.so is one of
-// the program's own libraries (linked, or named in LD_PRELOAD): only those come
-// before the C library when symbols are looked up.
+// library's open, ioctl, read, write, close and nanosleep (and the other names
+// the C library binds them to: open64, __open_2, __open64_2, __read_chk and,
+// on 32-bit targets with 64-bit time, __ioctl_time64 and __nanosleep64). The
+// driver's own calls reach it unchanged, whether the driver is linked
+// statically, linked as libar0330.so or loaded with dlopen, provided
+// libar0330_simbus.so is one of the program's own libraries (linked, or named
+// in LD_PRELOAD): only those come before the C library when symbols are looked
+// up. Named in LD_PRELOAD it serves any unmodified program, such as i2c-tools.
 //
-//  - open of "/dev/i2c-0" hands out a descriptor that is really open (a
-//    descriptor of /dev/null), unless the device is missing or the open was
-//    made to fail. The bus commands and frame writes on that descriptor go to
-//    the simulated bus driver; closing it closes it for real. Everything else,
-//    other paths and other descriptors, passes through to the C library.
+//  - open of "/dev/i2c-0" or "/dev/i2c/0" hands out a descriptor that is
+//    really open (a descriptor of /dev/null), unless the device is missing or
+//    the open was made to fail. The bus commands, reads and writes on that
+//    descriptor go to the simulated bus driver; closing it closes it for
+//    real. Everything else, other paths and other descriptors, passes through
+//    to the C library.
 //  - Every nanosleep of the process is a pause of the simulated platform. It
 //    does not sleep unless real sleeping is switched on.
 //  - Every operation on the bus and every pause is recorded in order, with
-//    what was passed and the result returned.
+//    what was passed and the result returned; reads are answered but not
+//    recorded.
 //
-// The bus driver's commands, on the descriptor:
-//   0x0706  device select (i2c-dev's I2C_SLAVE_FORCE): the 7-bit device
-//           address (0 to 0x7F) that the following frames go to.
+// Addresses. The sensor's 7-bit device address is 0x10; its 8-bit write
+// address (the 7-bit address shifted left, read/write bit clear) is 0x20.
+// The platform's driver selects 0x20; standard tools and I2C_RDWR messages
+// use 0x10. Device select is where the two meet, and it takes both.
+//
+// The descriptor speaks two interfaces over one sensor:
+//
+// The platform's bus driver, as the driver uses it:
+//   0x0706  device select (i2c-dev's I2C_SLAVE_FORCE), 0 to 0x7F. The sensor
+//           answers when selected by its 8-bit write address 0x20, and the
+//           descriptor then takes the platform's frames.
 //   0x0709  register-address width, 0x070A register-value width: 0 for one
 //           byte, 1 for two bytes. A fresh descriptor has both at one byte.
 // A frame write holds the register address and then the value, each low byte
 // first, in exactly the widths set. It fails with ENXIO when no device answers
 // at the selected address, EINVAL when its length does not match the widths
-// and EBADF on a descriptor opened for reading only.
+// and EBADF on a descriptor opened for reading only. A fresh descriptor takes
+// frames until a device is selected by a 7-bit address.
 //
-// The sensor answers at 0x20. Its register file holds 65536 registers of 16
-// bits, all 0 at power-on. Writing a value with bit 0 set to 0x301A resets the
-// sensor: every register returns to 0 and 0x301A keeps the value written less
-// bit 0. Bit 2 of 0x301A starts streaming.
+// Linux i2c-dev, as its standard tools use it (<linux/i2c-dev.h>):
+//   I2C_FUNCS          plain I2C transfers (I2C_FUNC_I2C); no SMBus.
+//   I2C_SLAVE, I2C_SLAVE_FORCE (0x0706, with any value but 0x20)
+//                      a 7-bit address, 0 to 0x7F (EINVAL above); the sensor
+//                      answers at 0x10. Afterwards read and write carry the
+//                      bytes exactly as on the wire.
+//   I2C_RDWR           up to I2C_RDWR_IOCTL_MAX_MSGS messages of writes and
+//                      reads in any mix, joined by repeated starts; addresses
+//                      are 7-bit. Answers the number of messages.
+// Bad transfers get what the kernel answers: EFAULT for a null argument or a
+// null buffer, EINVAL for no messages or more than the limit or a message
+// above 8192 bytes, EOPNOTSUPP for a zero length (as an adapter that takes
+// no zero-length messages) and ENXIO for a message to any other address or
+// with a 10-bit one: it is not acknowledged and ends the transfer, after the
+// messages before it were carried out.
+//
+// The sensor on the wire: a write is the 16-bit register address, most
+// significant byte first, then 16-bit values, most significant byte first,
+// written to that register and the ones after it (address + 2 each). A read
+// returns values the same way, from the register after the last one written
+// or read on. A byte short of a whole address or value is dropped.
+//
+// The sensor's register file holds 65536 registers of 16 bits (its map, with
+// the power-on values the model knows, is sensor_registers.h): 0x3000, the
+// chip version, reads 0x2604 and ignores writes; the global digital gain
+// 0x305E powers on at 0x0080; every other register at 0. Writing a value with
+// bit 0 set to 0x301A resets the sensor: every register returns to its
+// power-on value and 0x301A keeps the value written less bit 0. Bit 2 of
+// 0x301A starts streaming.
+//
+// The state file. When AR0330_SIM_STATE names a file, the sensor starts from
+// it (a missing file is a powered-on sensor) and is saved to it after every
+// transfer that writes to it: written to "FILE.tmp", then renamed over FILE,
+// so a run cut short never leaves a torn file. It holds the registers
+// written since power-on or the last soft reset, one a line, sorted by
+// address: "0xADDR 0xVALUE", four hex digits each (the upper-case digits are
+// written; either case, blank lines and # comments are read). This is the
+// format of a register capture read back from a board, so a state file can be
+// compared with one directly. A file that does not read ends the program with
+// one line on standard error. The register pointer is not kept.
 //
 // The simulation is one object per process, reached through bus(). All of its
 // functions may be called from any thread; the driver itself must not be
@@ -47,10 +95,18 @@
 #include <string>
 #include <vector>
 
+#include "sensor_registers.h"
+
 namespace ar0330::sim {
 
 inline constexpr char kBusPath[] = "/dev/i2c-0";
-inline constexpr std::uint16_t kSensorAddress = 0x20;
+inline constexpr char kBusPathAlias[] = "/dev/i2c/0";
+inline constexpr char kStateVariable[] = "AR0330_SIM_STATE";
+
+// The sensor's 8-bit write address (0x20), which the platform's driver
+// selects, and its 7-bit device address (0x10).
+inline constexpr std::uint16_t kSensorWriteAddress = chip::kWriteAddress;
+inline constexpr std::uint16_t kSensorDeviceAddress = chip::kDeviceAddress;
 
 inline constexpr unsigned long kCmdSetDevice = 0x0706;
 inline constexpr unsigned long kCmdSetRegisterWidth = 0x0709;
@@ -139,10 +195,12 @@ struct Fault {
 
 class Bus {
   public:
-    // Powers the platform on afresh: forgets the log and every fault, clears
-    // the register file, puts the device and the sensor back and switches
-    // real sleeping and the observer off. Descriptors that are open stay open
-    // and keep their settings: they belong to the program.
+    // Powers the platform on afresh: forgets the log and every fault, puts
+    // the register file at its power-on values, puts the device and the
+    // sensor back and switches real sleeping, the observer and a pending
+    // descriptor 0 off. Descriptors that are open stay open and keep their
+    // settings: they belong to the program. The state file stays in use; it
+    // is written at the next transfer that writes.
     void Reset();
 
     // --- Platform set-up -------------------------------------------------
@@ -155,6 +213,16 @@ class Bus {
     // Called after each recorded operation, outside the simulation's lock
     // (for a live trace). Pass an empty function to stop.
     void SetObserver(std::function<void(const Operation &)> observer);
+    // The next open of the bus hands out descriptor 0, as a process started
+    // with its standard input closed gets. The program's own descriptor 0 is
+    // set aside meanwhile and put back when the bus's is closed.
+    void HandOutDescriptorZero();
+    // Loads the sensor from a state file (see above; missing: powered on)
+    // and saves it there after every transfer that writes; an empty path
+    // stops saving. False, with the reason, for a file that does not read:
+    // the sensor is then at power-on and nothing is saved.
+    bool UseStateFile(const std::string &path, std::string *error = nullptr);
+    std::string StateFile() const;  // empty when none is in use
 
     // --- Faults ------------------------------------------------------------
     void Inject(const Fault &fault);
@@ -194,7 +262,7 @@ class Bus {
     std::uint16_t LineLengthPixels() const;  // 0x300C
     std::uint16_t IntegrationLines() const;  // 0x3012
     std::uint16_t AnalogGainCode() const;    // 0x3060
-    std::uint16_t DigitalGain() const;       // 0x305E
+    std::uint16_t DigitalGain() const;       // 0x305E, the global gain
     bool Streaming() const;                  // bit 2 of 0x301A
     std::size_t SoftResets() const;          // soft resets since Reset
 

@@ -2,13 +2,19 @@
 // how its bus driver and sensor answer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "bus_fixture.h"
@@ -143,6 +149,258 @@ TEST_F(SimBusTest, TheObserverSeesEveryOperationInOrder) {
     Bus().SetObserver(nullptr);
     EXPECT_EQ(seen, (std::vector<Op>{Op::kOpen, Op::kIoctl, Op::kIoctl, Op::kIoctl, Op::kWrite,
                                      Op::kClose}));
+}
+
+// --- The standard i2c-dev interface ------------------------------------------
+
+using Bytes = std::vector<std::uint8_t>;
+
+i2c_msg WriteMessage(std::uint16_t address, Bytes &bytes) {
+    return {address, 0, static_cast<std::uint16_t>(bytes.size()), bytes.data()};
+}
+i2c_msg ReadMessage(std::uint16_t address, Bytes &bytes) {
+    return {address, I2C_M_RD, static_cast<std::uint16_t>(bytes.size()), bytes.data()};
+}
+
+class StandardInterfaceTest : public SimBusTest {
+  protected:
+    int OpenStandard() {
+        fd_ = open("/dev/i2c/0", O_RDWR);
+        return fd_;
+    }
+    int Transfer(std::vector<i2c_msg> messages) {
+        i2c_rdwr_ioctl_data data{messages.data(), static_cast<std::uint32_t>(messages.size())};
+        return ioctl(fd_, I2C_RDWR, &data);
+    }
+};
+
+TEST_F(StandardInterfaceTest, TransfersMixWritesAndReadsMostSignificantByteFirst) {
+    ASSERT_GE(OpenStandard(), 0);
+    unsigned long functions = 0;
+    EXPECT_EQ(ioctl(fd_, I2C_FUNCS, &functions), 0);
+    EXPECT_EQ(functions, static_cast<unsigned long>(I2C_FUNC_I2C));
+
+    // Values go to the addressed register and the ones after it.
+    Bytes window = {0x30, 0x02, 0x00, 0x06, 0x00, 0x07};
+    EXPECT_EQ(Transfer({WriteMessage(0x10, window)}), 1);
+
+    Bytes from3000 = {0x30, 0x00};
+    Bytes three(6);
+    Bytes exposure = {0x30, 0x12, 0x05, 0x14};
+    Bytes from3012 = {0x30, 0x12};
+    Bytes one(2);
+    Bytes from305E = {0x30, 0x5E};
+    Bytes gain(2);
+    EXPECT_EQ(
+        Transfer({WriteMessage(0x10, from3000), ReadMessage(0x10, three),
+                  WriteMessage(0x10, exposure), WriteMessage(0x10, from3012),
+                  ReadMessage(0x10, one), WriteMessage(0x10, from305E), ReadMessage(0x10, gain)}),
+        7);
+    // The chip version, then the window just written.
+    EXPECT_EQ(three, (Bytes{0x26, 0x04, 0x00, 0x06, 0x00, 0x07}));
+    EXPECT_EQ(one, (Bytes{0x05, 0x14}));
+    // The global gain's power-on value: 1x.
+    EXPECT_EQ(gain, (Bytes{0x00, 0x80}));
+    EXPECT_EQ(Bus().Writes(),
+              (std::vector<RegisterWrite>{{0x3002, 0x0006}, {0x3004, 0x0007}, {0x3012, 0x0514}}));
+}
+
+TEST_F(StandardInterfaceTest, OneSensorAnswersBothConventions) {
+    ASSERT_GE(OpenStandard(), 0);
+    // A 7-bit address, then plain writes and reads carry the wire's bytes.
+    EXPECT_EQ(ioctl(fd_, I2C_SLAVE, 0x10UL), 0);
+    const Bytes frameLength = {0x30, 0x0A, 0x05, 0x1C};
+    EXPECT_EQ(write(fd_, frameLength.data(), 4), 4);
+    const Bytes from300A = {0x30, 0x0A};
+    EXPECT_EQ(write(fd_, from300A.data(), 2), 2);
+    Bytes value(4);
+    EXPECT_EQ(read(fd_, value.data(), 4), 4);
+    EXPECT_EQ(value, (Bytes{0x05, 0x1C, 0x00, 0x00}));
+    EXPECT_EQ(Bus().FrameLengthLines(), 0x051C);
+
+    // Forced, as i2cset -f and i2cget -f select it: the same.
+    EXPECT_EQ(ioctl(fd_, I2C_SLAVE_FORCE, 0x10UL), 0);
+    const Bytes exposure = {0x30, 0x12, 0x01, 0x02};
+    EXPECT_EQ(write(fd_, exposure.data(), 4), 4);
+    EXPECT_EQ(Bus().IntegrationLines(), 0x0102);
+
+    // The platform's 8-bit 0x20 on the same descriptor: frames low byte first.
+    EXPECT_EQ(ioctl(fd_, sim::kCmdSetDevice, 0x20UL), 0);
+    EXPECT_EQ(ioctl(fd_, sim::kCmdSetRegisterWidth, 1UL), 0);
+    EXPECT_EQ(ioctl(fd_, sim::kCmdSetValueWidth, 1UL), 0);
+    const Bytes frame = {0x12, 0x30, 0x14, 0x05};
+    EXPECT_EQ(write(fd_, frame.data(), 4), 4);
+    Bytes from3012 = {0x30, 0x12};
+    Bytes readBack(2);
+    EXPECT_EQ(Transfer({WriteMessage(0x10, from3012), ReadMessage(0x10, readBack)}), 2);
+    EXPECT_EQ(readBack, (Bytes{0x05, 0x14}));
+
+    // 0x20 as a 7-bit address is another device.
+    EXPECT_EQ(ioctl(fd_, I2C_SLAVE, 0x20UL), 0);
+    EXPECT_EQ(write(fd_, exposure.data(), 4), -1);
+    EXPECT_EQ(errno, ENXIO);
+}
+
+TEST_F(StandardInterfaceTest, BadTransfersGetTheKernelsAnswer) {
+    ASSERT_GE(OpenStandard(), 0);
+    Bytes two = {0x30, 0x12};
+    Bytes write3012 = {0x30, 0x12, 0x00, 0x01};
+    Bytes empty;
+    std::vector<i2c_msg> tooMany(I2C_RDWR_IOCTL_MAX_MSGS + 1, WriteMessage(0x10, two));
+    struct Case {
+        const char *name;
+        std::vector<i2c_msg> messages;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"no messages", {}, EINVAL},
+        {"more than the limit", tooMany, EINVAL},
+        {"null buffer", {{0x10, 0, 2, nullptr}}, EFAULT},
+        {"too long", {{0x10, 0, 8193, two.data()}}, EINVAL},
+        {"zero length", {WriteMessage(0x10, empty)}, EOPNOTSUPP},
+        {"zero-length read", {WriteMessage(0x10, two), ReadMessage(0x10, empty)}, EOPNOTSUPP},
+        {"8-bit address", {WriteMessage(0x20, write3012)}, ENXIO},
+        {"10-bit address", {{0x10, I2C_M_TEN, 4, write3012.data()}}, ENXIO},
+    };
+    for (const Case &c : cases) {
+        std::vector<i2c_msg> messages = c.messages;
+        i2c_rdwr_ioctl_data data{messages.empty() ? nullptr : messages.data(),
+                                 static_cast<std::uint32_t>(messages.size())};
+        errno = 0;
+        EXPECT_EQ(ioctl(fd_, I2C_RDWR, &data), -1) << c.name;
+        EXPECT_EQ(errno, c.error) << c.name;
+    }
+    // The limit itself is allowed.
+    std::vector<i2c_msg> limit(I2C_RDWR_IOCTL_MAX_MSGS, WriteMessage(0x10, two));
+    EXPECT_EQ(Transfer(limit), I2C_RDWR_IOCTL_MAX_MSGS);
+    EXPECT_EQ(Bus().Writes().size(), 0u);
+
+    EXPECT_EQ(ioctl(fd_, I2C_RDWR, nullptr), -1);
+    EXPECT_EQ(errno, EFAULT);
+    EXPECT_EQ(ioctl(fd_, I2C_FUNCS, nullptr), -1);
+    EXPECT_EQ(errno, EFAULT);
+    EXPECT_EQ(ioctl(fd_, I2C_SLAVE, 0x80UL), -1);
+    EXPECT_EQ(errno, EINVAL);
+
+    // A message nobody acknowledges ends the transfer; the ones before it
+    // were on the wire.
+    Bytes other = {0x30, 0x12, 0x00, 0x02};
+    EXPECT_EQ(Transfer({WriteMessage(0x10, write3012), WriteMessage(0x11, other),
+                        WriteMessage(0x10, other)}),
+              -1);
+    EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(Bus().IntegrationLines(), 0x0001);
+
+    // Plain reads and writes.
+    Bytes buffer(2);
+    void *volatile none = nullptr;
+    EXPECT_EQ(read(fd_, buffer.data(), 2), -1);  // no device selected yet
+    EXPECT_EQ(errno, ENXIO);
+    ASSERT_EQ(ioctl(fd_, I2C_SLAVE, 0x10UL), 0);
+    EXPECT_EQ(read(fd_, none, 2), -1);
+    EXPECT_EQ(errno, EFAULT);
+    EXPECT_EQ(write(fd_, none, 2), -1);
+    EXPECT_EQ(errno, EFAULT);
+    EXPECT_EQ(read(fd_, buffer.data(), 0), -1);
+    EXPECT_EQ(errno, EOPNOTSUPP);
+    EXPECT_EQ(write(fd_, buffer.data(), 0), -1);
+    EXPECT_EQ(errno, EOPNOTSUPP);
+    Bus().SetSensorMissing(true);
+    EXPECT_EQ(Transfer({WriteMessage(0x10, write3012)}), -1);
+    EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(read(fd_, buffer.data(), 2), -1);
+    EXPECT_EQ(errno, ENXIO);
+}
+
+TEST_F(SimBusTest, TheChipVersionIsReadOnlyAndSoftResetRestoresPowerOnValues) {
+    EXPECT_EQ(Bus().Register(0x3000), 0x2604);
+    EXPECT_EQ(Bus().DigitalGain(), 0x0080);
+    ASSERT_EQ(sensor_i2c_init(), 0);
+    sensor_write_register(0x3000, 0x1234);
+    sensor_write_register(0x305E, 0x0200);
+    EXPECT_EQ(Bus().Register(0x3000), 0x2604);
+    EXPECT_EQ(Bus().DigitalGain(), 0x0200);
+    sensor_write_register(0x301A, 0x0001);
+    EXPECT_EQ(Bus().DigitalGain(), 0x0080);
+    EXPECT_EQ(Bus().Register(0x3000), 0x2604);
+}
+
+// --- The state file ------------------------------------------------------------
+
+class StateFileTest : public SimBusTest {
+  protected:
+    void SetUp() override {
+        SimBusTest::SetUp();
+        path_ = testing::TempDir() + "sim_bus_state_" + std::to_string(getpid());
+        std::remove(path_.c_str());
+    }
+    void TearDown() override {
+        Bus().UseStateFile("");
+        std::remove(path_.c_str());
+        SimBusTest::TearDown();
+    }
+    std::string Contents() const {
+        std::ifstream file(path_);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    void Put(const std::string &text) const { std::ofstream(path_) << text; }
+    std::string path_;
+};
+
+TEST_F(StateFileTest, TheSensorIsSavedAfterEveryWriteAndLoadedBack) {
+    // A missing file is a powered-on sensor.
+    ASSERT_TRUE(Bus().UseStateFile(path_));
+    EXPECT_EQ(Bus().StateFile(), path_);
+    EXPECT_EQ(Bus().Register(0x3000), 0x2604);
+    ASSERT_EQ(sensor_i2c_init(), 0);
+    sensor_write_register(0x3012, 0x0514);
+    EXPECT_EQ(Contents(), "0x3012 0x0514\n");
+    sensor_write_register(0x300A, 0x051C);
+    sensor_write_register(0x305E, 0x0080);  // written, though at its power-on value
+    EXPECT_EQ(Contents(), "0x300A 0x051C\n0x3012 0x0514\n0x305E 0x0080\n");
+    EXPECT_NE(access((path_ + ".tmp").c_str(), F_OK), 0);
+    // A soft reset leaves only the reset register written.
+    sensor_write_register(0x301A, 0x0059);
+    EXPECT_EQ(Contents(), "0x301A 0x0058\n");
+
+    // Either case, blank lines and comments read; the file is written back
+    // in its own form.
+    Put("# a capture\n0x3012 0x0abc\n\n  0x305e 0x100  # gain\n");
+    ASSERT_TRUE(Bus().UseStateFile(path_));
+    EXPECT_EQ(Bus().IntegrationLines(), 0x0ABC);
+    EXPECT_EQ(Bus().DigitalGain(), 0x0100);
+    EXPECT_EQ(Bus().Register(0x301A), 0);
+    EXPECT_EQ(Bus().Register(0x3000), 0x2604);
+    sensor_write_register(0x3060, 0x0004);
+    EXPECT_EQ(Contents(), "0x3012 0x0ABC\n0x305E 0x0100\n0x3060 0x0004\n");
+
+    // Once stopped, nothing more is saved.
+    ASSERT_TRUE(Bus().UseStateFile(""));
+    sensor_write_register(0x3060, 0x0005);
+    EXPECT_EQ(Contents(), "0x3012 0x0ABC\n0x305E 0x0100\n0x3060 0x0004\n");
+}
+
+TEST_F(StateFileTest, AFileThatDoesNotReadIsRefusedNamingItsLine) {
+    const struct {
+        const char *text;
+        const char *where;
+    } cases[] = {
+        {"0x3012\n", ":1:"},
+        {"0x3012 0x0001\n0x3060 0x10000\n", ":2:"},
+        {"3012 0x0001\n", ":1:"},
+        {"0x3012 0x0001 0x0002\n", ":1:"},
+        {"0x3012 0x0001\n0x3012 0x0002\n", ":2: register listed twice"},
+    };
+    for (const auto &c : cases) {
+        Put(c.text);
+        std::string error;
+        EXPECT_FALSE(Bus().UseStateFile(path_, &error)) << c.text;
+        EXPECT_EQ(error.rfind(path_ + c.where, 0), 0u) << error;
+        EXPECT_EQ(Bus().StateFile(), "");
+        EXPECT_EQ(Bus().Register(0x3012), 0) << c.text;
+    }
 }
 
 }  // namespace
