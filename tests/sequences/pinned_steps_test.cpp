@@ -7,12 +7,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "bus_fixture.h"
+#include "expected_data.h"
 #include "exposure/ae.h"
 
 namespace ar0330::test {
@@ -25,16 +25,7 @@ constexpr std::int64_t kNsPerMs = 1000000;
 
 // The expected steps of a file, one a line, comments left out.
 std::string ExpectedSteps(const std::string &name) {
-    const std::string path = std::string(AR0330_EXPECTED_STEPS_DIR) + "/" + name + ".steps";
-    std::ifstream file(path);
-    EXPECT_TRUE(file.is_open()) << "cannot read " << path;
-    std::string text;
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line[0] != '#') {
-            text += line + "\n";
-        }
-    }
-    return text;
+    return ReadExpectedData(std::string(AR0330_EXPECTED_STEPS_DIR) + "/" + name + ".steps");
 }
 
 // The register writes and pauses of a log, written as an expected file

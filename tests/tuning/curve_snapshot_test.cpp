@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver_fixture.h"
+#include "expected_data.h"
 #include "record_bytes.h"
 
 namespace ar0330::test {
@@ -57,16 +58,7 @@ std::string Render(const std::vector<long> &points) {
 }
 
 std::string Snapshot(const std::string &name) {
-    const std::string path = std::string(AR0330_CURVE_SNAPSHOT_DIR) + "/" + name + ".points";
-    std::ifstream file(path);
-    EXPECT_TRUE(file.is_open()) << "cannot read " << path;
-    std::string text;
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line[0] != '#') {
-            text += line + "\n";
-        }
-    }
-    return text;
+    return ReadExpectedData(std::string(AR0330_CURVE_SNAPSHOT_DIR) + "/" + name + ".points");
 }
 
 void WriteSnapshot(const char *dir, const Curve &c, const std::string &points) {
