@@ -801,7 +801,6 @@ static void Frame(unsigned frame, uint64_t exposure, uint32_t int_time_max, uint
     Check(d.g_stSnsRegsInfo->astEntries[2].u32Value == dgain,
           "the digital gain goes to entry 2 unchanged");
     Fetch(0);
-    (void)frame;
 }
 
 /* Scene: the exposure needed, falling and rising over a run of frames. */
