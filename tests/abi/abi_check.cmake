@@ -3,7 +3,7 @@
 # camera.
 #
 #   cmake -DREADELF=<readelf> -DLIBRARY=<libar0330.so> -DCHECK=<check>
-#         [-DSANITIZED=ON] -P abi_check.cmake
+#         [-DSANITIZED=ON] [-DLIBC=uclibc-ng] -P abi_check.cmake
 #
 # CHECK is one of:
 #   exports  the library defines exactly the exported functions and data
@@ -13,6 +13,9 @@
 #   textrel  it carries no text relocations
 #   soname   its SONAME is libar0330.so.1
 #   target   a 32-bit ARM hard-float EABI5 object (run for ARM builds)
+#   versions it requires no symbol version (run for uClibc-ng builds: a
+#            library carrying glibc's versions does not load there)
+# With LIBC=uclibc-ng, "needed" asks for exactly uClibc-ng's libc.so.0.
 # A sanitizer build calls its runtime from everywhere and pads every object,
 # so there "imports" checks only the host's six functions, "needed" is
 # skipped and "exports" takes an exported object's size as a lower bound.
@@ -276,6 +279,8 @@ elseif(CHECK STREQUAL "needed")
         # glibc's libc.so.6, uClibc's libc.so.0 or libc.so.1
         if(NOT name MATCHES "^libc\\.so(\\.[0-9]+)*$")
             fail("NEEDED names ${name}, expected only the C library")
+        elseif(LIBC STREQUAL "uclibc-ng" AND NOT name STREQUAL "libc.so.0")
+            fail("NEEDED names ${name}, expected uClibc-ng's libc.so.0")
         endif()
     endforeach()
     set(summary "NEEDED: ${needed_text}")
@@ -321,6 +326,30 @@ elseif(CHECK STREQUAL "target")
         fail("flags '${elf_flags}', expected Version5 EABI and the hard-float ABI")
     endif()
     set(summary "${class} ${machine}, ${elf_flags}")
+
+elseif(CHECK STREQUAL "versions")
+    # Needed versions are listed as "Name: GLIBC_2.4  Flags: ..." under
+    # .gnu.version_r; uClibc-ng versions no symbol.
+    ar0330_readelf(lines "${LIBRARY}" --version-info)
+    set(required "")
+    set(in_needs OFF)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^Version needs section")
+            set(in_needs ON)
+        elseif(line MATCHES "^Version (symbols|definition) section")
+            set(in_needs OFF)
+        elseif(in_needs AND line MATCHES "Name: ([^ ]+)")
+            list(APPEND required "${CMAKE_MATCH_1}")
+        endif()
+    endforeach()
+    foreach(version IN LISTS required)
+        if(version MATCHES "^GLIBC")
+            fail("requires glibc's symbol version ${version}")
+        else()
+            fail("requires symbol version ${version}")
+        endif()
+    endforeach()
+    set(summary "no symbol version required")
 
 else()
     message(FATAL_ERROR "abi_check: unknown CHECK '${CHECK}'")

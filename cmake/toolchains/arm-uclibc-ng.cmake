@@ -1,0 +1,83 @@
+# 32-bit ARM Linux (hard-float EABI) on uClibc-ng 1.0.35, the camera's kind of
+# C library, with Debian's arm-linux-gnueabihf cross compilers. The compilers
+# see uClibc-ng's headers and the kernel's only, and programs link with
+# uClibc-ng's start files, libc and loader, nothing of glibc. Programs run
+# under qemu-arm with uClibc-ng's own dynamic loader.
+#
+# The sysroot is built by tools/uclibc/build-sysroot (packages uclibc-source
+# and linux-libc-dev-armhf-cross) when it is missing:
+#
+#   cmake -B build/arm-uclibc -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-uclibc-ng.cmake
+#         [-DAR0330_UCLIBC_SYSROOT=<folder>]
+#
+# Only C++ headers reach the driver, no libstdc++ library: Debian builds none
+# for uClibc-ng. Builds with this file set AR0330_UCLIBC, which keeps the
+# GoogleTest suites out.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+
+set(AR0330_CROSS_TRIPLE arm-linux-gnueabihf)
+set(AR0330_UCLIBC ON)
+get_filename_component(_ar0330_source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+if(NOT AR0330_UCLIBC_SYSROOT)
+    set(AR0330_UCLIBC_SYSROOT "${_ar0330_source_dir}/build/uclibc-ng-1.0.35-armhf")
+endif()
+set(AR0330_UCLIBC_SYSROOT "${AR0330_UCLIBC_SYSROOT}" CACHE PATH
+    "uClibc-ng sysroot, built by tools/uclibc/build-sysroot when missing")
+# try_compile projects read this file again and need the same sysroot.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES AR0330_UCLIBC_SYSROOT)
+
+set(_ar0330_sysroot "${AR0330_UCLIBC_SYSROOT}")
+if(NOT EXISTS "${_ar0330_sysroot}/lib/libc.so.0")
+    message(STATUS "Building the uClibc-ng sysroot in ${_ar0330_sysroot}")
+    execute_process(COMMAND "${_ar0330_source_dir}/tools/uclibc/build-sysroot"
+                            "${_ar0330_sysroot}"
+                    RESULT_VARIABLE _ar0330_result)
+    if(NOT _ar0330_result EQUAL 0)
+        message(FATAL_ERROR "The uClibc-ng sysroot could not be built")
+    endif()
+endif()
+
+set(CMAKE_C_COMPILER ${AR0330_CROSS_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${AR0330_CROSS_TRIPLE}-g++)
+set(CMAKE_SYSROOT "${_ar0330_sysroot}")
+
+# The compiler's own headers (stddef.h, stdarg.h, ...) and libstdc++'s.
+execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=include
+                OUTPUT_VARIABLE _ar0330_gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_C_COMPILER} -dumpversion
+                OUTPUT_VARIABLE _ar0330_gcc_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(_ar0330_cxx_include /usr/${AR0330_CROSS_TRIPLE}/include/c++/${_ar0330_gcc_version})
+
+# -nostdinc drops every default include folder, glibc's among them; the C
+# library's headers come from the sysroot only. C++ first reads the project's
+# corrections to libstdc++'s glibc configuration, then libstdc++.
+set(_ar0330_c_includes
+    "-isystem ${_ar0330_gcc_include} -isystem ${_ar0330_sysroot}/usr/include")
+set(CMAKE_C_FLAGS_INIT "-nostdinc ${_ar0330_c_includes}")
+set(CMAKE_CXX_FLAGS_INIT
+    "-nostdinc -isystem ${_ar0330_source_dir}/tools/uclibc/include -isystem ${_ar0330_cxx_include} -isystem ${_ar0330_cxx_include}/${AR0330_CROSS_TRIPLE} ${_ar0330_c_includes} -Wno-psabi")
+
+# -B puts the sysroot's start files (crt1.o, Scrt1.o, crti.o, crtn.o) and
+# libraries ahead of the cross root's glibc ones; the compiler's crtbegin and
+# crtend and libgcc still come from GCC, libgcc linked statically. Programs ask
+# for uClibc-ng's loader.
+set(_ar0330_link
+    "-B${_ar0330_sysroot}/usr/lib/ -L${_ar0330_sysroot}/lib -static-libgcc -Wl,--dynamic-linker=/lib/ld-uClibc.so.1")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${_ar0330_link}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_ar0330_link}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_ar0330_link}")
+
+set(CMAKE_FIND_ROOT_PATH "${_ar0330_sysroot}")
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# -L makes qemu-arm's loader path /lib/ld-uClibc.so.1 and the loader's
+# library folders point into the sysroot.
+find_program(AR0330_QEMU_ARM NAMES qemu-arm qemu-arm-static
+             DOC "User-mode emulator that runs the target's test programs")
+if(AR0330_QEMU_ARM)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${AR0330_QEMU_ARM} -L ${_ar0330_sysroot})
+endif()
