@@ -69,9 +69,14 @@ constexpr const ImageMode *FindImageMode(std::uint32_t mode) {
 }
 
 // Lines per second in an image mode, 0 for a number that names no mode.
+// (No pointer test here: GCC's -fsanitize=undefined makes one non-constant.)
 constexpr float LineRate(std::uint32_t mode) {
-    const ImageMode *record = FindImageMode(mode);
-    return record != nullptr ? record->lineRate : 0.0f;
+    for (const ImageMode &record : kImageModes) {
+        if (record.mode == mode) {
+            return record.lineRate;
+        }
+    }
+    return 0.0f;
 }
 
 static_assert(FrameLength(LineRate(IMAGE_MODE_2M_1080P), kMaxFps) == 1309);
