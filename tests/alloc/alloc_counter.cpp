@@ -18,7 +18,14 @@
 #endif
 
 #if defined(AR0330_ALLOC_SANITIZER)
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// GCC's sanitizer runtime has the hooks but GCC ships no header for them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *,
+                                                                             std::size_t),
+                                                         void (*free_hook)(const volatile void *));
+#endif
 #endif
 
 namespace ar0330::alloc {
