@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The footprint report of the shipped library: `cmake --build <dir> --target
 # footprint` strips a copy of the library with the target's strip and prints
 # its file size and its code, read-only data and writable data. Writable

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The files a consumer's build finds the installed driver by: a CMake package
 # (find_package(ar0330 1.0 CONFIG) gives ar0330::ar0330) and a pkg-config file.
 # Both locate the installation from their own place in it, so a staged

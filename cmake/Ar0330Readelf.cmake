@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # ar0330_readelf(OUT FILE ARGS...): runs the target's readelf (READELF) with
 # --wide on FILE and sets OUT to its output, one list element per line. For
 # the scripts that inspect the built library.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The project's warnings on every compiler it builds with; errors when
 # AR0330_WERROR is on (every preset and CI).
 function(ar0330_warnings target)

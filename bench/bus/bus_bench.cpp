@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up sequences on the simulated bus.
 //
 // With real pauses, a sequence can take no less than the sum of its pauses:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One frame of the exposure path as the ISP host drives it: the driver's
 // path of the simulated host's frame cycle (the AE callbacks through the
 // tables the host holds after registration, then the fetch), against the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit ARM Linux (hard-float EABI) with Debian's cross compilers, packages
 # gcc-arm-linux-gnueabihf and g++-arm-linux-gnueabihf. Target programs run on
 # the desk under qemu-arm (package qemu-user), which CTest and GoogleTest

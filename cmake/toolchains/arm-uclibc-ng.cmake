@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit ARM Linux (hard-float EABI) on uClibc-ng 1.0.35, the camera's kind of
 # C library, with Debian's arm-linux-gnueabihf cross compilers. The compilers
 # see uClibc-ng's headers and the kernel's only, and programs link with

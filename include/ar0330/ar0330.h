@@ -1,4 +1,5 @@
-/*
+/* SPDX-License-Identifier: MIT
+ *
  * AR0330 sensor driver: the exported interface.
  *
  * Results are 0 for success and -1 for failure unless stated otherwise.

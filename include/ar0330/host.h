@@ -1,4 +1,5 @@
-/*
+/* SPDX-License-Identifier: MIT
+ *
  * The ISP host's registration functions. The driver calls them and does not
  * define them: the dynamic loader resolves them from the host library present
  * in the process. Each returns 0 on success and any other value on failure.

@@ -1,4 +1,5 @@
-/*
+/* SPDX-License-Identifier: MIT
+ *
  * AR0330 sensor driver: records and callback tables shared with the ISP host.
  *
  * Every record is little-endian with its fields at fixed byte offsets; the

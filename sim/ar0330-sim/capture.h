@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Register captures: one register a line, "0xADDR 0xVALUE", four hex digits
 // each ("0x" optional, either case); blank lines and text behind '#' are
 // skipped. --expect's script prints one, --compare reads one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "curves_plot.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --plot-curves: the tone curves of the ISP record in one SVG chart.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "defaults_view.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --defaults and --json: every default the driver hands the host for the
 // chosen size, frame rate and WDR mode, as text grouped for a tuning engineer
 // and as JSON (schema in docs/defaults-json.md). --plot-curves draws the tone

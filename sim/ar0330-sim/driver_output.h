@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps the driver's messages apart from the simulator's own output: standard
 // output is pointed at a scratch file while the driver runs, and each line it
 // printed is passed on behind "[driver] ".

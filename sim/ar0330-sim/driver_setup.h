@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a host does before the sensor starts, for the simulator's one-shot
 // modes (--defaults, --i2ctransfer, --expect, --compare): register, reset the
 // driver, select the WDR and image modes, fetch every default and set the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exposure_model.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The camera around the driver: how bright the simulated sensor's picture is
 // for a scene and its exposure registers, and the host's auto-exposure loop
 // that decides the next exposure from that brightness.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays of bus traffic on a real board with i2c-tools' i2ctransfer.
 #pragma once
 

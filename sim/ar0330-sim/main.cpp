@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ar0330-sim: the ISP host and the camera application around the real
 // libar0330.so, on the simulated bus and a simulated AR0330.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "modes.h"
 
 #include "ar0330/types.h"

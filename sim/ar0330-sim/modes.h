@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names of the driver's image and WDR modes as the simulator shows them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command line of ar0330-sim.
 #pragma once
 

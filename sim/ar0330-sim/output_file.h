@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output files appear whole or not at all: the text goes to a temporary file
 // beside the requested one, which is renamed over it once fully written.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Board bring-up: replay the start-up (--i2ctransfer), read the registers back
 // (--expect) and compare a capture with what the driver meant (--compare).
 // Each runs the real driver's start-up on the simulated bus; what the sensor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What ar0330-sim shows: a line per frame, a CSV file and an SVG chart.
 #pragma once
 

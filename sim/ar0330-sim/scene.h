@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Synthetic scene: its brightness per frame, in lux.
 #pragma once
 

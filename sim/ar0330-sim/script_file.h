@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Register scripts for sensor_prog, read from text files.
 #pragma once
 

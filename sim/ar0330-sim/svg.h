@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small SVG writer for the simulator's charts: plot areas with grid lines,
 // ticks, axis labels, curves and a legend.
 #pragma once

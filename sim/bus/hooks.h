@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Between the C library's entry points (interpose.cpp) and the simulation
 // (sim_bus.cpp). Only fundamental types cross here, so the entry points can be
 // defined where no C library header declares, or renames, the functions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C library's entry points that the simulation takes the place of. No C
 // library header that declares them is included here: under 64-bit file
 // offsets or 64-bit time those headers rename the functions, and each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated AR0330's own register map: the registers the model gives a
 // role, their power-on values and the bits it acts on. Written from the chip,
 // not from the driver, so that a wrong number in the driver shows up as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated bus driver behind /dev/i2c-0 and the AR0330 on it.
 #include "sim_bus.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated bus: the platform's i2c bus driver behind /dev/i2c-0 with an
 // AR0330 on it, for tests, benchmarks and the command-line simulator.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ISP host's frame cycle. Each frame the host's AE algorithm decides the
 // exposure of the next frame, and the host hands the decision to the driver
 // through the AE table it holds: the integration time (in WDR the long and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host_bus.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ISP host's own path to the sensor: it writes the flagged entries of the
 // register sync table over /dev/i2c-0 with the geometry each entry carries.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim_host.h"
 
 #include "ar0330/host.h"

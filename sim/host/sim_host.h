@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated ISP host. It defines the six registration functions, records
 // every call with copies of what was handed over (the driver's tables live on
 // its stack), answers with a status set per function and can then call the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bus descriptor, and the bus services the start-up sequences share
 // with register scripts.
 #pragma once

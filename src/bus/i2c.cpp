@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Register access over the platform's i2c bus driver behind /dev/i2c-0.
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exposure/ae.h"
 
 #include <algorithm>

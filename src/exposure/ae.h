@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AE callbacks, reached through AeExpFunction only.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exposure/sync_table.h"
 
 #include <algorithm>

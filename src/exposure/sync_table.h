@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entries of the register sync table g_stSnsRegsInfo: which register
 // each one carries in linear and in WDR operation. The AE callbacks store
 // values in them; cmos_get_sns_regs_info builds and flags them.

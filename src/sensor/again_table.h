@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AR0330's analog gain steps and the codes of register 0x3060.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AR0330's image modes: one record per mode with what the driver knows
 // of it, in the order a requested size is matched.
 #pragma once

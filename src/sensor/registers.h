@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AR0330 registers that carry a role in the driver. Every other register the
 // start-up sequences write is a plain address inside its table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up sequences of the AR0330 and pixel-detect mode.
 #include <array>
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process-wide driver state that is not exported. The exported variables are
 // declared in the public header.
 #pragma once

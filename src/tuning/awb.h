@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AWB defaults, reached through AwbExpFunction only.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compile-time construction of the tuning curves whose values between the
 // listed points are left to the driver, and the checks that prove their
 // properties where they are built.

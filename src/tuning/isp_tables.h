@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image-pipeline defaults: the linear and the WDR set of IspCmosDefault
 // and the black level. Every value the host reads is here once; the curves are
 // built from their listed points at compile time and their properties are

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The dynamic interface of the shipped library, read from the built file with
 # the target's own readelf, so the same check holds on the desk and for the
 # camera.

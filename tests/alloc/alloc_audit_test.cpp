@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The allocation audit: a whole camera session on the simulated host and bus,
 // with the shipped libar0330.so, must not allocate from the heap even once.
 #include <gtest/gtest.h>

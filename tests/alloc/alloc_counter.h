@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts the heap allocations of a stretch of a program and attributes each
 // one to the code that asked for it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A shared object that does allocate, built like the driver (no unwind
 // tables), so the audit can show that it would see the driver allocate: once
 // directly, once through the C library and once through operator new.

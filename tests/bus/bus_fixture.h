@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A driver at its load-time state on a freshly powered simulated bus.
 #pragma once
 

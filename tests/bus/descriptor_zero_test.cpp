@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process started with its standard input closed gets descriptor 0 for the
 // bus: the driver must keep it, write to it and close it like any other.
 #include <fcntl.h>

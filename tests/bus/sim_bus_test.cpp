@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated bus itself: what it takes over, what it passes through, and
 // how its bus driver and sensor answer.
 #include <fcntl.h>

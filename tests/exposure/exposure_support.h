@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the exposure tests: a snapshot of every piece of driver state
 // the exposure path touches, and byte-level access to host records.
 #pragma once

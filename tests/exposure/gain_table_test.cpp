@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The analog gain table the AE works with: every step's gain and sensor code,
 // as the host meets them through cmos_calc_again and cmos_update_gains.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole exposure cycle as the ISP host drives it: registration, then the
 // simulated host's frame cycle, which calls the driver through the copies of
 // the tables the host holds and writes the flagged entries on its own bus

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the exposure objects leave undefined, read with the target's nm.
 #
 #   cmake -DNM=<nm> -DOBJECTS=<object>|<object>... -P imports_check.cmake

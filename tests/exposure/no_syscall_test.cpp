@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-frame exposure path makes no system call: a child process runs it
 // under a seccomp filter that kills the process on any call but exit.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fault matrix: every operation position of every start-up sequence, of a
 // register script, of pixel detect (on and off) and of the bus's open and
 // close, failed with every answer the bus driver can give there. Each run must

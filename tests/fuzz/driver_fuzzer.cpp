@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer harness: an input is a sequence of calls into the driver, as the
 // ISP host, the camera application and a faulty bus could make them in any
 // order. After every call the driver's state, its sync table, the records it

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the fuzzer's seed corpus: camera sessions in the harness's input
 format (see driver_fuzzer.cpp). Run it again after changing that format."""
 import os

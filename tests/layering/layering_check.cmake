@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The driver's modules stand in layers: the sensor's own facts at the bottom,
 # the host binding on top. A file may include headers of its own module and
 # of modules in lower layers only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shipped libar0330.so, loaded the way the camera loads it: with dlopen
 // into a process where the simulated host defines the six registration
 // functions and the simulated bus stands behind /dev/i2c-0. Nothing of the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The steps of the package tests (STEP): install, find_package, pkg_config.
 # SETTINGS names the file with the build's paths, compiler and emulator.
 include(${SETTINGS})

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # readback_test.sh WORKDIR AR0330-SIM OPTION...
 # Environment: as replay_test.sh.
 # The bring-up of a board, end to end with the real i2ctransfer on the

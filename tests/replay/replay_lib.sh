@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shell functions to run i2c-tools' own programs on the simulated AR0330.
 # Source this file from a POSIX shell. The sensor lives in a state file
 # (AR0330_SIM_STATE), so it outlives each of the many processes a script

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # replay_test.sh WORKDIR AR0330-SIM OPTION...
 # Environment: AR0330_SIM_EMULATOR, a command to run ar0330-sim under (such
 # as valgrind); AR0330_REPLAY_MESSAGE, the end of the driver's success line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every step the driver performs on the bus when it starts the sensor or
 // switches pixel detect, compared with the expected steps in expected/*.steps.
 // A file lists the steps in order, one a line: "write 0xRRRR 0xVVVV" for a

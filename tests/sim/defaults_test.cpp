@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --defaults, --json and --plot-curves against the records the driver fills
 // when the test asks it directly through the tables it hands out.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --expect and --compare: the read-back script and the capture check, without
 // the real i2ctransfer (a stand-in on PATH answers from a register file).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs ar0330-sim as a camera engineer would: a scratch folder per test, the
 // exit status and both output streams of each run.
 #pragma once

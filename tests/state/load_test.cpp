@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs alone in its process: the driver as the loader leaves it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Common ground for the driver's unit tests: a driver returned to its
 // load-time state, a fresh simulated host, and standard output captured.
 #pragma once

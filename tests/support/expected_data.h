@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Expected data checked in beside the tests: text files of one item a line,
 // with '#' comment lines for the reader.
 #pragma once

@@ -1,4 +1,5 @@
-/*
+/* SPDX-License-Identifier: MIT
+ *
  * A whole camera session of libar0330 written down as a canonical transcript:
  * a small ISP host (the six registration functions) and a stand-in for the bus
  * driver behind /dev/i2c-0 (open, ioctl, write, close and nanosleep, defined

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every point of every curve the driver hands the host, in each set, compared
 // with the reviewed snapshot in curves/*.points. A file holds the points of
 // one curve in order, sixteen a line; "#" starts a comment line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The curves of IspCmosDefault, read from the record the driver fills: the
 // tuning points, and every property the points in between must keep.
 #include <gtest/gtest.h>

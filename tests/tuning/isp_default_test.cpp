@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cmos_get_isp_default and cmos_get_isp_black_level, checked byte by byte in
 // a caller's buffer that holds 0xFF before each call.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A record in the caller's memory, filled with 0xFF before the driver writes
 // it and read back byte by byte, little-endian.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Footprint of the shipped library: strips a copy and reports its file size
 # and what it puts in memory, by kind of section.
 #

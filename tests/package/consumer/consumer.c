@@ -1,4 +1,5 @@
-/*
+/* SPDX-License-Identifier: MIT
+ *
  * A camera application's smallest use of the installed driver. It stands in
  * for the ISP host's six registration functions itself, registers the driver,
  * fetches the black level through the sensor table it was handed and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libstdc++'s configuration for arm-linux-gnueabihf describes glibc. This
 // header comes first in the search path of the uClibc-ng build and corrects
 // what differs in uClibc-ng 1.0.35 built without locale support, as far as
