@@ -9,6 +9,7 @@
 #include "ar0330/ar0330.h"
 #include "defaults_view.h"
 #include "driver_output.h"
+#include "driver_setup.h"
 #include "exposure_model.h"
 #include "frame_cycle.h"
 #include "modes.h"
@@ -21,9 +22,6 @@
 
 namespace ar0330::simcli {
 namespace {
-
-constexpr int kExitFailure = 1;
-constexpr int kExitBadInput = 2;
 
 // Exposure ratio of the two WDR exposures, in 1/64: 16 to 1.
 constexpr std::uint32_t kWdrRatio = 16 * 64;
@@ -92,18 +90,15 @@ class Session {
   private:
     int Fail(int code, const std::string &message) {
         driver_.Drain();
-        std::fprintf(stderr, "ar0330-sim: %s\n", message.c_str());
-        return code;
+        return ReportError(code, message);
     }
-    // Powers the simulated platform on afresh.
-    void PowerOn();
-    // Registers and configures the driver and starts the sensor; startupFrom
-    // is where the start-up begins in the bus log.
-    bool Start(std::size_t &startupFrom, std::string &error, int &code);
-    // Stops the sensor and withdraws the registration; false when that failed.
-    bool Stop();
+    // Powers the platform on, configures the driver and starts the sensor;
+    // startupFrom is where the start-up begins in the bus log. Returns the
+    // exit status of a failure, or kExitOk.
+    int Start(std::size_t &startupFrom, std::string &error);
+    // Stops the sensor and withdraws the registration.
+    int Stop(std::string &error);
     int RunCamera();
-    bool Configure(std::string &error, int &code);
     void PrintHeader(const StartupCounts &startup);
     void RunScript();
     void RunFrames();
@@ -114,58 +109,10 @@ class Session {
     DriverOutput driver_;
     sim::FrameCycle cycle_;
     std::FILE *out_ = stdout;
-    SensorExpFunction sensor_{};
-    AeExpFunction ae_{};
-    AwbExpFunction awb_{};
-    IspCmosDefault isp_{};
-    IspBlackLevel blackLevel_{};
-    AeSensorDefault aeDefault_{};
-    AwbSensorDefault awbDefault_{};
+    HostSide host_;
     std::vector<FrameRecord> records_;
     std::vector<std::uint32_t> script_;
 };
-
-bool Session::Configure(std::string &error, int &code) {
-    code = kExitFailure;
-    const std::int32_t registered = sensor_register_callback();
-    driver_.Drain();
-    if (registered != 0 || !sim::host().Sensor() || !sim::host().Ae() || !sim::host().Awb()) {
-        error = "registration with the host failed (status " + std::to_string(registered) + ")";
-        return false;
-    }
-    sensor_ = *sim::host().Sensor();
-    ae_ = *sim::host().Ae();
-    awb_ = *sim::host().Awb();
-    cycle_.Attach(sim::host(), &aeDefault_);
-
-    sensor_.pfn_sensor_global_init();
-    cycle_.SelectWdrMode(o_.wdrMode);
-    ImageModeRequest request{o_.width, o_.height, o_.fps};
-    const std::int32_t modeResult = sensor_.pfn_cmos_set_image_mode(&request);
-    driver_.Drain();
-    if (modeResult != 0) {
-        char text[96];
-        std::snprintf(text, sizeof text, "unsupported mode: %ux%u at %g fps", o_.width, o_.height,
-                      static_cast<double>(o_.fps));
-        error = text;
-        code = kExitBadInput;
-        return false;
-    }
-
-    const bool defaults = sensor_.pfn_cmos_get_isp_default(&isp_) == 0 &&
-                          sensor_.pfn_cmos_get_isp_black_level(&blackLevel_) == 0 &&
-                          ae_.pfn_cmos_get_ae_default(&aeDefault_) == 0 &&
-                          awb_.pfn_cmos_get_awb_default(&awbDefault_) == 0;
-    driver_.Drain();
-    if (!defaults) {
-        error = "the driver refused to give its defaults";
-        return false;
-    }
-    // The host sets the frame rate before the sensor starts.
-    ae_.pfn_cmos_set_fps(o_.fps, &aeDefault_);
-    driver_.Drain();
-    return true;
-}
 
 void Session::PrintHeader(const StartupCounts &startup) {
     const sim::Window window = sim::bus().OutputWindow();
@@ -179,14 +126,15 @@ void Session::PrintHeader(const StartupCounts &startup) {
                  window.lastRow);
     std::fprintf(out_,
                  "  frame        %u lines (%u at start-up), integration time up to %u lines\n",
-                 aeDefault_.u32FrameLines, sim::bus().FrameLengthLines(), aeDefault_.u32IntTimeMax);
+                 host_.aeDefault.u32FrameLines, sim::bus().FrameLengthLines(),
+                 host_.aeDefault.u32IntTimeMax);
     std::fprintf(out_,
                  "  start-up     %zu register writes (%zu failed), %zu pauses of %lld ms in all\n",
                  startup.writes, startup.failedWrites, startup.pauses,
                  static_cast<long long>(startup.pausedNs / 1000000));
     std::fprintf(out_, "  defaults     black level %u, AWB reference %u K, gains %u..%u\n",
-                 blackLevel_.au16BlackValue[0], awbDefault_.u16RefColorTemp, aeDefault_.u32AgainMin,
-                 aeDefault_.u32AgainMax);
+                 host_.blackLevel.au16BlackValue[0], host_.awbDefault.u16RefColorTemp,
+                 host_.aeDefault.u32AgainMin, host_.aeDefault.u32AgainMax);
     if (o_.minFps > 0.0f && o_.minFps < o_.fps) {
         std::fprintf(out_, "  frame rate   %g fps, down to %g fps in low light\n",
                      static_cast<double>(o_.fps), static_cast<double>(o_.minFps));
@@ -223,8 +171,8 @@ void Session::WriteDue(int exposure, std::vector<RegisterWrite> &written) {
 void Session::RunFrames() {
     const bool wdr = cycle_.Wdr();
     // Lines per second at the configured rate, as the AE record gives it.
-    const double lineRate = 2.0 * aeDefault_.u32HalfSecondLines;
-    AutoExposure loop(o_.target, aeDefault_);
+    const double lineRate = 2.0 * host_.aeDefault.u32HalfSecondLines;
+    AutoExposure loop(o_.target, host_.aeDefault);
     bool pixelDetect = false;
     float fps = o_.fps;
     const bool slowShutter = o_.minFps > 0.0f && o_.minFps < o_.fps;
@@ -233,7 +181,7 @@ void Session::RunFrames() {
     for (int frame = 0; frame < o_.frames; ++frame) {
         if (o_.pixelDetect && (frame == o_.pixelDetect->from || frame == o_.pixelDetect->to)) {
             pixelDetect = frame == o_.pixelDetect->from;
-            sensor_.pfn_cmos_set_pixel_detect(pixelDetect ? 1 : 0);
+            host_.sensor.pfn_cmos_set_pixel_detect(pixelDetect ? 1 : 0);
             driver_.Drain();
         }
 
@@ -271,7 +219,7 @@ void Session::RunFrames() {
                 fps = wanted;
                 cycle_.SetFps(fps);
                 driver_.Drain();
-                loop.SetIntTimeMax(aeDefault_.u32IntTimeMax);
+                loop.SetIntTimeMax(host_.aeDefault.u32IntTimeMax);
             }
         }
         const AeDecision decision = loop.Split(wdr, kWdrRatio);
@@ -290,41 +238,38 @@ void Session::RunFrames() {
     }
 }
 
-void Session::PowerOn() {
-    sim::Bus &bus = sim::bus();
-    bus.Reset();
-    bus.SetRealSleep(o_.realtime);
-    sim::host().Reset();
-}
-
-bool Session::Start(std::size_t &startupFrom, std::string &error, int &code) {
-    if (!Configure(error, code)) {
-        return false;
+int Session::Start(std::size_t &startupFrom, std::string &error) {
+    // Configuring powers the simulated platform on afresh; the bus settings
+    // of this run and the trace come after it, before the first operation.
+    const int code = ConfigureDriver(o_, driver_, host_, error);
+    if (code != kExitOk) {
+        return code;
     }
-    startupFrom = sim::bus().LogSize();
-    sensor_.pfn_sensor_init();
-    return true;
-}
-
-bool Session::Stop() {
-    sensor_.pfn_sensor_exit();
-    const std::int32_t unregistered = sensor_unregister_callback();
-    driver_.Drain();
-    sim::bus().SetObserver({});
-    return unregistered == 0;
-}
-
-int Session::RunCamera() {
-    PowerOn();
+    cycle_.Attach(sim::host(), &host_.aeDefault);
+    cycle_.NoteWdrMode(o_.wdrMode);
+    sim::Bus &bus = sim::bus();
+    bus.SetRealSleep(o_.realtime);
     if (o_.trace) {
-        sim::bus().SetObserver([this](const sim::Operation &op) {
+        bus.SetObserver([this](const sim::Operation &op) {
             std::fprintf(out_, "  %s\n", DescribeOperation(op, cycle_.BusFd()).c_str());
         });
     }
+    startupFrom = bus.LogSize();
+    host_.sensor.pfn_sensor_init();
+    return kExitOk;
+}
+
+int Session::Stop(std::string &error) {
+    const int code = StopDriver(driver_, host_, error);
+    sim::bus().SetObserver({});
+    return code;
+}
+
+int Session::RunCamera() {
     std::string error;
-    int code = kExitFailure;
     std::size_t startupFrom = 0;
-    if (!Start(startupFrom, error, code)) {
+    int code = Start(startupFrom, error);
+    if (code != kExitOk) {
         return Fail(code, error);
     }
     driver_.Drain();
@@ -333,19 +278,20 @@ int Session::RunCamera() {
         RunScript();
     }
     if (!cycle_.OpenBus(error)) {
-        return Fail(kExitFailure, error);
+        return Fail(kExitFailed, error);
     }
     RunFrames();
-    if (!Stop()) {
-        return Fail(kExitFailure, "unregistration failed");
+    code = Stop(error);
+    if (code != kExitOk) {
+        return Fail(code, error);
     }
 
     const char *title = IsWdr(o_.wdrMode) ? "AR0330 exposure, WDR" : "AR0330 exposure, linear";
     if (!o_.csvPath.empty() && !WriteCsv(o_.csvPath, records_, IsWdr(o_.wdrMode), error)) {
-        return Fail(kExitFailure, error);
+        return Fail(kExitFailed, error);
     }
     if (!o_.plotPath.empty() && !WritePlot(o_.plotPath, records_, title, error)) {
-        return Fail(kExitFailure, error);
+        return Fail(kExitFailed, error);
     }
     if (!records_.empty()) {
         const FrameRecord &last = records_.back();
@@ -360,11 +306,11 @@ int Session::Run() {
     // Bad input is refused before the platform is touched.
     if (!o_.scriptPath.empty() && !ReadScript(o_.scriptPath, script_, error)) {
         std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
-        return kExitBadInput;
+        return kExitBadArguments;
     }
     if (!driver_.Open(error)) {
         std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
-        return kExitFailure;
+        return kExitFailed;
     }
     out_ = driver_.out();
     return RunCamera();
@@ -378,7 +324,7 @@ int main(int argc, char **argv) {
     const auto options = ar0330::simcli::ParseOptions(argc, argv, error);
     if (!options) {
         std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
-        return ar0330::simcli::kExitBadInput;
+        return ar0330::simcli::kExitBadArguments;
     }
     if (options->help) {
         std::fputs(ar0330::simcli::UsageText(), stdout);

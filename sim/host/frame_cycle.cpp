@@ -20,6 +20,10 @@ bool FrameCycle::Attach(const Host &host, AeSensorDefault *aeRecord) {
 
 void FrameCycle::SelectWdrMode(std::uint32_t mode) {
     sensor_.pfn_cmos_set_wdr_mode(mode);
+    NoteWdrMode(mode);
+}
+
+void FrameCycle::NoteWdrMode(std::uint32_t mode) {
     wdr_ = mode == WDR_MODE_2TO1_HALF_RATE_FRAME || mode == WDR_MODE_2TO1_FULL_RATE_FRAME;
 }
 

@@ -63,6 +63,8 @@ class FrameCycle {
     // Selects the WDR mode through the sensor table; in WDR every frame is a
     // pair of exposures from then on.
     void SelectWdrMode(std::uint32_t mode);
+    // Takes note of a WDR mode the host selected through the table itself.
+    void NoteWdrMode(std::uint32_t mode);
     bool Wdr() const { return wdr_; }
 
     // --- The driver's per-frame path ------------------------------------
