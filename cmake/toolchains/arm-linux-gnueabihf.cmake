@@ -20,15 +20,6 @@ set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 # readelf, nm, strip and objcopy are found from the compiler's prefix
 # (CMAKE_READELF, CMAKE_NM, CMAKE_STRIP, CMAKE_OBJCOPY).
 
-set(CMAKE_FIND_ROOT_PATH ${AR0330_CROSS_ROOT})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# -L points qemu's loader at the target's ld-linux-armhf.so.3 and libc.
-find_program(AR0330_QEMU_ARM NAMES qemu-arm qemu-arm-static
-             DOC "User-mode emulator that runs the target's test programs")
-if(AR0330_QEMU_ARM)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${AR0330_QEMU_ARM} -L ${AR0330_CROSS_ROOT})
-endif()
+# qemu-arm -L then finds the target's ld-linux-armhf.so.3 and libc.
+set(AR0330_TARGET_ROOT ${AR0330_CROSS_ROOT})
+include(${CMAKE_CURRENT_LIST_DIR}/arm-target-root.cmake)

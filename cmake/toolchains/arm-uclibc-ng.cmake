@@ -69,16 +69,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "${_ar0330_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_ar0330_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_ar0330_link}")
 
-set(CMAKE_FIND_ROOT_PATH "${_ar0330_sysroot}")
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# -L makes qemu-arm's loader path /lib/ld-uClibc.so.1 and the loader's
-# library folders point into the sysroot.
-find_program(AR0330_QEMU_ARM NAMES qemu-arm qemu-arm-static
-             DOC "User-mode emulator that runs the target's test programs")
-if(AR0330_QEMU_ARM)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${AR0330_QEMU_ARM} -L ${_ar0330_sysroot})
-endif()
+# qemu-arm -L then finds /lib/ld-uClibc.so.1 and libc.so.0 in the sysroot.
+set(AR0330_TARGET_ROOT "${_ar0330_sysroot}")
+include(${CMAKE_CURRENT_LIST_DIR}/arm-target-root.cmake)
