@@ -65,8 +65,8 @@ void AutoExposure::Update(double brightness) {
     exposure_ = std::clamp(exposure_ * std::pow(ratio, kLoopGain), 1.0 * intTimeMin_, most);
 }
 
-AeDecision AutoExposure::Split(bool wdr, std::uint32_t wdrRatio) const {
-    AeDecision decision;
+sim::AeDecision AutoExposure::Split(bool wdr, std::uint32_t wdrRatio) const {
+    sim::AeDecision decision;
     const double lines = std::clamp(exposure_, 1.0 * intTimeMin_, 1.0 * intTimeMax_);
     decision.intTime = static_cast<std::uint32_t>(lines);
     if (wdr) {
@@ -74,7 +74,7 @@ AeDecision AutoExposure::Split(bool wdr, std::uint32_t wdrRatio) const {
             std::max<std::uint32_t>(intTimeMin_, decision.intTime * 64 / std::max(wdrRatio, 1u));
     }
     const double gain = exposure_ / decision.intTime;
-    decision.againRequest = static_cast<std::uint32_t>(std::min(gain * 1024.0, 1.0 * againMax_));
+    decision.again = static_cast<std::uint32_t>(std::min(gain * 1024.0, 1.0 * againMax_));
     return decision;
 }
 
