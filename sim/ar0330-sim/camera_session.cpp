@@ -169,7 +169,9 @@ void Session::RunFrames() {
     const bool wdr = cycle_.Wdr();
     // Lines per second at the configured rate, as the AE record gives it.
     const double lineRate = 2.0 * host_.aeDefault.u32HalfSecondLines;
-    AutoExposure loop(o_.target, host_.aeDefault);
+    // The loop starts from the exposure the start-up (and any script) left
+    // on the sensor, the one the first frame is taken with.
+    AutoExposure loop(o_.target, host_.aeDefault, Exposure());
     bool pixelDetect = false;
     float fps = o_.fps;
     const bool slowShutter = o_.minFps > 0.0f && o_.minFps < o_.fps;

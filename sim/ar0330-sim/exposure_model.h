@@ -34,7 +34,9 @@ float FrameRateFor(double exposure, double linesPerSecond, float lowest, float h
 // of the way towards the exposure that would hit the target.
 class AutoExposure {
   public:
-    AutoExposure(int target, const AeSensorDefault &limits);
+    // Starts from the exposure the sensor holds (integration time times both
+    // gains), so that the first decision corrects the picture it measured.
+    AutoExposure(int target, const AeSensorDefault &limits, const SensorExposure &start);
 
     // Total exposure in lines at 1x gain.
     double exposure() const { return exposure_; }
@@ -54,6 +56,9 @@ class AutoExposure {
     std::uint32_t DigitalGainFor(std::uint32_t intTime, std::uint32_t again) const;
 
   private:
+    // The longest exposure the limits allow, in lines at 1x gain.
+    double Longest() const;
+
     int target_;
     double exposure_;
     std::uint32_t intTimeMin_;
