@@ -75,7 +75,7 @@ constexpr AeDefaults kAeDefaults = {
 // the registers hold times that rate is exact in single precision, so the
 // half-second lines are the whole product halved.
 static_assert(ar0330::HalfSecondLines(ar0330::kLinesMax, ar0330::kMaxFps) ==
-              ar0330::kLinesMax * 30 / 2);
+              ar0330::kLinesMax * static_cast<std::uint32_t>(ar0330::kMaxFps) / 2);
 
 void SetFrameLengthEntry(std::uint32_t lines) {
     g_stSnsRegsInfo.astEntries[FrameLengthEntry(ar0330::IsWdr(genSensorMode))].u32Value = lines;
