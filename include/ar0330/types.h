@@ -16,12 +16,12 @@
 extern "C" {
 #endif
 
-#if defined(__cplusplus)
+#if defined(__cplusplus) && __cplusplus >= 201103L
 #define AR0330_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
-#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define AR0330_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
 #else
-/* C99: a negative array size stops the build. */
+/* C89, C99 and C++98: a negative array size stops the build. */
 #define AR0330_STATIC_ASSERT_JOIN2(a, b) a##b
 #define AR0330_STATIC_ASSERT_JOIN(a, b) AR0330_STATIC_ASSERT_JOIN2(a, b)
 #define AR0330_STATIC_ASSERT(cond, msg) \

@@ -37,6 +37,12 @@ constexpr long kNsPerMs = 1000000;
 }  // namespace
 
 extern "C" {
+// The sensor's 8-bit write address, and the widths of a register address and
+// of its value in bytes; the sync table hands them to the host as well.
+extern const std::uint8_t sensor_i2c_addr = 0x20;
+extern const std::uint32_t sensor_addr_byte = 2;
+extern const std::uint32_t sensor_data_byte = 2;
+
 std::int32_t g_i2c_fd = -1;
 }
 

@@ -71,9 +71,11 @@ constexpr AeDefaults kAeDefaults = {
     {10, 0},            // au32Param2884
 };
 
-// The defaults describe the AE at the highest frame rate.
-constexpr std::uint32_t kDefaultFps = 30;
-static_assert(static_cast<float>(kDefaultFps) == ar0330::kMaxFps);
+// The defaults describe the AE at the highest frame rate. Every frame length
+// the registers hold times that rate is exact in single precision, so the
+// half-second lines are the whole product halved.
+static_assert(ar0330::HalfSecondLines(ar0330::kLinesMax, ar0330::kMaxFps) ==
+              ar0330::kLinesMax * static_cast<std::uint32_t>(ar0330::kMaxFps) / 2);
 
 void SetFrameLengthEntry(std::uint32_t lines) {
     g_stSnsRegsInfo.astEntries[FrameLengthEntry(ar0330::IsWdr(genSensorMode))].u32Value = lines;
@@ -97,7 +99,7 @@ std::int32_t cmos_get_ae_default(AeSensorDefault *pstAeDef) {
         std::memcpy(d.au8Ramp, k.au8WdrRampHead, sizeof k.au8WdrRampHead);
     }
     d.u8Param4 = k.u8Param4;
-    d.u32HalfSecondLines = base * kDefaultFps / 2;
+    d.u32HalfSecondLines = ar0330::HalfSecondLines(base, ar0330::kMaxFps);
     d.u32Param12 = k.u32Param12;
     d.u32BaseFrameLines = base;
     d.u32FrameLinesLimit = k.u32FrameLinesLimit;

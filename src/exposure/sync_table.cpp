@@ -16,9 +16,9 @@ using ar0330::sync::EntryLayout;
 // AE callbacks left them, and entries beyond the count keep their content.
 template <std::size_t N>
 void Build(SnsRegsInfo &table, const EntryLayout (&layout)[N]) {
-    table.u32BusKind = 0;
+    table.u32BusKind = ar0330::sync::kBusKindI2c;
     table.u32EntryCount = N;
-    table.u8DelayWindow = 2;
+    table.u8DelayWindow = ar0330::sync::kDelayWindowFrames;
     for (std::size_t i = 0; i < N; ++i) {
         SnsRegEntry &entry = table.astEntries[i];
         entry.bWrite = 1;

@@ -19,6 +19,11 @@ struct EntryLayout {
     std::uint8_t frameDelay;
 };
 
+// The table's header: the entries go out on the sensor's i2c bus, and the
+// delay window handed to the host, in frames, holds every entry's delay.
+inline constexpr std::uint32_t kBusKindI2c = 0;
+inline constexpr std::uint8_t kDelayWindowFrames = 2;
+
 inline constexpr std::size_t kIntTimeEntry = 0;
 inline constexpr std::size_t kAgainEntry = 1;
 inline constexpr std::size_t kDgainEntry = 2;
@@ -46,6 +51,17 @@ constexpr std::size_t FrameLengthEntry(bool wdr) {
     return wdr ? kWdrEntryCount - 1 : kLinearEntryCount - 1;
 }
 
+template <std::size_t N>
+constexpr bool DelaysWithinWindow(const EntryLayout (&layout)[N]) {
+    for (const EntryLayout &entry : layout) {
+        if (entry.frameDelay >= kDelayWindowFrames) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static_assert(DelaysWithinWindow(kLinearEntries) && DelaysWithinWindow(kWdrEntries));
 static_assert(kWdrEntryCount <= AR0330_SNS_REG_ENTRIES && kLinearEntryCount < kWdrEntryCount);
 static_assert(kLinearEntries[kIntTimeEntry].reg == reg::kCoarseIntegTime &&
               kWdrEntries[kIntTimeEntry].reg == reg::kCoarseIntegTime);

@@ -289,44 +289,52 @@ constexpr char kMessage3M1296p[] = "Aptina AR0330 sensor 3M-1296p 30fps init suc
 constexpr char kMessage3M1536p[] = "Aptina AR0330 sensor 3M-1536p 30fps init success!";
 constexpr char kMessage3M1536pDc[] = "Aptina AR0330 sensor 3M-1536p 25fps DC init success!";
 
+// A start-up sequence: its steps and the line printed when they have run.
+struct StartUpSequence {
+    ar0330::StartUp startUp;
+    const Step *steps;
+    std::size_t count;
+    const char *message;
+};
+
+template <typename Steps>
+constexpr StartUpSequence Sequence(ar0330::StartUp startUp, const Steps &steps,
+                                   const char *message) {
+    return {startUp, std::data(steps), std::size(steps), message};
+}
+
+// In the order of ar0330::StartUp.
+constexpr StartUpSequence kStartUps[] = {
+    Sequence(ar0330::StartUp::k2M1080p, kStart2M1080p, kMessage2M1080p),
+    Sequence(ar0330::StartUp::k3M1296pMipi, kStart3M1296pMipi, kMessage3M1296p),
+    Sequence(ar0330::StartUp::k3M1536pMipi, kStart3M1536pMipi, kMessage3M1536p),
+    Sequence(ar0330::StartUp::k3M1296p, kStartShortForm, kMessage3M1296p),
+    Sequence(ar0330::StartUp::k3M1536p, kStartShortForm, kMessage3M1536pDc),
+};
+
+constexpr bool InStartUpOrder() {
+    for (std::size_t i = 0; i < std::size(kStartUps); ++i) {
+        if (static_cast<std::size_t>(kStartUps[i].startUp) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(InStartUpOrder() &&
+              std::size(kStartUps) == static_cast<std::size_t>(ar0330::StartUp::k3M1536p) + 1);
+
 // Runs every step whatever the bus answers: a failed write has printed its
 // message and the sequence goes on.
-void Run(const Step *steps, std::size_t count, const char *message) {
-    for (const Step *step = steps; step != steps + count; ++step) {
+void Start(ar0330::StartUp startUp) {
+    const StartUpSequence &sequence = kStartUps[static_cast<std::size_t>(startUp)];
+    for (const Step *step = sequence.steps; step != sequence.steps + sequence.count; ++step) {
         if (step->kind == Step::Kind::kWrite) {
             sensor_write_register(step->address, step->value);
         } else {
             ar0330::bus::PauseMs(step->value);
         }
     }
-    std::puts(message);
-}
-
-template <typename Steps>
-void Run(const Steps &steps, const char *message) {
-    Run(std::data(steps), std::size(steps), message);
-}
-
-// Each start-up sequence with its message.
-void Start(ar0330::StartUp startUp) {
-    using ar0330::StartUp;
-    switch (startUp) {
-        case StartUp::k2M1080p:
-            Run(kStart2M1080p, kMessage2M1080p);
-            return;
-        case StartUp::k3M1296pMipi:
-            Run(kStart3M1296pMipi, kMessage3M1296p);
-            return;
-        case StartUp::k3M1536pMipi:
-            Run(kStart3M1536pMipi, kMessage3M1536p);
-            return;
-        case StartUp::k3M1296p:
-            Run(kStartShortForm, kMessage3M1296p);
-            return;
-        case StartUp::k3M1536p:
-            Run(kStartShortForm, kMessage3M1536pDc);
-            return;
-    }
+    std::puts(sequence.message);
 }
 
 }  // namespace

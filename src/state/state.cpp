@@ -10,9 +10,6 @@ SnsRegsInfo g_stPreSnsRegsInfo;
 std::uint8_t gu8SensorImageMode = ar0330::kLoadImageMode;
 std::uint32_t genSensorMode = WDR_MODE_NONE;
 std::uint32_t bSensorInit = 0;
-extern const std::uint8_t sensor_i2c_addr = 0x20;
-extern const std::uint32_t sensor_addr_byte = 2;
-extern const std::uint32_t sensor_data_byte = 2;
 
 std::uint32_t gu32FrameLines = ar0330::kLoadFrameLines;
 std::uint32_t gu32BaseFrameLines = ar0330::kLoadFrameLines;

@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: MIT
 # The driver's modules stand in layers: the sensor's own facts at the bottom,
 # the host binding on top. A file may include headers of its own module and
-# of modules in lower layers only.
+# of modules in lower layers only, and may use an exported function or
+# variable (declared in the public headers, which every layer includes) only
+# when its own module or a lower one defines it.
 #
-#   cmake -DSOURCE_DIR=<src> -P layering_check.cmake
+#   cmake -DSOURCE_DIR=<src> -DINCLUDE_DIR=<include> -P layering_check.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -15,9 +17,24 @@ set(kLayer_exposure 3)
 set(kLayer_tuning 3)
 set(kLayer_binding 4)
 
+if(NOT DEFINED INCLUDE_DIR)
+    get_filename_component(INCLUDE_DIR ${SOURCE_DIR}/../include ABSOLUTE)
+endif()
+
+# The text of a C or C++ file without its comments and string literals, so
+# that only code names a function or a variable.
+function(code_of path out)
+    file(READ ${path} text)
+    string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" " " text "${text}")
+    string(REGEX REPLACE "//[^\n]*" "" text "${text}")
+    string(REGEX REPLACE "\"([^\"\\\\\n]|\\\\.)*\"" "\"\"" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(failures "")
 set(checked 0)
+set(modules "")
 foreach(file IN LISTS files)
     string(REGEX MATCH "^[^/]+" module "${file}")
     if(NOT file MATCHES "/")
@@ -27,6 +44,7 @@ foreach(file IN LISTS files)
         string(APPEND failures "  ${file}: module ${module} has no layer\n")
         continue()
     endif()
+    list(APPEND modules ${file})
     file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS includes)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
@@ -46,7 +64,74 @@ endforeach()
 if(checked EQUAL 0)
     message(FATAL_ERROR "no includes found under ${SOURCE_DIR}")
 endif()
-if(failures)
-    message(FATAL_ERROR "includes against the layers:\n${failures}")
+
+# The exported names: every function and variable the public headers mark
+# AR0330_API.
+file(GLOB public_headers ${INCLUDE_DIR}/ar0330/*.h)
+set(exported "")
+foreach(header IN LISTS public_headers)
+    code_of(${header} code)
+    string(REGEX MATCHALL "(^|\n)AR0330_API[^;]*" declarations "${code}")
+    foreach(declaration IN LISTS declarations)
+        if(declaration MATCHES "([A-Za-z_][A-Za-z0-9_]*)[ \t]*\\(")
+            list(APPEND exported ${CMAKE_MATCH_1})
+        elseif(declaration MATCHES "([A-Za-z_][A-Za-z0-9_]*)[ \t]*$")
+            list(APPEND exported ${CMAKE_MATCH_1})
+        endif()
+    endforeach()
+endforeach()
+if(NOT exported)
+    message(FATAL_ERROR "no exported names found under ${INCLUDE_DIR}/ar0330")
 endif()
-message(STATUS "${checked} includes keep the layers")
+
+# The code of every file, a definition being a line at file scope (the
+# extern "C" blocks are not indented): a function whose line holds no ';',
+# or a variable that is not a bare extern declaration.
+set(index 0)
+foreach(file IN LISTS modules)
+    code_of(${SOURCE_DIR}/${file} code)
+    string(REPLACE "\n" "\n\n" definitions "\n${code}")
+    string(REGEX REPLACE "\nextern[^\n=]*\n" "\n" definitions "${definitions}")
+    set(code_${index} "${code}")
+    set(definitions_${index} "${definitions}")
+    math(EXPR index "${index} + 1")
+endforeach()
+
+set(reaches 0)
+foreach(name IN LISTS exported)
+    set(kWord "(^|[^A-Za-z0-9_])${name}([^A-Za-z0-9_]|$)")
+    set(kFunction "(^|\n)[A-Za-z][^\n;]*[^A-Za-z0-9_]${name}[ \t]*\\([^\n;]*(\n|$)")
+    set(kVariable "(^|\n)[A-Za-z][^\n]*[^A-Za-z0-9_]${name}[ \t]*(\\[[^]\n]*\\])?[ \t]*(;|=[^=])")
+    set(home "")
+    set(index 0)
+    foreach(file IN LISTS modules)
+        if(definitions_${index} MATCHES "${kFunction}" OR definitions_${index} MATCHES "${kVariable}")
+            list(APPEND home ${file})
+        endif()
+        math(EXPR index "${index} + 1")
+    endforeach()
+    list(LENGTH home homes)
+    if(NOT homes EQUAL 1)
+        string(REPLACE ";" ", " home "${home}")
+        string(APPEND failures "  ${name}: exported, defined in ${homes} files (${home})\n")
+        continue()
+    endif()
+    string(REGEX MATCH "^[^/]+" owner "${home}")
+    set(index 0)
+    foreach(file IN LISTS modules)
+        string(REGEX MATCH "^[^/]+" module "${file}")
+        if(code_${index} MATCHES "${kWord}")
+            math(EXPR reaches "${reaches} + 1")
+            if(NOT owner STREQUAL module AND NOT kLayer_${owner} LESS kLayer_${module})
+                string(APPEND failures
+                       "  ${file}: ${module} uses ${name}, defined in ${home} of ${owner}\n")
+            endif()
+        endif()
+        math(EXPR index "${index} + 1")
+    endforeach()
+endforeach()
+
+if(failures)
+    message(FATAL_ERROR "against the layers:\n${failures}")
+endif()
+message(STATUS "${checked} includes and ${reaches} uses of exported names keep the layers")

@@ -65,14 +65,22 @@ TEST_P(ImageModeSizeTest, ClassifiesBeforeAndAfterTheSensorStarted) {
     }
 }
 
+// Each mode at its corner, one column over and one line over it: mode 1 is
+// 1920 x 1080, mode 2 2048 x 1536, mode 3 2304 x 1296.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Sizes, ImageModeSizeTest,
-                         testing::Values(SizeCase{1920, 1080, 1}, SizeCase{1280, 720, 1},
-                                         SizeCase{0, 0, 1}, SizeCase{2000, 1000, 2},
-                                         SizeCase{1920, 1200, 2}, SizeCase{2048, 1536, 2},
-                                         SizeCase{1921, 1080, 2}, SizeCase{2100, 1000, 3},
-                                         SizeCase{2304, 1296, 3}, SizeCase{1920, 1537, 0},
-                                         SizeCase{2304, 1297, 0}, SizeCase{2305, 1000, 0},
-                                         SizeCase{65535, 65535, 0}));
+                         testing::Values(SizeCase{1920, 1080, 1}, SizeCase{1921, 1080, 2},
+                                         SizeCase{1920, 1081, 2},
+                                         SizeCase{2048, 1536, 2}, SizeCase{2049, 1536, 0},
+                                         SizeCase{2048, 1537, 0}, SizeCase{2049, 1296, 3},
+                                         SizeCase{2304, 1296, 3}, SizeCase{2305, 1296, 0},
+                                         SizeCase{2304, 1297, 0},
+                                         // Inside, between and beyond the modes.
+                                         SizeCase{1280, 720, 1}, SizeCase{0, 0, 1},
+                                         SizeCase{2000, 1000, 2}, SizeCase{1920, 1200, 2},
+                                         SizeCase{2100, 1000, 3}, SizeCase{1920, 1537, 0},
+                                         SizeCase{2305, 1000, 0}, SizeCase{65535, 65535, 0}));
+// clang-format on
 
 TEST_F(ImageModeTest, AcceptsAnyFrameRateUpToThirty) {
     for (float fps : {30.0f, 29.97f, 1.0f, 0.0f, -5.0f, -std::numeric_limits<float>::infinity()}) {

@@ -1,7 +1,16 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 #include <stdio.h>
 
 #include "ar0330/ar0330.h"
+
+/* Built once for each C version; the build names the version it asked for. */
+#if defined(AR0330_EXPECT_STDC_VERSION)
+#if !defined(__STDC_VERSION__) || __STDC_VERSION__ != AR0330_EXPECT_STDC_VERSION
+#error "not compiled as the C version this check stands for"
+#endif
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L
+#error "not compiled as C89"
+#endif
 
 /* Exercised from C: the table fillers and the layout of the tables they fill. */
 int main(void) {
@@ -20,6 +29,6 @@ int main(void) {
         sizeof(AwbSensorDefault) != 116 || sensor_i2c_addr != 0x20) {
         return 1;
     }
-    puts("C99 header check passed");
+    puts(AR0330_HEADER_LANGUAGE " header check passed");
     return 0;
 }
