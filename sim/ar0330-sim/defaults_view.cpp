@@ -360,6 +360,7 @@ int RunDefaults(const Options &o) {
     if (code != kExitOk) {
         return ReportError(code, error);
     }
+    driver.Restore();
     if (o.defaults) {
         PrintDefaults(driver.out(), o, host);
         std::fflush(driver.out());

@@ -45,7 +45,7 @@ int ConfigureDriver(const Options &o, DriverOutput &driver, HostSide &host, std:
     }
     // The host sets the frame rate before the sensor starts.
     host.ae.pfn_cmos_set_fps(o.fps, &host.aeDefault);
-    driver.Drain();
+    driver.Release();
     return kExitOk;
 }
 

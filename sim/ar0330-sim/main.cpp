@@ -285,6 +285,7 @@ int Session::RunCamera() {
     if (code != kExitOk) {
         return Fail(code, error);
     }
+    driver_.Restore();
 
     const char *title = IsWdr(o_.wdrMode) ? "AR0330 exposure, WDR" : "AR0330 exposure, linear";
     if (!o_.csvPath.empty() && !WriteCsv(o_.csvPath, records_, IsWdr(o_.wdrMode), error)) {
