@@ -549,12 +549,13 @@ TEST_F(SimTest, DefaultsRejectBadInputAndUnwritableFiles) {
     // the path, and nothing left under the name or beside it.
     ASSERT_EQ(std::system(("mkdir '" + Path("taken.svg") + "'").c_str()), 0);
     struct Case {
-        std::string option, path;
+        std::string option, path, more;
     };
     for (const Case &c :
-         {Case{"--json", Path("missing/d.json")}, Case{"--plot-curves", Path("taken.svg")},
-          Case{"--plot", Path("missing/p.svg")}, Case{"--csv", Path("taken.svg")}}) {
-        const Result result = Run(c.option + " '" + c.path + "' --frames 2");
+         {Case{"--json", Path("missing/d.json"), ""}, Case{"--plot-curves", Path("taken.svg"), ""},
+          Case{"--plot", Path("missing/p.svg"), " --frames 2"},
+          Case{"--csv", Path("taken.svg"), " --frames 2"}}) {
+        const Result result = Run(c.option + " '" + c.path + "'" + c.more);
         EXPECT_EQ(result.exitCode, 1) << c.option;
         EXPECT_EQ(Lines(result.err), 1) << result.err;
         EXPECT_NE(result.err.find("cannot write '" + c.path + "'"), std::string::npos)
