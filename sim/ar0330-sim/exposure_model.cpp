@@ -61,8 +61,21 @@ void AutoExposure::Update(double brightness) {
     if (brightness >= kFullScale - 1.0) {
         ratio = std::min(ratio, 0.5);
     }
-    const double most = static_cast<double>(intTimeMax_) * againMax_ / 1024.0 * dgainMax_ / 128.0;
-    exposure_ = std::clamp(exposure_ * std::pow(ratio, kLoopGain), 1.0 * intTimeMin_, most);
+    exposure_ = std::clamp(exposure_ * std::pow(ratio, kLoopGain), 1.0 * intTimeMin_, Longest());
+}
+
+double AutoExposure::Longest() const {
+    return static_cast<double>(intTimeMax_) * againMax_ / 1024.0 * dgainMax_ / 128.0;
+}
+
+ExposureLimit AutoExposure::LimitAt(double brightness) const {
+    if (exposure_ <= intTimeMin_ && brightness > target_ * (1.0 + kHoldBand)) {
+        return ExposureLimit::kShortest;
+    }
+    if (exposure_ >= Longest() && brightness < target_ * (1.0 - kHoldBand)) {
+        return ExposureLimit::kLongest;
+    }
+    return ExposureLimit::kNone;
 }
 
 AeDecision AutoExposure::Split(bool wdr, std::uint32_t wdrRatio) const {

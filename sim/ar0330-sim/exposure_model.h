@@ -37,6 +37,11 @@ struct AeDecision {
     std::uint32_t dgain = 128;
 };
 
+// Where an exposure stands against the loop's range when the picture is off
+// its target: as short as it goes and still too bright, or as long as it goes,
+// at the highest gain, and still too dark.
+enum class ExposureLimit { kNone, kShortest, kLongest };
+
 // A proportional loop in the logarithm of the exposure: each frame moves part
 // of the way towards the exposure that would hit the target.
 class AutoExposure {
@@ -60,7 +65,13 @@ class AutoExposure {
     AeDecision Split(bool wdr, std::uint32_t wdrRatio) const;
     std::uint32_t DigitalGainFor(std::uint32_t intTime, std::uint32_t again) const;
 
+    // The limit that holds the picture off its target at this brightness.
+    ExposureLimit LimitAt(double brightness) const;
+
   private:
+    // The longest exposure at the highest gains, in lines at 1x.
+    double Longest() const;
+
     int target_;
     double exposure_;
     std::uint32_t intTimeMin_;

@@ -113,8 +113,8 @@ void Svg::Path(const char *cls, const std::vector<std::pair<double, double>> &po
 }
 
 void Svg::LegendEntry(double x, double y, const char *colour, const char *dash,
-                      const std::string &label) {
-    Line(x, y - 4, x + 24, y - 4, colour, 2, dash);
+                      const std::string &label, double width) {
+    Line(x, y - 4, x + 24, y - 4, colour, width, dash);
     Text(x + 30, y, label);
 }
 

@@ -33,7 +33,7 @@ class Svg {
     void Path(const char *cls, const std::vector<std::pair<double, double>> &points,
               const char *colour, double width, const char *dash = "");
     void LegendEntry(double x, double y, const char *colour, const char *dash,
-                     const std::string &label);
+                     const std::string &label, double width = 2);
     std::string Finish();
 
   private:
