@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "ar0330/ar0330.h"
@@ -250,8 +251,7 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
     const IspCmosDefault &isp = h.isp;
     const AeSensorDefault &ae = h.aeDefault;
     const AwbSensorDefault &awb = h.awbDefault;
-    std::fprintf(out, "AR0330 defaults for %ux%u at %g fps, %s: image mode %u (%s)\n", o.width,
-                 o.height, static_cast<double>(o.fps), WdrModeName(o.wdrMode),
+    std::fprintf(out, "AR0330 defaults for %s: image mode %u (%s)\n", RequestText(o).c_str(),
                  static_cast<unsigned>(gu8SensorImageMode), ImageModeName(gu8SensorImageMode));
 
     std::fprintf(out, "\nISP pipeline (IspCmosDefault, cmos_get_isp_default)\n");
@@ -278,36 +278,58 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
     Row(out, "", "u32HeightLimit", Number(isp.u32HeightLimit) + " lines");
 
     std::fprintf(out, "\nBlack level (IspBlackLevel, cmos_get_isp_black_level)\n");
-    Row(out, "per colour channel", "au16BlackValue", List(h.blackLevel.au16BlackValue));
+    // The ISP works on the data the tone curve takes: 12 bits where its last
+    // point is 4095.
+    const std::uint16_t fullScale =
+        isp.stToneCurve.au16Curve[std::size(isp.stToneCurve.au16Curve) - 1];
+    int bits = 0;
+    while (bits < 16 && (fullScale >> bits) != 0) {
+        ++bits;
+    }
+    Row(out, "per colour channel", "au16BlackValue",
+        List(h.blackLevel.au16BlackValue) + " (of " + Number(fullScale) + ", " +
+            std::to_string(bits) + "-bit data)");
 
     std::fprintf(out,
                  "\nAE defaults (AeSensorDefault, cmos_get_ae_default, then cmos_set_fps %g)\n",
                  static_cast<double>(o.fps));
+    // Lines a second at the mode's line rate, for times in milliseconds.
+    const double lineRate = 2.0 * ae.u32HalfSecondLines;
+    auto lines = [lineRate](std::uint32_t count) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%u %s (%.3f ms)", static_cast<unsigned>(count),
+                      count == 1 ? "line" : "lines",
+                      lineRate > 0 ? count * 1000.0 / lineRate : 0.0);
+        return std::string(text);
+    };
+    auto times = [](std::uint32_t gain, double unit) {
+        char factor[24];
+        std::snprintf(factor, sizeof factor, " (%.4gx)", gain / unit);
+        return Number(gain) + factor;
+    };
     Row(out, "frame rate", "f32Fps", Number(ae.f32Fps) + " fps");
-    Row(out, "lines in half a second", "u32HalfSecondLines", Number(ae.u32HalfSecondLines));
-    Row(out, "frame length at the rate", "u32BaseFrameLines",
-        Number(ae.u32BaseFrameLines) + " lines");
-    Row(out, "current frame length", "u32FrameLines", Number(ae.u32FrameLines) + " lines");
-    Row(out, "longest frame", "u32FrameLinesLimit", Number(ae.u32FrameLinesLimit) + " lines");
-    Row(out, "integration time, lines", "u32IntTimeMin", Number(ae.u32IntTimeMin));
-    Row(out, "", "u32IntTimeMax", Number(ae.u32IntTimeMax));
-    Row(out, "", "u32IntTimeOuterMin", Number(ae.u32IntTimeOuterMin));
-    Row(out, "", "u32IntTimeOuterMax", Number(ae.u32IntTimeOuterMax));
-    Row(out, "", "u32IntTimeStep", Number(ae.u32IntTimeStep));
+    Row(out, "lines in half a second", "u32HalfSecondLines",
+        Number(ae.u32HalfSecondLines) + " (" + Number(lineRate) + " lines a second)");
+    Row(out, "frame length at the rate", "u32BaseFrameLines", lines(ae.u32BaseFrameLines));
+    Row(out, "current frame length", "u32FrameLines", lines(ae.u32FrameLines));
+    Row(out, "longest frame", "u32FrameLinesLimit", lines(ae.u32FrameLinesLimit));
+    Row(out, "integration time", "u32IntTimeMin", lines(ae.u32IntTimeMin));
+    Row(out, "", "u32IntTimeMax", lines(ae.u32IntTimeMax));
+    Row(out, "", "u32IntTimeOuterMin", lines(ae.u32IntTimeOuterMin));
+    Row(out, "", "u32IntTimeOuterMax", lines(ae.u32IntTimeOuterMax));
+    Row(out, "", "u32IntTimeStep", lines(ae.u32IntTimeStep));
     Row(out, "", "f32IntTimeAccuracy", Number(ae.f32IntTimeAccuracy));
     Row(out, "", "u32IntTimeParam", Number(ae.u32IntTimeParam));
-    auto times = [](std::uint32_t gain) { return " (" + Number(gain / 1024.0) + "x)"; };
-    Row(out, "analog gain, 1024 = 1x", "u32AgainMin",
-        Number(ae.u32AgainMin) + times(ae.u32AgainMin));
-    Row(out, "", "u32AgainMax", Number(ae.u32AgainMax) + times(ae.u32AgainMax));
-    Row(out, "", "u32AgainOuterMin", Number(ae.u32AgainOuterMin) + times(ae.u32AgainOuterMin));
-    Row(out, "", "u32AgainOuterMax", Number(ae.u32AgainOuterMax) + times(ae.u32AgainOuterMax));
+    Row(out, "analog gain, 1024 = 1x", "u32AgainMin", times(ae.u32AgainMin, 1024));
+    Row(out, "", "u32AgainMax", times(ae.u32AgainMax, 1024));
+    Row(out, "", "u32AgainOuterMin", times(ae.u32AgainOuterMin, 1024));
+    Row(out, "", "u32AgainOuterMax", times(ae.u32AgainOuterMax, 1024));
     Row(out, "", "u32AgainStep", Number(ae.u32AgainStep));
     Row(out, "", "f32AgainAccuracy", Number(ae.f32AgainAccuracy));
-    Row(out, "digital gain, 0x305E units", "u32DgainMin", Number(ae.u32DgainMin));
-    Row(out, "", "u32DgainMax", Number(ae.u32DgainMax));
-    Row(out, "", "u32DgainOuterMin", Number(ae.u32DgainOuterMin));
-    Row(out, "", "u32DgainOuterMax", Number(ae.u32DgainOuterMax));
+    Row(out, "digital gain, 0x0080 = 1x", "u32DgainMin", times(ae.u32DgainMin, 128));
+    Row(out, "", "u32DgainMax", times(ae.u32DgainMax, 128));
+    Row(out, "", "u32DgainOuterMin", times(ae.u32DgainOuterMin, 128));
+    Row(out, "", "u32DgainOuterMax", times(ae.u32DgainOuterMax, 128));
     Row(out, "", "u32DgainStep", Number(ae.u32DgainStep));
     Row(out, "", "f32DgainAccuracy", Number(ae.f32DgainAccuracy));
     Row(out, "ramp", "au8Ramp", List(ae.au8Ramp));
@@ -369,7 +391,9 @@ int RunDefaults(const Options &o) {
         return ReportError(kExitFailed, error);
     }
     if (!o.curvesPath.empty() &&
-        !WriteFileWhole(o.curvesPath, CurvesSvg(host.isp, o.wdrMode), error)) {
+        !WriteFileWhole(o.curvesPath,
+                        CurvesSvg(host.isp, o.wdrMode, "AR0330 tone curves, " + RequestText(o)),
+                        error)) {
         return ReportError(kExitFailed, error);
     }
     return kExitOk;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ar0330/ar0330.h"
+#include "modes.h"
 
 namespace ar0330::simcli {
 
@@ -262,6 +263,17 @@ Lines the driver prints are shown behind "[driver] ". Exit status: 0 on success,
 then), 1 when the run itself fails or an output file cannot be written (a regular
 file is then left as it was).
 )";
+}
+
+std::string RequestText(const Options &o) {
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, "%ux%u at %g fps", o.width, o.height,
+                                     static_cast<double>(o.fps));
+    if (o.minFps > 0.0f && o.minFps < o.fps && length > 0) {
+        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
+                      " (down to %g)", static_cast<double>(o.minFps));
+    }
+    return std::string(text) + ", " + WdrModeName(o.wdrMode);
 }
 
 std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {

@@ -52,4 +52,8 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error);
 
 const char *UsageText();
 
+// The request in words: "1920x1080 at 30 fps, linear", the frame rate's floor
+// beside it where the loop may lower it.
+std::string RequestText(const Options &options);
+
 }  // namespace ar0330::simcli

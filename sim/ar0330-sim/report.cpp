@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "report.h"
 
-#include "modes.h"
 #include "output_file.h"
 #include "svg.h"
 
@@ -231,17 +230,7 @@ std::string LimitNote(ExposureLimit limit, const FrameRecord &last) {
 }
 
 std::string ExposureChartTitle(const Options &o) {
-    char text[200];
-    char rate[48];
-    if (o.minFps > 0.0f && o.minFps < o.fps) {
-        std::snprintf(rate, sizeof rate, "%g fps (down to %g)", static_cast<double>(o.fps),
-                      static_cast<double>(o.minFps));
-    } else {
-        std::snprintf(rate, sizeof rate, "%g fps", static_cast<double>(o.fps));
-    }
-    std::snprintf(text, sizeof text, "AR0330 exposure, %ux%u at %s, %s, scene %s", o.width,
-                  o.height, rate, WdrModeName(o.wdrMode), o.scene.Describe(o.frames).c_str());
-    return text;
+    return "AR0330 exposure, " + RequestText(o) + ", scene " + o.scene.Describe(o.frames);
 }
 
 // Four strips over the frames: the scene in lux on a logarithmic scale, the

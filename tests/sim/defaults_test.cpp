@@ -373,7 +373,7 @@ TEST_F(SimTest, DefaultsAreGroupedAsATuningEngineerReadsThem) {
           "au16ShortCurve       33 points, 0 to 65535\n"
           "      0:     0 38406 39281 40156 41031 41907 42782 43657 44532 45407 46282 47158 "
           "48033 48908 49783 50658\n",
-          "au16BlackValue       168 168 168 168\n", "u32AgainMax          8192 (8x)\n",
+          "au16BlackValue       168 168 168 168 (of 4095, 12-bit data)\n", "u32AgainMax          8192 (8x)\n",
           "u16RefColorTemp      5000 K\n",
           // sign-magnitude matrix elements decoded
           " 0x01C6   454 ( 1.773) 0x809B  -155 (-0.605) 0x802B   -43 (-0.168)\n"}) {
