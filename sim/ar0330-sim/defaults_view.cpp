@@ -370,7 +370,7 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
 int RunDefaults(const Options &o) {
     std::string error;
     DriverOutput driver;
-    if (!driver.Open(error)) {
+    if (!driver.Open(error, o.OutputToStandardOutput())) {
         return ReportError(kExitFailed, error);
     }
     HostSide host;

@@ -16,6 +16,7 @@ DriverOutput::~DriverOutput() {
     }
     Restore();
     std::fclose(out_);
+    close(savedStdout_);
 }
 
 void DriverOutput::Restore() {
@@ -45,11 +46,12 @@ void DriverOutput::Release() {
     Drain();
 }
 
-bool DriverOutput::Open(std::string &error) {
+bool DriverOutput::Open(std::string &error, bool toStandardError) {
     std::fflush(stdout);
     scratch_ = std::tmpfile();
     const int saved = dup(STDOUT_FILENO);
-    std::FILE *out = saved >= 0 ? fdopen(saved, "w") : nullptr;
+    const int text = toStandardError ? dup(STDERR_FILENO) : dup(saved);
+    std::FILE *out = text >= 0 ? fdopen(text, "w") : nullptr;
     if (scratch_ == nullptr || out == nullptr || dup2(fileno(scratch_), STDOUT_FILENO) < 0) {
         error = std::string("cannot redirect the driver's output: ") + std::strerror(errno);
         return false;

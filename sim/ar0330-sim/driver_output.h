@@ -16,8 +16,10 @@ class DriverOutput {
     DriverOutput &operator=(const DriverOutput &) = delete;
     ~DriverOutput();
 
-    bool Open(std::string &error);
-    // Where the simulator writes: the original standard output.
+    // Where an output file takes standard output, the simulator's own text
+    // and the driver's lines go to standard error instead.
+    bool Open(std::string &error, bool toStandardError = false);
+    // Where the simulator writes: the original standard output (or error).
     std::FILE *out() const { return out_; }
     void SetPrefix(const char *prefix) { prefix_ = prefix; }
     // Passes on what the driver printed since the last call, each line behind

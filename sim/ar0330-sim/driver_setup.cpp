@@ -61,7 +61,7 @@ int StopDriver(DriverOutput &driver, HostSide &host, std::string &error) {
 }
 
 int ReportError(int code, const std::string &message) {
-    std::fflush(stdout);
+    std::fflush(nullptr);
     std::fprintf(stderr, "ar0330-sim: %s\n", message.c_str());
     return code;
 }

@@ -313,7 +313,7 @@ int Session::Run() {
         std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
         return kExitBadArguments;
     }
-    if (!driver_.Open(error)) {
+    if (!driver_.Open(error, o_.OutputToStandardOutput())) {
         std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
         return kExitFailed;
     }

@@ -45,6 +45,10 @@ struct Options {
     bool expect = false;      // --expect: print the read-back script
     std::string comparePath;  // --compare: check a capture
     bool DefaultsView() const { return defaults || !jsonPath.empty() || !curvesPath.empty(); }
+    // An output file is standard output ("-").
+    bool OutputToStandardOutput() const {
+        return csvPath == "-" || plotPath == "-" || jsonPath == "-" || curvesPath == "-";
+    }
 };
 
 // Parses argv; on failure returns nullopt and sets error to a one-line reason.

@@ -187,7 +187,7 @@ class Panel {
             } else if (points.size() > 2 * area_.width) {
                 points = KeepColumnExtremes(points);
             }
-            svg_.Path("trace", points, t.colour, t.width);
+            svg_.Path("trace", points, t.colour, t.width, "", t.label);
         }
         svg_.Frame(area_);
     }
