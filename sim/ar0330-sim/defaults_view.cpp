@@ -247,6 +247,69 @@ void Points(std::FILE *out, const char *label, const char *field, std::uint32_t 
     }
 }
 
+// How a whole number of the AE record reads.
+enum class Unit { kPlain, kLines, kAnalogGain, kDigitalGain };
+
+std::string InUnit(std::uint32_t value, Unit unit, double lineRate) {
+    char text[48];
+    switch (unit) {
+        case Unit::kLines:
+            std::snprintf(text, sizeof text, "%u %s (%.3f ms)", static_cast<unsigned>(value),
+                          value == 1 ? "line" : "lines",
+                          lineRate > 0 ? value * 1000.0 / lineRate : 0.0);
+            return text;
+        case Unit::kAnalogGain:
+        case Unit::kDigitalGain:
+            // 1024 = 1x in the AE interface; 0x305E's 0x0080 = 1x.
+            std::snprintf(text, sizeof text, "%u (%.4gx)", static_cast<unsigned>(value),
+                          value / (unit == Unit::kAnalogGain ? 1024.0 : 128.0));
+            return text;
+        case Unit::kPlain:
+            break;
+    }
+    return Number(value);
+}
+
+// The AE record's limits in the order a tuner reads them: a whole number with
+// its unit, or a real one.
+struct AeRow {
+    const char *label;
+    const char *field;
+    std::uint32_t AeSensorDefault::*whole;
+    float AeSensorDefault::*real;
+    Unit unit;
+};
+
+constexpr AeRow kAeRows[] = {
+    {"frame length at the rate", "u32BaseFrameLines", &AeSensorDefault::u32BaseFrameLines, nullptr,
+     Unit::kLines},
+    {"current frame length", "u32FrameLines", &AeSensorDefault::u32FrameLines, nullptr,
+     Unit::kLines},
+    {"longest frame", "u32FrameLinesLimit", &AeSensorDefault::u32FrameLinesLimit, nullptr,
+     Unit::kLines},
+    {"integration time", "u32IntTimeMin", &AeSensorDefault::u32IntTimeMin, nullptr, Unit::kLines},
+    {"", "u32IntTimeMax", &AeSensorDefault::u32IntTimeMax, nullptr, Unit::kLines},
+    {"", "u32IntTimeOuterMin", &AeSensorDefault::u32IntTimeOuterMin, nullptr, Unit::kLines},
+    {"", "u32IntTimeOuterMax", &AeSensorDefault::u32IntTimeOuterMax, nullptr, Unit::kLines},
+    {"", "u32IntTimeStep", &AeSensorDefault::u32IntTimeStep, nullptr, Unit::kLines},
+    {"", "f32IntTimeAccuracy", nullptr, &AeSensorDefault::f32IntTimeAccuracy, Unit::kPlain},
+    {"", "u32IntTimeParam", &AeSensorDefault::u32IntTimeParam, nullptr, Unit::kPlain},
+    {"analog gain, 1024 = 1x", "u32AgainMin", &AeSensorDefault::u32AgainMin, nullptr,
+     Unit::kAnalogGain},
+    {"", "u32AgainMax", &AeSensorDefault::u32AgainMax, nullptr, Unit::kAnalogGain},
+    {"", "u32AgainOuterMin", &AeSensorDefault::u32AgainOuterMin, nullptr, Unit::kAnalogGain},
+    {"", "u32AgainOuterMax", &AeSensorDefault::u32AgainOuterMax, nullptr, Unit::kAnalogGain},
+    {"", "u32AgainStep", &AeSensorDefault::u32AgainStep, nullptr, Unit::kPlain},
+    {"", "f32AgainAccuracy", nullptr, &AeSensorDefault::f32AgainAccuracy, Unit::kPlain},
+    {"digital gain, 0x0080 = 1x", "u32DgainMin", &AeSensorDefault::u32DgainMin, nullptr,
+     Unit::kDigitalGain},
+    {"", "u32DgainMax", &AeSensorDefault::u32DgainMax, nullptr, Unit::kDigitalGain},
+    {"", "u32DgainOuterMin", &AeSensorDefault::u32DgainOuterMin, nullptr, Unit::kDigitalGain},
+    {"", "u32DgainOuterMax", &AeSensorDefault::u32DgainOuterMax, nullptr, Unit::kDigitalGain},
+    {"", "u32DgainStep", &AeSensorDefault::u32DgainStep, nullptr, Unit::kPlain},
+    {"", "f32DgainAccuracy", nullptr, &AeSensorDefault::f32DgainAccuracy, Unit::kPlain},
+};
+
 void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
     const IspCmosDefault &isp = h.isp;
     const AeSensorDefault &ae = h.aeDefault;
@@ -295,43 +358,13 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
                  static_cast<double>(o.fps));
     // Lines a second at the mode's line rate, for times in milliseconds.
     const double lineRate = 2.0 * ae.u32HalfSecondLines;
-    auto lines = [lineRate](std::uint32_t count) {
-        char text[48];
-        std::snprintf(text, sizeof text, "%u %s (%.3f ms)", static_cast<unsigned>(count),
-                      count == 1 ? "line" : "lines",
-                      lineRate > 0 ? count * 1000.0 / lineRate : 0.0);
-        return std::string(text);
-    };
-    auto times = [](std::uint32_t gain, double unit) {
-        char factor[24];
-        std::snprintf(factor, sizeof factor, " (%.4gx)", gain / unit);
-        return Number(gain) + factor;
-    };
     Row(out, "frame rate", "f32Fps", Number(ae.f32Fps) + " fps");
     Row(out, "lines in half a second", "u32HalfSecondLines",
         Number(ae.u32HalfSecondLines) + " (" + Number(lineRate) + " lines a second)");
-    Row(out, "frame length at the rate", "u32BaseFrameLines", lines(ae.u32BaseFrameLines));
-    Row(out, "current frame length", "u32FrameLines", lines(ae.u32FrameLines));
-    Row(out, "longest frame", "u32FrameLinesLimit", lines(ae.u32FrameLinesLimit));
-    Row(out, "integration time", "u32IntTimeMin", lines(ae.u32IntTimeMin));
-    Row(out, "", "u32IntTimeMax", lines(ae.u32IntTimeMax));
-    Row(out, "", "u32IntTimeOuterMin", lines(ae.u32IntTimeOuterMin));
-    Row(out, "", "u32IntTimeOuterMax", lines(ae.u32IntTimeOuterMax));
-    Row(out, "", "u32IntTimeStep", lines(ae.u32IntTimeStep));
-    Row(out, "", "f32IntTimeAccuracy", Number(ae.f32IntTimeAccuracy));
-    Row(out, "", "u32IntTimeParam", Number(ae.u32IntTimeParam));
-    Row(out, "analog gain, 1024 = 1x", "u32AgainMin", times(ae.u32AgainMin, 1024));
-    Row(out, "", "u32AgainMax", times(ae.u32AgainMax, 1024));
-    Row(out, "", "u32AgainOuterMin", times(ae.u32AgainOuterMin, 1024));
-    Row(out, "", "u32AgainOuterMax", times(ae.u32AgainOuterMax, 1024));
-    Row(out, "", "u32AgainStep", Number(ae.u32AgainStep));
-    Row(out, "", "f32AgainAccuracy", Number(ae.f32AgainAccuracy));
-    Row(out, "digital gain, 0x0080 = 1x", "u32DgainMin", times(ae.u32DgainMin, 128));
-    Row(out, "", "u32DgainMax", times(ae.u32DgainMax, 128));
-    Row(out, "", "u32DgainOuterMin", times(ae.u32DgainOuterMin, 128));
-    Row(out, "", "u32DgainOuterMax", times(ae.u32DgainOuterMax, 128));
-    Row(out, "", "u32DgainStep", Number(ae.u32DgainStep));
-    Row(out, "", "f32DgainAccuracy", Number(ae.f32DgainAccuracy));
+    for (const AeRow &row : kAeRows) {
+        Row(out, row.label, row.field,
+            row.real != nullptr ? Number(ae.*row.real) : InUnit(ae.*row.whole, row.unit, lineRate));
+    }
     Row(out, "ramp", "au8Ramp", List(ae.au8Ramp));
     Row(out, "host parameters", "u8Param4", Number(ae.u8Param4));
     Row(out, "", "u32Param12", Number(ae.u32Param12));

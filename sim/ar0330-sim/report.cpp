@@ -209,24 +209,17 @@ constexpr double kSecondTraceWidth = 1.4;
 }  // namespace
 
 std::string LimitNote(ExposureLimit limit, const FrameRecord &last) {
-    char text[160];
-    switch (limit) {
-        case ExposureLimit::kShortest:
-            std::snprintf(text, sizeof text,
-                          ", clipped at the shortest exposure (%u lines, %.2fx analog, %.2fx "
-                          "digital): too bright for the target",
-                          last.intTime, last.again, last.dgain / 128.0);
-            return text;
-        case ExposureLimit::kLongest:
-            std::snprintf(text, sizeof text,
-                          ", clipped at the longest exposure and highest gain (%u lines, %.2fx "
-                          "analog, %.2fx digital): too dark for the target",
-                          last.intTime, last.again, last.dgain / 128.0);
-            return text;
-        case ExposureLimit::kNone:
-            break;
+    if (limit == ExposureLimit::kNone) {
+        return "";
     }
-    return "";
+    const bool shortest = limit == ExposureLimit::kShortest;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  ", clipped at the %s (%u lines, %.2fx analog, %.2fx digital): too %s for the "
+                  "target",
+                  shortest ? "shortest exposure" : "longest exposure and highest gain",
+                  last.intTime, last.again, last.dgain / 128.0, shortest ? "bright" : "dark");
+    return text;
 }
 
 std::string ExposureChartTitle(const Options &o) {
