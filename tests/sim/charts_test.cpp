@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -29,26 +30,39 @@ struct Trace {
     std::vector<std::pair<double, double>> points;
 };
 
+// "M x y L x y ...", read by hand: a long path is too much for std::regex.
 std::vector<std::pair<double, double>> PointsOf(const std::string &d) {
     std::vector<std::pair<double, double>> points;
-    static const std::regex point("[ML]([-0-9.]+) ([-0-9.]+)");
-    for (auto m = std::sregex_iterator(d.begin(), d.end(), point); m != std::sregex_iterator();
-         ++m) {
-        points.emplace_back(std::stod((*m)[1]), std::stod((*m)[2]));
+    const char *p = d.c_str();
+    while (*p == 'M' || *p == 'L') {
+        char *end = nullptr;
+        const double x = std::strtod(p + 1, &end);
+        const double y = std::strtod(end, &end);
+        points.emplace_back(x, y);
+        p = end + (*end == ' ' ? 1 : 0);
     }
+    EXPECT_EQ(*p, '\0') << d;
     return points;
+}
+
+std::string Attribute(const std::string &tag, const std::string &name) {
+    const std::size_t start = tag.find(" " + name + "=\"");
+    if (start == std::string::npos) {
+        return "";
+    }
+    const std::size_t value = start + name.size() + 3;
+    return tag.substr(value, tag.find('"', value) - value);
 }
 
 // The traces of an exposure chart (or the curves of a curve chart) in the
 // order they are drawn.
 std::vector<Trace> Traces(const std::string &svg, const char *cls = "trace") {
-    const std::regex path(
-        std::string("<path class=\"") + cls +
-        "\"(?: data-name=\"([^\"]*)\")? d=\"([^\"]*)\"[^>]*stroke-width=\"([0-9.]+)\"");
+    const std::string open = std::string("<path class=\"") + cls + "\"";
     std::vector<Trace> traces;
-    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), path); m != std::sregex_iterator();
-         ++m) {
-        traces.push_back({(*m)[1], std::stod((*m)[3]), PointsOf((*m)[2])});
+    for (std::size_t at = svg.find(open); at != std::string::npos; at = svg.find(open, at + 1)) {
+        const std::string tag = svg.substr(at, svg.find('>', at) - at);
+        traces.push_back({Attribute(tag, "data-name"), std::stod(Attribute(tag, "stroke-width")),
+                          PointsOf(Attribute(tag, "d"))});
     }
     return traces;
 }
@@ -197,7 +211,8 @@ TEST_F(ChartTest, TheGainAxisCoversTheLargestGain) {
     EXPECT_EQ(ticks.back(), "1x");
     EXPECT_NE(svg.find("<text x=\"82.00\" y=\"528.00\" fill=\"#000\" text-anchor=\"end\">128x<"),
               std::string::npos);
-    const Trace *gain = Named(Traces(svg), "gain");
+    const std::vector<Trace> traces = Traces(svg);
+    const Trace *gain = Named(traces, "gain");
     ASSERT_NE(gain, nullptr);
     // log2(127.94) / 7 of the scale's 98 from its bottom at 622.
     EXPECT_NEAR(gain->points.back().second, 622 - 98 * std::log2(8 * 2047 / 128.0) / 7, 0.01);
