@@ -23,6 +23,9 @@ void DriverOutput::Restore() {
     if (scratch_ == nullptr) {
         return;
     }
+    if (lines_ == Lines::kHeld) {
+        Release();
+    }
     Drain();
     std::fflush(stdout);
     std::fflush(out_);
@@ -32,18 +35,24 @@ void DriverOutput::Restore() {
 }
 
 void DriverOutput::Put(const std::string &text) {
-    if (released_) {
+    if (lines_ == Lines::kReleased) {
         std::fputs(text.c_str(), out_);
-    } else {
+    } else if (lines_ == Lines::kHeld) {
         held_ += text;
     }
 }
 
 void DriverOutput::Release() {
-    released_ = true;
+    lines_ = Lines::kReleased;
     std::fputs(held_.c_str(), out_);
     held_.clear();
     Drain();
+}
+
+void DriverOutput::Discard() {
+    Drain();
+    lines_ = Lines::kDiscarded;
+    held_.clear();
 }
 
 bool DriverOutput::Open(std::string &error, bool toStandardError) {

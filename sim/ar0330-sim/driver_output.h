@@ -23,22 +23,25 @@ class DriverOutput {
     std::FILE *out() const { return out_; }
     void SetPrefix(const char *prefix) { prefix_ = prefix; }
     // Passes on what the driver printed since the last call, each line behind
-    // the prefix. Until Release, the lines are held back: a request refused
-    // while the driver is configured leaves standard output empty.
+    // the prefix. Until Release, the lines are held back, and Discard drops
+    // them: a request refused while the driver is configured leaves standard
+    // output empty.
     void Drain();
     void Release();
+    void Discard();
     // Text of the simulator's own that goes out with the driver's lines, held
     // back as they are.
     void Put(const std::string &text);
-    // Passes on the last lines and gives standard output back, so that the
-    // outputs written after the driver stopped reach the real one.
+    // Passes on the last lines (held ones too, unless discarded) and gives
+    // standard output back, so that the outputs written after the driver
+    // stopped reach the real one.
     void Restore();
 
   private:
     std::FILE *out_ = stdout;
     std::FILE *scratch_ = nullptr;
     int savedStdout_ = -1;
-    bool released_ = false;
+    enum class Lines { kHeld, kReleased, kDiscarded } lines_ = Lines::kHeld;
     std::string held_;
     const char *prefix_ = "[driver] ";
 };

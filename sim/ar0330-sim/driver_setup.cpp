@@ -26,8 +26,9 @@ int ConfigureDriver(const Options &o, DriverOutput &driver, HostSide &host, std:
     host.sensor.pfn_cmos_set_wdr_mode(o.wdrMode);
     ImageModeRequest request{o.width, o.height, o.fps};
     const std::int32_t modeResult = host.sensor.pfn_cmos_set_image_mode(&request);
-    driver.Drain();
     if (modeResult != 0) {
+        // Refused: nothing of the run goes out.
+        driver.Discard();
         char text[96];
         std::snprintf(text, sizeof text, "unsupported mode: %ux%u at %g fps", o.width, o.height,
                       static_cast<double>(o.fps));

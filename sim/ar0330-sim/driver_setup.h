@@ -29,7 +29,7 @@ struct HostSide {
 
 // Powers the simulated platform on afresh and configures the driver; the
 // driver's lines go out through `driver`, held back until the configuration
-// succeeded. Returns kExitOk, or the exit status
+// succeeded and dropped when the driver refuses the request. Returns kExitOk, or the exit status
 // with `error` set: kExitBadArguments for a size or frame rate no image mode
 // takes.
 int ConfigureDriver(const Options &options, DriverOutput &driver, HostSide &host,

@@ -344,6 +344,16 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
         error = "--min-fps must not be above --fps";
         return std::nullopt;
     }
+    // What would start after the last frame would never be seen.
+    const std::string frames = std::to_string(options.frames);
+    if (options.pixelDetect && options.pixelDetect->from >= options.frames) {
+        error = "--pixel-detect starts after the last of " + frames + " frames";
+        return std::nullopt;
+    }
+    if (options.scene.kind == Scene::Kind::kStep && options.scene.at >= options.frames) {
+        error = "--scene steps after the last of " + frames + " frames";
+        return std::nullopt;
+    }
     // Two outputs to one file would leave only the last.
     const std::pair<const char *, const std::string *> outputs[] = {
         {"--csv", &options.csvPath},

@@ -275,6 +275,9 @@ TEST_F(OutputTest, RefusedRequestsWriteNothing) {
         {"--expect --target 100", "--target does not apply to --expect"},
         {"--i2c-bus 1 --frames 2", "--i2c-bus does not apply to the frame loop"},
         {"--sequence sensor_init_3M_1296p_mipi", "--sequence does not apply to the frame loop"},
+        // What would begin after the last frame.
+        {"--frames 10 --pixel-detect 10:20", "--pixel-detect starts after the last of 10 frames"},
+        {"--frames 10 --scene step:5:500@10", "--scene steps after the last of 10 frames"},
         // Two runs at once, an option twice, two outputs to one file.
         {"--i2ctransfer --expect", "--i2ctransfer and --expect cannot be combined"},
         {"--defaults --compare " + cap, "--defaults and --compare cannot be combined"},
