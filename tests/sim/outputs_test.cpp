@@ -297,6 +297,18 @@ TEST_F(OutputTest, RefusedRequestsWriteNothing) {
     }
 }
 
+TEST_F(OutputTest, HelpStatesEveryRange) {
+    const Result result = Run("--help");
+    ASSERT_EQ(result.exitCode, 0);
+    for (const char *range :
+         {"up to 2048x1536 or 2304x1296", "frame rate, 1 to 30",
+          "down to RATE, 1 to\n                         --fps", "frames to run, 1 to 100000",
+          "1 to 254", "above 0 and below 10000000", "FRAME 0 to 1000000", "0 <= A < B <= 1000000",
+          "0 to 255", "FILE may be \"-\""}) {
+        EXPECT_NE(result.out.find(range), std::string::npos) << range;
+    }
+}
+
 // What combines is served whole: the three tuning outputs in one run, and
 // both frame-loop outputs.
 TEST_F(OutputTest, OneRunWritesEveryOutputAskedOfIt) {
