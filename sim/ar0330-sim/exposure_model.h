@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ae_decision.h"
 #include "ar0330/types.h"
 
 namespace ar0330::simcli {
@@ -29,14 +30,6 @@ double Brightness(double lux, const SensorExposure &exposure, double linesPerSec
 // use at most 2x gain.
 float FrameRateFor(double exposure, double linesPerSecond, float lowest, float highest);
 
-// The host's decision for one frame, in the units of the AE callbacks.
-struct AeDecision {
-    std::uint32_t intTime = 0;       // lines; the long exposure in WDR
-    std::uint32_t shortIntTime = 0;  // WDR only
-    std::uint32_t againRequest = 0;  // linear gain asked of cmos_calc_again, 1024 = 1x
-    std::uint32_t dgain = 128;
-};
-
 // Where an exposure stands against the loop's range when the picture is off
 // its target: as short as it goes and still too bright, or as long as it goes,
 // at the highest gain, and still too dark.
@@ -46,7 +39,9 @@ enum class ExposureLimit { kNone, kShortest, kLongest };
 // of the way towards the exposure that would hit the target.
 class AutoExposure {
   public:
-    AutoExposure(int target, const AeSensorDefault &limits);
+    // Starts from the exposure the sensor holds (integration time times both
+    // gains), so that the first decision corrects the picture it measured.
+    AutoExposure(int target, const AeSensorDefault &limits, const SensorExposure &start);
 
     // Total exposure in lines at 1x gain.
     double exposure() const { return exposure_; }
@@ -62,14 +57,14 @@ class AutoExposure {
     // Splits the exposure into integration time, then analog gain, then
     // digital gain. The analog gain comes back rounded by the driver, so the
     // digital gain is decided after it: see DigitalGainFor.
-    AeDecision Split(bool wdr, std::uint32_t wdrRatio) const;
+    sim::AeDecision Split(bool wdr, std::uint32_t wdrRatio) const;
     std::uint32_t DigitalGainFor(std::uint32_t intTime, std::uint32_t again) const;
 
     // The limit that holds the picture off its target at this brightness.
     ExposureLimit LimitAt(double brightness) const;
 
   private:
-    // The longest exposure at the highest gains, in lines at 1x.
+    // The longest exposure the limits allow, in lines at 1x gain.
     double Longest() const;
 
     int target_;

@@ -11,6 +11,7 @@
 #include "i2ctransfer.h"
 #include "modes.h"
 #include "sim_bus.h"
+#include "sim_host.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -86,7 +87,7 @@ class StartedSensor {
             sensor_i2c_init();
             o.sequence();
         } else {
-            host_.sensor.pfn_sensor_init();
+            sim::host().Sensor()->pfn_sensor_init();
         }
         steps_ = ReplayOf(sim::bus().Log(), from);
         return kExitOk;
@@ -95,7 +96,7 @@ class StartedSensor {
     int Stop() {
         driver_.Drain();
         std::string error;
-        const int code = StopDriver(driver_, host_, error);
+        const int code = StopDriver(driver_, error);
         return code == kExitOk ? kExitOk : ReportError(code, error);
     }
     std::FILE *out() const { return driver_.out(); }

@@ -307,7 +307,7 @@ TEST_F(ChartTest, TheLastLineNamesTheExposureLimit) {
         {"--scene const:0.001 --wdr 2to1-full",
          "done: 60 frames, last level 0.3 against target 118, clipped at the longest exposure and "
          "highest gain (1307 lines, 8.00x analog, 15.99x digital): too dark for the target\n"},
-        {"--scene const:300", "done: 60 frames, last level 121.5 against target 118\n"},
+        {"--scene const:300", "done: 60 frames, last level 120.1 against target 118\n"},
     };
     for (const Case &c : cases) {
         const Result result = Run(c.args);
