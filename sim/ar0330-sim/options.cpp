@@ -139,11 +139,7 @@ constexpr OptionRow kOptionTable[] = {
     {"--script", "script file", "", kFrameLoop, 0,
      [](Options &o, const std::string &v) { return SetFile(o.scriptPath, v); }},
     {"--pixel-detect", "frame window", " (A:B, 0 <= A < B <= 1000000)", kFrameLoop, 0,
-     [](Options &o, const std::string &v) {
-         PixelDetectWindow window;
-         o.pixelDetect = window;
-         return ParseWindow(v, *o.pixelDetect);
-     }},
+     [](Options &o, const std::string &v) { return ParseWindow(v, o.pixelDetect.emplace()); }},
     {"--csv", "file name", "", kFrameLoop, 0,
      [](Options &o, const std::string &v) { return SetFile(o.csvPath, v); }},
     {"--plot", "file name", "", kFrameLoop, 0,
