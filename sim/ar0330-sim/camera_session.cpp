@@ -108,6 +108,7 @@ class Session {
     std::FILE *out_ = stdout;
     HostSide host_;
     std::vector<FrameRecord> records_;
+    ExposureLimit limit_ = ExposureLimit::kNone;
     std::vector<std::uint32_t> script_;
 };
 
@@ -233,6 +234,9 @@ void Session::RunFrames() {
         cycle_.EndFrame();
         driver_.Drain();
     }
+    if (!records_.empty()) {
+        limit_ = loop.LimitAt(records_.back().brightness);
+    }
 }
 
 int Session::Start(std::size_t &startupFrom, std::string &error) {
@@ -285,18 +289,19 @@ int Session::RunCamera() {
     if (code != kExitOk) {
         return Fail(code, error);
     }
+    driver_.Restore();
 
-    const char *title = IsWdr(o_.wdrMode) ? "AR0330 exposure, WDR" : "AR0330 exposure, linear";
     if (!o_.csvPath.empty() && !WriteCsv(o_.csvPath, records_, IsWdr(o_.wdrMode), error)) {
         return Fail(kExitFailed, error);
     }
-    if (!o_.plotPath.empty() && !WritePlot(o_.plotPath, records_, title, error)) {
+    if (!o_.plotPath.empty() && !WritePlot(o_.plotPath, records_, ExposureChartTitle(o_), error)) {
         return Fail(kExitFailed, error);
     }
     if (!records_.empty()) {
         const FrameRecord &last = records_.back();
-        std::fprintf(out_, "done: %zu frames, last level %.1f against target %d\n", records_.size(),
-                     last.brightness, last.target);
+        std::fprintf(out_, "done: %zu frames, last level %.1f against target %d%s\n",
+                     records_.size(), last.brightness, last.target,
+                     LimitNote(limit_, last).c_str());
     }
     return 0;
 }
@@ -308,7 +313,7 @@ int Session::Run() {
         std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
         return kExitBadArguments;
     }
-    if (!driver_.Open(error)) {
+    if (!driver_.Open(error, o_.OutputToStandardOutput())) {
         std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
         return kExitFailed;
     }

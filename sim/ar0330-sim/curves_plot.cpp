@@ -25,7 +25,7 @@ std::vector<double> PointsOf(const std::uint16_t (&points)[N]) {
 
 }  // namespace
 
-std::string CurvesSvg(const IspCmosDefault &isp, std::uint32_t wdrMode) {
+std::string CurvesSvg(const IspCmosDefault &isp, std::uint32_t wdrMode, const std::string &title) {
     const bool wdr = IsWdr(wdrMode);
     std::vector<Curve> curves;
     if (wdr && isp.stWdrCurves.bPresent) {
@@ -43,7 +43,7 @@ std::string CurvesSvg(const IspCmosDefault &isp, std::uint32_t wdrMode) {
     // The legend sits under the chart, a line per curve.
     Svg svg(640, 500 + 20.0 * static_cast<double>(curves.size()));
     const Svg::Area area{80, 50, 520, 380};
-    svg.Title(std::string("AR0330 tone curves, ") + WdrModeName(wdrMode));
+    svg.Title(title);
     svg.Frame(area);
     for (int percent = 0; percent <= 100; percent += 10) {
         const double x = area.left + area.width * percent / 100.0;

@@ -11,7 +11,8 @@ namespace ar0330::simcli {
 
 // The tone curve (the linear gamma, or the WDR one) and, in WDR, the short-
 // and long-exposure curves: each as its points over the input range, both
-// axes in percent of full scale; one <path class="curve"> per curve.
-std::string CurvesSvg(const IspCmosDefault &isp, std::uint32_t wdrMode);
+// axes in percent of full scale; one <path class="curve"> per curve, each
+// ending on the chart's top edge where it reaches full scale.
+std::string CurvesSvg(const IspCmosDefault &isp, std::uint32_t wdrMode, const std::string &title);
 
 }  // namespace ar0330::simcli

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "ar0330/ar0330.h"
@@ -246,12 +247,74 @@ void Points(std::FILE *out, const char *label, const char *field, std::uint32_t 
     }
 }
 
+// How a whole number of the AE record reads.
+enum class Unit { kPlain, kLines, kAnalogGain, kDigitalGain };
+
+std::string InUnit(std::uint32_t value, Unit unit, double lineRate) {
+    char text[48];
+    switch (unit) {
+        case Unit::kLines:
+            std::snprintf(text, sizeof text, "%u %s (%.3f ms)", static_cast<unsigned>(value),
+                          value == 1 ? "line" : "lines",
+                          lineRate > 0 ? value * 1000.0 / lineRate : 0.0);
+            return text;
+        case Unit::kAnalogGain:
+        case Unit::kDigitalGain:
+            // 1024 = 1x in the AE interface; 0x305E's 0x0080 = 1x.
+            std::snprintf(text, sizeof text, "%u (%.4gx)", static_cast<unsigned>(value),
+                          value / (unit == Unit::kAnalogGain ? 1024.0 : 128.0));
+            return text;
+        case Unit::kPlain:
+            break;
+    }
+    return Number(value);
+}
+
+// The AE record's limits in the order a tuner reads them: a whole number with
+// its unit, or a real one.
+struct AeRow {
+    const char *label;
+    const char *field;
+    std::uint32_t AeSensorDefault::*whole;
+    float AeSensorDefault::*real;
+    Unit unit;
+};
+
+constexpr AeRow kAeRows[] = {
+    {"frame length at the rate", "u32BaseFrameLines", &AeSensorDefault::u32BaseFrameLines, nullptr,
+     Unit::kLines},
+    {"current frame length", "u32FrameLines", &AeSensorDefault::u32FrameLines, nullptr,
+     Unit::kLines},
+    {"longest frame", "u32FrameLinesLimit", &AeSensorDefault::u32FrameLinesLimit, nullptr,
+     Unit::kLines},
+    {"integration time", "u32IntTimeMin", &AeSensorDefault::u32IntTimeMin, nullptr, Unit::kLines},
+    {"", "u32IntTimeMax", &AeSensorDefault::u32IntTimeMax, nullptr, Unit::kLines},
+    {"", "u32IntTimeOuterMin", &AeSensorDefault::u32IntTimeOuterMin, nullptr, Unit::kLines},
+    {"", "u32IntTimeOuterMax", &AeSensorDefault::u32IntTimeOuterMax, nullptr, Unit::kLines},
+    {"", "u32IntTimeStep", &AeSensorDefault::u32IntTimeStep, nullptr, Unit::kLines},
+    {"", "f32IntTimeAccuracy", nullptr, &AeSensorDefault::f32IntTimeAccuracy, Unit::kPlain},
+    {"", "u32IntTimeParam", &AeSensorDefault::u32IntTimeParam, nullptr, Unit::kPlain},
+    {"analog gain, 1024 = 1x", "u32AgainMin", &AeSensorDefault::u32AgainMin, nullptr,
+     Unit::kAnalogGain},
+    {"", "u32AgainMax", &AeSensorDefault::u32AgainMax, nullptr, Unit::kAnalogGain},
+    {"", "u32AgainOuterMin", &AeSensorDefault::u32AgainOuterMin, nullptr, Unit::kAnalogGain},
+    {"", "u32AgainOuterMax", &AeSensorDefault::u32AgainOuterMax, nullptr, Unit::kAnalogGain},
+    {"", "u32AgainStep", &AeSensorDefault::u32AgainStep, nullptr, Unit::kPlain},
+    {"", "f32AgainAccuracy", nullptr, &AeSensorDefault::f32AgainAccuracy, Unit::kPlain},
+    {"digital gain, 0x0080 = 1x", "u32DgainMin", &AeSensorDefault::u32DgainMin, nullptr,
+     Unit::kDigitalGain},
+    {"", "u32DgainMax", &AeSensorDefault::u32DgainMax, nullptr, Unit::kDigitalGain},
+    {"", "u32DgainOuterMin", &AeSensorDefault::u32DgainOuterMin, nullptr, Unit::kDigitalGain},
+    {"", "u32DgainOuterMax", &AeSensorDefault::u32DgainOuterMax, nullptr, Unit::kDigitalGain},
+    {"", "u32DgainStep", &AeSensorDefault::u32DgainStep, nullptr, Unit::kPlain},
+    {"", "f32DgainAccuracy", nullptr, &AeSensorDefault::f32DgainAccuracy, Unit::kPlain},
+};
+
 void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
     const IspCmosDefault &isp = h.isp;
     const AeSensorDefault &ae = h.aeDefault;
     const AwbSensorDefault &awb = h.awbDefault;
-    std::fprintf(out, "AR0330 defaults for %ux%u at %g fps, %s: image mode %u (%s)\n", o.width,
-                 o.height, static_cast<double>(o.fps), WdrModeName(o.wdrMode),
+    std::fprintf(out, "AR0330 defaults for %s: image mode %u (%s)\n", RequestText(o).c_str(),
                  static_cast<unsigned>(gu8SensorImageMode), ImageModeName(gu8SensorImageMode));
 
     std::fprintf(out, "\nISP pipeline (IspCmosDefault, cmos_get_isp_default)\n");
@@ -278,38 +341,30 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
     Row(out, "", "u32HeightLimit", Number(isp.u32HeightLimit) + " lines");
 
     std::fprintf(out, "\nBlack level (IspBlackLevel, cmos_get_isp_black_level)\n");
-    Row(out, "per colour channel", "au16BlackValue", List(h.blackLevel.au16BlackValue));
+    // The ISP works on the data the tone curve takes: 12 bits where its last
+    // point is 4095.
+    const std::uint16_t fullScale =
+        isp.stToneCurve.au16Curve[std::size(isp.stToneCurve.au16Curve) - 1];
+    int bits = 0;
+    while (bits < 16 && (fullScale >> bits) != 0) {
+        ++bits;
+    }
+    Row(out, "per colour channel", "au16BlackValue",
+        List(h.blackLevel.au16BlackValue) + " (of " + Number(fullScale) + ", " +
+            std::to_string(bits) + "-bit data)");
 
     std::fprintf(out,
                  "\nAE defaults (AeSensorDefault, cmos_get_ae_default, then cmos_set_fps %g)\n",
                  static_cast<double>(o.fps));
+    // Lines a second at the mode's line rate, for times in milliseconds.
+    const double lineRate = 2.0 * ae.u32HalfSecondLines;
     Row(out, "frame rate", "f32Fps", Number(ae.f32Fps) + " fps");
-    Row(out, "lines in half a second", "u32HalfSecondLines", Number(ae.u32HalfSecondLines));
-    Row(out, "frame length at the rate", "u32BaseFrameLines",
-        Number(ae.u32BaseFrameLines) + " lines");
-    Row(out, "current frame length", "u32FrameLines", Number(ae.u32FrameLines) + " lines");
-    Row(out, "longest frame", "u32FrameLinesLimit", Number(ae.u32FrameLinesLimit) + " lines");
-    Row(out, "integration time, lines", "u32IntTimeMin", Number(ae.u32IntTimeMin));
-    Row(out, "", "u32IntTimeMax", Number(ae.u32IntTimeMax));
-    Row(out, "", "u32IntTimeOuterMin", Number(ae.u32IntTimeOuterMin));
-    Row(out, "", "u32IntTimeOuterMax", Number(ae.u32IntTimeOuterMax));
-    Row(out, "", "u32IntTimeStep", Number(ae.u32IntTimeStep));
-    Row(out, "", "f32IntTimeAccuracy", Number(ae.f32IntTimeAccuracy));
-    Row(out, "", "u32IntTimeParam", Number(ae.u32IntTimeParam));
-    auto times = [](std::uint32_t gain) { return " (" + Number(gain / 1024.0) + "x)"; };
-    Row(out, "analog gain, 1024 = 1x", "u32AgainMin",
-        Number(ae.u32AgainMin) + times(ae.u32AgainMin));
-    Row(out, "", "u32AgainMax", Number(ae.u32AgainMax) + times(ae.u32AgainMax));
-    Row(out, "", "u32AgainOuterMin", Number(ae.u32AgainOuterMin) + times(ae.u32AgainOuterMin));
-    Row(out, "", "u32AgainOuterMax", Number(ae.u32AgainOuterMax) + times(ae.u32AgainOuterMax));
-    Row(out, "", "u32AgainStep", Number(ae.u32AgainStep));
-    Row(out, "", "f32AgainAccuracy", Number(ae.f32AgainAccuracy));
-    Row(out, "digital gain, 0x305E units", "u32DgainMin", Number(ae.u32DgainMin));
-    Row(out, "", "u32DgainMax", Number(ae.u32DgainMax));
-    Row(out, "", "u32DgainOuterMin", Number(ae.u32DgainOuterMin));
-    Row(out, "", "u32DgainOuterMax", Number(ae.u32DgainOuterMax));
-    Row(out, "", "u32DgainStep", Number(ae.u32DgainStep));
-    Row(out, "", "f32DgainAccuracy", Number(ae.f32DgainAccuracy));
+    Row(out, "lines in half a second", "u32HalfSecondLines",
+        Number(ae.u32HalfSecondLines) + " (" + Number(lineRate) + " lines a second)");
+    for (const AeRow &row : kAeRows) {
+        Row(out, row.label, row.field,
+            row.real != nullptr ? Number(ae.*row.real) : InUnit(ae.*row.whole, row.unit, lineRate));
+    }
     Row(out, "ramp", "au8Ramp", List(ae.au8Ramp));
     Row(out, "host parameters", "u8Param4", Number(ae.u8Param4));
     Row(out, "", "u32Param12", Number(ae.u32Param12));
@@ -348,7 +403,7 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
 int RunDefaults(const Options &o) {
     std::string error;
     DriverOutput driver;
-    if (!driver.Open(error)) {
+    if (!driver.Open(error, o.OutputToStandardOutput())) {
         return ReportError(kExitFailed, error);
     }
     HostSide host;
@@ -360,6 +415,7 @@ int RunDefaults(const Options &o) {
     if (code != kExitOk) {
         return ReportError(code, error);
     }
+    driver.Restore();
     if (o.defaults) {
         PrintDefaults(driver.out(), o, host);
         std::fflush(driver.out());
@@ -368,7 +424,9 @@ int RunDefaults(const Options &o) {
         return ReportError(kExitFailed, error);
     }
     if (!o.curvesPath.empty() &&
-        !WriteFileWhole(o.curvesPath, CurvesSvg(host.isp, o.wdrMode), error)) {
+        !WriteFileWhole(o.curvesPath,
+                        CurvesSvg(host.isp, o.wdrMode, "AR0330 tone curves, " + RequestText(o)),
+                        error)) {
         return ReportError(kExitFailed, error);
     }
     return kExitOk;

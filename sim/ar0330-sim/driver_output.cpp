@@ -14,18 +14,53 @@ DriverOutput::~DriverOutput() {
     if (savedStdout_ < 0) {
         return;
     }
-    Drain();
-    std::fflush(stdout);
-    dup2(savedStdout_, STDOUT_FILENO);
+    Restore();
     std::fclose(out_);
-    std::fclose(scratch_);
+    close(savedStdout_);
 }
 
-bool DriverOutput::Open(std::string &error) {
+void DriverOutput::Restore() {
+    if (scratch_ == nullptr) {
+        return;
+    }
+    if (lines_ == Lines::kHeld) {
+        Release();
+    }
+    Drain();
+    std::fflush(stdout);
+    std::fflush(out_);
+    dup2(savedStdout_, STDOUT_FILENO);
+    std::fclose(scratch_);
+    scratch_ = nullptr;
+}
+
+void DriverOutput::Put(const std::string &text) {
+    if (lines_ == Lines::kReleased) {
+        std::fputs(text.c_str(), out_);
+    } else if (lines_ == Lines::kHeld) {
+        held_ += text;
+    }
+}
+
+void DriverOutput::Release() {
+    lines_ = Lines::kReleased;
+    std::fputs(held_.c_str(), out_);
+    held_.clear();
+    Drain();
+}
+
+void DriverOutput::Discard() {
+    Drain();
+    lines_ = Lines::kDiscarded;
+    held_.clear();
+}
+
+bool DriverOutput::Open(std::string &error, bool toStandardError) {
     std::fflush(stdout);
     scratch_ = std::tmpfile();
     const int saved = dup(STDOUT_FILENO);
-    std::FILE *out = saved >= 0 ? fdopen(saved, "w") : nullptr;
+    const int text = toStandardError ? dup(STDERR_FILENO) : dup(saved);
+    std::FILE *out = text >= 0 ? fdopen(text, "w") : nullptr;
     if (scratch_ == nullptr || out == nullptr || dup2(fileno(scratch_), STDOUT_FILENO) < 0) {
         error = std::string("cannot redirect the driver's output: ") + std::strerror(errno);
         return false;
@@ -40,26 +75,30 @@ void DriverOutput::Drain() {
         return;
     }
     std::fflush(stdout);
+    const int fd = fileno(scratch_);
     struct stat info {};
-    if (fstat(STDOUT_FILENO, &info) != 0 || info.st_size == 0) {
+    if (fstat(fd, &info) != 0 || info.st_size == 0) {
         return;
     }
     std::vector<char> text(static_cast<std::size_t>(info.st_size));
-    const ssize_t got = pread(STDOUT_FILENO, text.data(), text.size(), 0);
+    const ssize_t got = pread(fd, text.data(), text.size(), 0);
+    std::string lines;
     if (got > 0) {
         std::size_t start = 0;
         for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
             if (text[i] == '\n' || i + 1 == static_cast<std::size_t>(got)) {
                 const std::size_t end = text[i] == '\n' ? i : i + 1;
-                std::fprintf(out_, "%s%.*s\n", prefix_, static_cast<int>(end - start),
-                             text.data() + start);
+                lines += prefix_;
+                lines.append(text.data() + start, end - start);
+                lines += '\n';
                 start = i + 1;
             }
         }
     }
-    if (ftruncate(STDOUT_FILENO, 0) == 0) {
-        lseek(STDOUT_FILENO, 0, SEEK_SET);
+    if (ftruncate(fd, 0) == 0) {
+        lseek(fd, 0, SEEK_SET);
     }
+    Put(lines);
     std::fflush(out_);
 }
 

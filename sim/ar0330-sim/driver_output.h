@@ -16,18 +16,33 @@ class DriverOutput {
     DriverOutput &operator=(const DriverOutput &) = delete;
     ~DriverOutput();
 
-    bool Open(std::string &error);
-    // Where the simulator writes: the original standard output.
+    // Where an output file takes standard output, the simulator's own text
+    // and the driver's lines go to standard error instead.
+    bool Open(std::string &error, bool toStandardError = false);
+    // Where the simulator writes: the original standard output (or error).
     std::FILE *out() const { return out_; }
     void SetPrefix(const char *prefix) { prefix_ = prefix; }
     // Passes on what the driver printed since the last call, each line behind
-    // the prefix.
+    // the prefix. Until Release, the lines are held back, and Discard drops
+    // them: a request refused while the driver is configured leaves standard
+    // output empty.
     void Drain();
+    void Release();
+    void Discard();
+    // Text of the simulator's own that goes out with the driver's lines, held
+    // back as they are.
+    void Put(const std::string &text);
+    // Passes on the last lines (held ones too, unless discarded) and gives
+    // standard output back, so that the outputs written after the driver
+    // stopped reach the real one.
+    void Restore();
 
   private:
     std::FILE *out_ = stdout;
     std::FILE *scratch_ = nullptr;
     int savedStdout_ = -1;
+    enum class Lines { kHeld, kReleased, kDiscarded } lines_ = Lines::kHeld;
+    std::string held_;
     const char *prefix_ = "[driver] ";
 };
 

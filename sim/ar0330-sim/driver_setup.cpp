@@ -25,8 +25,9 @@ int ConfigureDriver(const Options &o, DriverOutput &driver, HostSide &host, std:
     sensor.pfn_cmos_set_wdr_mode(o.wdrMode);
     ImageModeRequest request{o.width, o.height, o.fps};
     const std::int32_t modeResult = sensor.pfn_cmos_set_image_mode(&request);
-    driver.Drain();
     if (modeResult != 0) {
+        // Refused: nothing of the run goes out.
+        driver.Discard();
         char text[96];
         std::snprintf(text, sizeof text, "unsupported mode: %ux%u at %g fps", o.width, o.height,
                       static_cast<double>(o.fps));
@@ -44,7 +45,7 @@ int ConfigureDriver(const Options &o, DriverOutput &driver, HostSide &host, std:
     }
     // The host sets the frame rate before the sensor starts.
     ae.pfn_cmos_set_fps(o.fps, &host.aeDefault);
-    driver.Drain();
+    driver.Release();
     return kExitOk;
 }
 
@@ -60,7 +61,7 @@ int StopDriver(DriverOutput &driver, std::string &error) {
 }
 
 int ReportError(int code, const std::string &message) {
-    std::fflush(stdout);
+    std::fflush(nullptr);
     std::fprintf(stderr, "ar0330-sim: %s\n", message.c_str());
     return code;
 }

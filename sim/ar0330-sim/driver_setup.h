@@ -27,7 +27,8 @@ struct HostSide {
 };
 
 // Powers the simulated platform on afresh and configures the driver; the
-// driver's lines go out through `driver`. Returns kExitOk, or the exit status
+// driver's lines go out through `driver`, held back until the configuration
+// succeeded and dropped when the driver refuses the request. Returns kExitOk, or the exit status
 // with `error` set: kExitBadArguments for a size or frame rate no image mode
 // takes.
 int ConfigureDriver(const Options &options, DriverOutput &driver, HostSide &host,

@@ -71,6 +71,16 @@ void AutoExposure::Update(double brightness) {
     exposure_ = std::clamp(exposure_ * std::pow(ratio, kLoopGain), 1.0 * intTimeMin_, Longest());
 }
 
+ExposureLimit AutoExposure::LimitAt(double brightness) const {
+    if (exposure_ <= intTimeMin_ && brightness > target_ * (1.0 + kHoldBand)) {
+        return ExposureLimit::kShortest;
+    }
+    if (exposure_ >= Longest() && brightness < target_ * (1.0 - kHoldBand)) {
+        return ExposureLimit::kLongest;
+    }
+    return ExposureLimit::kNone;
+}
+
 sim::AeDecision AutoExposure::Split(bool wdr, std::uint32_t wdrRatio) const {
     sim::AeDecision decision;
     const double lines = std::clamp(exposure_, 1.0 * intTimeMin_, 1.0 * intTimeMax_);

@@ -30,6 +30,11 @@ double Brightness(double lux, const SensorExposure &exposure, double linesPerSec
 // use at most 2x gain.
 float FrameRateFor(double exposure, double linesPerSecond, float lowest, float highest);
 
+// Where an exposure stands against the loop's range when the picture is off
+// its target: as short as it goes and still too bright, or as long as it goes,
+// at the highest gain, and still too dark.
+enum class ExposureLimit { kNone, kShortest, kLongest };
+
 // A proportional loop in the logarithm of the exposure: each frame moves part
 // of the way towards the exposure that would hit the target.
 class AutoExposure {
@@ -54,6 +59,9 @@ class AutoExposure {
     // digital gain is decided after it: see DigitalGainFor.
     sim::AeDecision Split(bool wdr, std::uint32_t wdrRatio) const;
     std::uint32_t DigitalGainFor(std::uint32_t intTime, std::uint32_t again) const;
+
+    // The limit that holds the picture off its target at this brightness.
+    ExposureLimit LimitAt(double brightness) const;
 
   private:
     // The longest exposure the limits allow, in lines at 1x gain.

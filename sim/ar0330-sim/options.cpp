@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "ar0330/ar0330.h"
+#include "modes.h"
 
 namespace ar0330::simcli {
 
@@ -51,13 +54,17 @@ bool ParseSize(const std::string &text, std::uint16_t &width, std::uint16_t &hei
     return true;
 }
 
+// The driver's frame rates, for --fps and --min-fps.
+constexpr float kLowestFps = 1.0f;
+constexpr float kHighestFps = 30.0f;
+
 bool ParseFps(const std::string &text, float &fps) {
     if (text.empty()) {
         return false;
     }
     char *end = nullptr;
     fps = std::strtof(text.c_str(), &end);
-    return *end == '\0' && std::isfinite(fps) && fps > 0.0f;
+    return *end == '\0' && std::isfinite(fps) && fps >= kLowestFps && fps <= kHighestFps;
 }
 
 bool ParseWdr(const std::string &text, std::uint32_t &mode) {
@@ -79,6 +86,101 @@ bool ParseWindow(const std::string &text, PixelDetectWindow &window) {
            ParseInt(text.substr(colon + 1), 0, 1000000, window.to) && window.from < window.to;
 }
 
+// What a run does: the frame loop, or one of the modes that run instead.
+enum Mode : unsigned {
+    kFrameLoop = 1u << 0,
+    kTuningView = 1u << 1,  // --defaults, --json, --plot-curves
+    kReplay = 1u << 2,      // --i2ctransfer
+    kReadBack = 1u << 3,    // --expect
+    kCompare = 1u << 4,     // --compare
+};
+constexpr unsigned kEveryMode = kFrameLoop | kTuningView | kReplay | kReadBack | kCompare;
+// The modes that start the sensor (the tuning view stops before it).
+constexpr unsigned kStarting = kFrameLoop | kReplay | kReadBack | kCompare;
+
+// An option: what it sets, the modes it applies to and the mode it chooses.
+// Given for a mode it does not apply to, it is refused.
+struct OptionRow {
+    const char *name;
+    const char *value;  // what the value is, for the error line; nullptr: a flag
+    const char *range;  // the values it takes, for the error line, or ""
+    unsigned appliesTo;
+    unsigned chooses;  // 0: leaves the mode to the others
+    // False for a bad value.
+    bool (*set)(Options &options, const std::string &value);
+};
+
+bool SetFile(std::string &path, const std::string &value) {
+    path = value;
+    return !value.empty();
+}
+
+constexpr OptionRow kOptionTable[] = {
+    {"--help", nullptr, "", kEveryMode, 0,
+     [](Options &o, const std::string &) { return o.help = true; }},
+    {"--size", "size", " (the driver takes up to 2048x1536, or 2304x1296)", kEveryMode, 0,
+     [](Options &o, const std::string &v) { return ParseSize(v, o.width, o.height); }},
+    {"--fps", "frame rate", " (1 to 30)", kEveryMode, 0,
+     [](Options &o, const std::string &v) { return ParseFps(v, o.fps); }},
+    {"--wdr", "WDR mode", " (none, 2to1-half or 2to1-full)", kEveryMode, 0,
+     [](Options &o, const std::string &v) { return ParseWdr(v, o.wdrMode); }},
+    {"--min-fps", "frame rate", " (1 to 30)", kFrameLoop, 0,
+     [](Options &o, const std::string &v) { return ParseFps(v, o.minFps); }},
+    {"--frames", "frame count", " (1 to 100000)", kFrameLoop, 0,
+     [](Options &o, const std::string &v) { return ParseInt(v, 1, 100000, o.frames); }},
+    {"--scene", "scene", "", kFrameLoop, 0,
+     [](Options &o, const std::string &v) { return o.sceneGiven = ParseScene(v, o.scene); }},
+    {"--target", "target", " (1 to 254)", kFrameLoop, 0,
+     [](Options &o, const std::string &v) { return ParseInt(v, 1, 254, o.target); }},
+    {"--realtime", nullptr, "", kStarting, 0,
+     [](Options &o, const std::string &) { return o.realtime = true; }},
+    {"--trace", nullptr, "", kFrameLoop, 0,
+     [](Options &o, const std::string &) { return o.trace = true; }},
+    {"--script", "script file", "", kFrameLoop, 0,
+     [](Options &o, const std::string &v) { return SetFile(o.scriptPath, v); }},
+    {"--pixel-detect", "frame window", " (A:B, 0 <= A < B <= 1000000)", kFrameLoop, 0,
+     [](Options &o, const std::string &v) { return ParseWindow(v, o.pixelDetect.emplace()); }},
+    {"--csv", "file name", "", kFrameLoop, 0,
+     [](Options &o, const std::string &v) { return SetFile(o.csvPath, v); }},
+    {"--plot", "file name", "", kFrameLoop, 0,
+     [](Options &o, const std::string &v) { return SetFile(o.plotPath, v); }},
+    {"--defaults", nullptr, "", kTuningView, kTuningView,
+     [](Options &o, const std::string &) { return o.defaults = true; }},
+    {"--json", "file name", "", kTuningView, kTuningView,
+     [](Options &o, const std::string &v) { return SetFile(o.jsonPath, v); }},
+    {"--plot-curves", "file name", "", kTuningView, kTuningView,
+     [](Options &o, const std::string &v) { return SetFile(o.curvesPath, v); }},
+    {"--i2ctransfer", nullptr, "", kReplay, kReplay,
+     [](Options &o, const std::string &) { return o.i2ctransfer = true; }},
+    {"--expect", nullptr, "", kReadBack, kReadBack,
+     [](Options &o, const std::string &) { return o.expect = true; }},
+    {"--compare", "file name", "", kCompare, kCompare,
+     [](Options &o, const std::string &v) { return SetFile(o.comparePath, v); }},
+    {"--i2c-bus", "bus number", " (0 to 255)", kReplay | kReadBack, 0,
+     [](Options &o, const std::string &v) { return ParseInt(v, 0, 255, o.i2cBus); }},
+    {"--sequence", "start-up sequence", "", kReplay, 0,
+     [](Options &o, const std::string &v) {
+         for (const NamedSequence &sequence : kSequences) {
+             if (v == sequence.name) {
+                 o.sequenceName = sequence.name;
+                 o.sequence = sequence.run;
+                 return true;
+             }
+         }
+         return false;
+     }},
+};
+
+const OptionRow *FindOption(const std::string &name) {
+    const std::string full = name == "-h" ? "--help" : name;
+    for (const OptionRow &row : kOptionTable) {
+        if (full == row.name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const char *UsageText() {
@@ -87,42 +189,56 @@ Run the AR0330 driver end to end on a simulated ISP host, bus and sensor: regist
 the callbacks, configure the modes, fetch the defaults, start the sensor, then
 follow a synthetic scene with a simple auto-exposure loop, frame by frame.
 
-Options:
-  --size WxH           requested picture size (default 1920x1080)
-  --fps RATE           requested frame rate, up to 30 (default 30)
-  --min-fps RATE       let the exposure loop lower the frame rate down to RATE in
-                         low light, before it raises the gain above 2x
+Every run:
+  --size WxH           requested picture size, up to 2048x1536 or 2304x1296
+                         (default 1920x1080)
+  --fps RATE           requested frame rate, 1 to 30 (default 30)
   --wdr MODE           none, 2to1-half or 2to1-full (default none)
+  --help               show this help
+
+The frame loop (when no option below chooses another run):
+  --min-fps RATE       let the exposure loop lower the frame rate down to RATE, 1 to
+                         --fps, in low light, before it raises the gain above 2x
   --frames N           frames to run, 1 to 100000 (default 60)
-  --scene PROFILE      scene brightness in lux over the run:
-                         const:LUX, step:FROM:TO[@FRAME] (default step:100:10000,
-                         half way), ramp:FROM:TO
+  --scene PROFILE      scene brightness in lux, above 0 and below 10000000, over
+                         the run: const:LUX, step:FROM:TO[@FRAME] (default
+                         step:100:10000, half way; FRAME 0 to 1000000), ramp:FROM:TO
   --target LEVEL       brightness the exposure loop aims at, 1 to 254 (default 118)
   --realtime           honour the pauses of the start-up sequence and of scripts
+                         (also with --i2ctransfer, --expect and --compare)
   --trace              print every bus operation in order
   --script FILE        run a register script through sensor_prog after start-up:
                          one 32-bit word a line, in hex (0x optional), '#' starts
                          a comment; tag FFFE pauses, tag FFFF ends the script
-  --pixel-detect A:B   pixel-detect mode on at frame A, off again at frame B
+  --pixel-detect A:B   pixel-detect mode on at frame A, off again at frame B,
+                         0 <= A < B <= 1000000
+  --csv FILE           write the per-frame figures as CSV
+  --plot FILE.svg      draw scene, brightness, integration time and gain
+
+The tuning view, instead of the frame loop (the three combine):
+  --defaults           print every default the driver hands the host
+  --json FILE          write the same defaults as JSON
+  --plot-curves FILE.svg
+                       draw the tone curves of the chosen mode
+
+Bringing up a board, each instead of the frame loop:
   --i2ctransfer        print the start-up sequence as a shell script of
-                         i2ctransfer commands for a real board, then stop
-  --i2c-bus N          bus number in the i2ctransfer commands (default 0)
+                         i2ctransfer commands for a real board
   --sequence NAME      with --i2ctransfer: print this exported start-up sequence
                          instead of the one sensor_init runs, for example
                          sensor_init_3M_1296p_mipi
   --expect             print a shell script that reads back with i2ctransfer every
                          register the start-up leaves set and prints a capture
-                         (the value the driver meant in a comment), then stop
+                         (the value the driver meant in a comment)
+  --i2c-bus N          with --i2ctransfer or --expect: the bus number in the
+                         commands, 0 to 255 (default 0)
   --compare FILE       compare a capture with the registers the start-up leaves
                          set: exit 0 when all match, 1 when any differs, is
                          missing or is extra, 2 for a bad capture file
-  --csv FILE           write the per-frame figures as CSV
-  --plot FILE.svg      draw scene, brightness, integration time and gain
-  --defaults           print every default the driver hands the host, then stop
-  --json FILE          write the same defaults as JSON, then stop
-  --plot-curves FILE.svg
-                       draw the tone curves of the chosen mode, then stop
-  --help               show this help
+
+An option given for a run it does not serve is refused. FILE may be "-" for
+standard output; a device, a FIFO or /dev/stdout is written in place, a symlink's
+target is written, and a regular file is replaced whole, keeping its mode.
 
 Bus mapping for --i2ctransfer: the driver selects device 0x20, the sensor's 8-bit
 write address; i2ctransfer takes the 7-bit address 0x10. Each register write becomes
@@ -139,13 +255,30 @@ Capture format (--expect prints it, --compare reads it): one register a line,
 and text behind '#' are ignored.
 
 Lines the driver prints are shown behind "[driver] ". Exit status: 0 on success,
-2 for bad options, sizes, modes, script or capture files, 1 when the run itself
-fails or an output file cannot be written (it is then left as it was).
+2 for bad options, sizes, modes, script or capture files (nothing is written
+then), 1 when the run itself fails or an output file cannot be written (a regular
+file is then left as it was).
 )";
+}
+
+std::string RequestText(const Options &o) {
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, "%ux%u at %g fps", o.width, o.height,
+                                     static_cast<double>(o.fps));
+    if (o.minFps > 0.0f && o.minFps < o.fps && length > 0) {
+        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
+                      " (down to %g)", static_cast<double>(o.minFps));
+    }
+    return std::string(text) + ", " + WdrModeName(o.wdrMode);
 }
 
 std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
     Options options;
+    constexpr std::size_t kRows = sizeof kOptionTable / sizeof kOptionTable[0];
+    bool given[kRows] = {};
+    // The mode chosen so far and the first option that chose it.
+    unsigned mode = kFrameLoop;
+    const char *chosenBy = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
         std::string value;
@@ -156,159 +289,82 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
             name.resize(equals);
             hasValue = true;
         }
-        auto takeValue = [&]() -> bool {
-            if (hasValue) {
-                return true;
-            }
-            if (i + 1 >= argc) {
-                error = "option " + name + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-            return true;
-        };
-        auto flag = [&](bool &target) -> bool {
-            if (hasValue) {
-                error = "option " + name + " takes no value";
-                return false;
-            }
-            target = true;
-            return true;
-        };
-        auto bad = [&](const char *what) {
-            error = "invalid " + std::string(what) + " '" + value + "' for " + name;
-            return std::nullopt;
-        };
-
-        if (name == "--help" || name == "-h") {
-            if (!flag(options.help))
-                return std::nullopt;
-        } else if (name == "--realtime") {
-            if (!flag(options.realtime))
-                return std::nullopt;
-        } else if (name == "--trace") {
-            if (!flag(options.trace))
-                return std::nullopt;
-        } else if (name == "--i2ctransfer") {
-            if (!flag(options.i2ctransfer))
-                return std::nullopt;
-        } else if (name == "--defaults") {
-            if (!flag(options.defaults))
-                return std::nullopt;
-        } else if (name == "--expect") {
-            if (!flag(options.expect))
-                return std::nullopt;
-        } else if (name == "--json" || name == "--plot-curves" || name == "--compare") {
-            if (!takeValue())
-                return std::nullopt;
-            if (value.empty())
-                return bad("file name");
-            (name == "--json"          ? options.jsonPath
-             : name == "--plot-curves" ? options.curvesPath
-                                       : options.comparePath) = value;
-        } else if (name == "--size") {
-            if (!takeValue())
-                return std::nullopt;
-            if (!ParseSize(value, options.width, options.height))
-                return bad("size");
-        } else if (name == "--fps") {
-            if (!takeValue())
-                return std::nullopt;
-            if (!ParseFps(value, options.fps))
-                return bad("frame rate");
-        } else if (name == "--min-fps") {
-            if (!takeValue())
-                return std::nullopt;
-            if (!ParseFps(value, options.minFps) || options.minFps < 1.0f) {
-                return bad("frame rate");
-            }
-        } else if (name == "--wdr") {
-            if (!takeValue())
-                return std::nullopt;
-            if (!ParseWdr(value, options.wdrMode))
-                return bad("WDR mode");
-        } else if (name == "--frames") {
-            if (!takeValue())
-                return std::nullopt;
-            if (!ParseInt(value, 1, 100000, options.frames))
-                return bad("frame count");
-        } else if (name == "--scene") {
-            if (!takeValue())
-                return std::nullopt;
-            if (!ParseScene(value, options.scene))
-                return bad("scene");
-            options.sceneGiven = true;
-        } else if (name == "--target") {
-            if (!takeValue())
-                return std::nullopt;
-            if (!ParseInt(value, 1, 254, options.target))
-                return bad("target");
-        } else if (name == "--script") {
-            if (!takeValue())
-                return std::nullopt;
-            if (value.empty())
-                return bad("script file");
-            options.scriptPath = value;
-        } else if (name == "--pixel-detect") {
-            if (!takeValue())
-                return std::nullopt;
-            PixelDetectWindow window;
-            if (!ParseWindow(value, window))
-                return bad("frame window");
-            options.pixelDetect = window;
-        } else if (name == "--i2c-bus") {
-            if (!takeValue())
-                return std::nullopt;
-            if (!ParseInt(value, 0, 255, options.i2cBus))
-                return bad("bus number");
-        } else if (name == "--sequence") {
-            if (!takeValue())
-                return std::nullopt;
-            options.sequence = nullptr;
-            for (const NamedSequence &sequence : kSequences) {
-                if (value == sequence.name) {
-                    options.sequenceName = sequence.name;
-                    options.sequence = sequence.run;
-                }
-            }
-            if (options.sequence == nullptr)
-                return bad("start-up sequence");
-        } else if (name == "--csv") {
-            if (!takeValue())
-                return std::nullopt;
-            if (value.empty())
-                return bad("file name");
-            options.csvPath = value;
-        } else if (name == "--plot") {
-            if (!takeValue())
-                return std::nullopt;
-            if (value.empty())
-                return bad("file name");
-            options.plotPath = value;
-        } else {
+        const OptionRow *row = FindOption(name);
+        if (row == nullptr) {
             error = "unknown option '" + name + "' (try --help)";
             return std::nullopt;
         }
+        if (row->value == nullptr && hasValue) {
+            error = "option " + name + " takes no value";
+            return std::nullopt;
+        }
+        if (row->value != nullptr && !hasValue) {
+            if (i + 1 >= argc) {
+                error = "option " + name + " needs a value";
+                return std::nullopt;
+            }
+            value = argv[++i];
+        }
+        bool &seen = given[row - kOptionTable];
+        if (seen) {
+            error = "option " + std::string(row->name) + " is given twice";
+            return std::nullopt;
+        }
+        seen = true;
+        if (!row->set(options, value)) {
+            error =
+                "invalid " + std::string(row->value) + " '" + value + "' for " + name + row->range;
+            return std::nullopt;
+        }
+        if (row->chooses != 0 && row->chooses != mode) {
+            if (chosenBy != nullptr) {
+                error = std::string(chosenBy) + " and " + row->name + " cannot be combined";
+                return std::nullopt;
+            }
+            mode = row->chooses;
+            chosenBy = row->name;
+        }
     }
-    if (options.sequence != nullptr && !options.i2ctransfer) {
-        error = "--sequence needs --i2ctransfer";
-        return std::nullopt;
+    if (options.help) {
+        return options;
+    }
+    // Every option given must serve the mode the run is in.
+    for (std::size_t r = 0; r < kRows; ++r) {
+        if (given[r] && (kOptionTable[r].appliesTo & mode) == 0) {
+            error = std::string(kOptionTable[r].name) + " does not apply to " +
+                    (chosenBy != nullptr ? chosenBy : "the frame loop");
+            return std::nullopt;
+        }
     }
     if (options.minFps > options.fps) {
         error = "--min-fps must not be above --fps";
         return std::nullopt;
     }
-    const char *modes[] = {options.i2ctransfer ? "--i2ctransfer" : nullptr,
-                           options.expect ? "--expect" : nullptr,
-                           options.comparePath.empty() ? nullptr : "--compare",
-                           options.DefaultsView() ? "--defaults/--json/--plot-curves" : nullptr};
-    const char *chosen = nullptr;
-    for (const char *mode : modes) {
-        if (mode != nullptr && chosen != nullptr) {
-            error = std::string(chosen) + " and " + mode + " cannot be combined";
-            return std::nullopt;
+    // What would start after the last frame would never be seen.
+    const std::string frames = std::to_string(options.frames);
+    if (options.pixelDetect && options.pixelDetect->from >= options.frames) {
+        error = "--pixel-detect starts after the last of " + frames + " frames";
+        return std::nullopt;
+    }
+    if (options.scene.kind == Scene::Kind::kStep && options.scene.at >= options.frames) {
+        error = "--scene steps after the last of " + frames + " frames";
+        return std::nullopt;
+    }
+    // Two outputs to one file would leave only the last.
+    const std::pair<const char *, const std::string *> outputs[] = {
+        {"--csv", &options.csvPath},
+        {"--plot", &options.plotPath},
+        {"--json", &options.jsonPath},
+        {"--plot-curves", &options.curvesPath},
+    };
+    for (std::size_t a = 0; a < std::size(outputs); ++a) {
+        for (std::size_t b = a + 1; b < std::size(outputs); ++b) {
+            if (!outputs[a].second->empty() && *outputs[a].second == *outputs[b].second) {
+                error = std::string(outputs[a].first) + " and " + outputs[b].first +
+                        " both write '" + *outputs[a].second + "'";
+                return std::nullopt;
+            }
         }
-        chosen = mode != nullptr ? mode : chosen;
     }
     return options;
 }

@@ -45,11 +45,19 @@ struct Options {
     bool expect = false;      // --expect: print the read-back script
     std::string comparePath;  // --compare: check a capture
     bool DefaultsView() const { return defaults || !jsonPath.empty() || !curvesPath.empty(); }
+    // An output file is standard output ("-").
+    bool OutputToStandardOutput() const {
+        return csvPath == "-" || plotPath == "-" || jsonPath == "-" || curvesPath == "-";
+    }
 };
 
 // Parses argv; on failure returns nullopt and sets error to a one-line reason.
 std::optional<Options> ParseOptions(int argc, char **argv, std::string &error);
 
 const char *UsageText();
+
+// The request in words: "1920x1080 at 30 fps, linear", the frame rate's floor
+// beside it where the loop may lower it.
+std::string RequestText(const Options &options);
 
 }  // namespace ar0330::simcli

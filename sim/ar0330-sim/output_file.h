@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Output files appear whole or not at all: the text goes to a temporary file
-// beside the requested one, which is renamed over it once fully written.
+// Output files, written where the user pointed and the way the user expects:
+//   "-", /dev/stdout, /dev/stderr, /dev/fd/N   the program's own descriptor, in place
+//   a new path or a regular file               a unique temporary beside it, created
+//                                              exclusively, then renamed over it; an
+//                                              existing file keeps its mode
+//   a symlink                                  followed: its target is what is written
+//   a device, a FIFO                           opened and written in place
+// The temporary is removed on every way out, a SIGINT, SIGTERM or SIGHUP included.
 #pragma once
 
 #include <string>
 
 namespace ar0330::simcli {
 
-// On failure sets error to "cannot write 'PATH': reason" and leaves no file
-// behind under the requested name (an older file of that name stays as it was).
+// On failure sets error to "cannot write 'PATH': reason"; a regular file of
+// that name keeps its old content and no temporary is left beside it.
 bool WriteFileWhole(const std::string &path, const std::string &text, std::string &error);
 
 }  // namespace ar0330::simcli

@@ -73,7 +73,7 @@ class StartedSensor {
             return ReportError(kExitFailed, error);
         }
         if (prefix != nullptr) {
-            std::fputs("#!/bin/sh\n", driver_.out());
+            driver_.Put("#!/bin/sh\n");
             driver_.SetPrefix(prefix);
         }
         const int code = ConfigureDriver(o, driver_, host_, error);

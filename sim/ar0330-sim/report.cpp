@@ -86,25 +86,65 @@ double NiceStep(double range, int ticks) {
     return 10.0 * power;
 }
 
+// Whole numbers in full, whatever their size, so that a logarithmic axis reads
+// 100000 under 1000000; fractions as they are.
 std::string Label(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
+    std::snprintf(text, sizeof text, value >= 1.0 ? "%.0f" : "%g", value);
     return text;
 }
+
+// Space between a panel's border and the highest or lowest value it draws.
+constexpr double kInset = 6.0;
+// A single frame is drawn as a short stroke this wide.
+constexpr double kPointWidth = 8.0;
 
 struct Trace {
     const char *label;
     const char *colour;
-    const char *dash;
+    double width;
     double (*value)(const FrameRecord &);
 };
+
+// The frames across a panel: a single frame stands in the middle.
+struct FrameAxis {
+    std::size_t frames;
+    double X(const Svg::Area &a, double frame) const {
+        if (frames <= 1) {
+            return a.left + a.width / 2;
+        }
+        return a.left + a.width * frame / static_cast<double>(frames - 1);
+    }
+};
+
+// Of a trace with more points than the panel has pixel columns, the lowest
+// and the highest point of each column, in the order of their frames.
+std::vector<std::pair<double, double>> KeepColumnExtremes(
+    const std::vector<std::pair<double, double>> &points) {
+    std::vector<std::pair<double, double>> kept;
+    std::size_t first = 0;
+    while (first < points.size()) {
+        const double column = std::floor(points[first].first);
+        std::size_t low = first, high = first, end = first;
+        for (; end < points.size() && std::floor(points[end].first) == column; ++end) {
+            low = points[end].second > points[low].second ? end : low;  // y grows downwards
+            high = points[end].second < points[high].second ? end : high;
+        }
+        kept.push_back(points[std::min(low, high)]);
+        if (low != high) {
+            kept.push_back(points[std::max(low, high)]);
+        }
+        first = end;
+    }
+    return kept;
+}
 
 // One strip of the chart: its own vertical scale (linear or logarithmic),
 // ticks, a title with its unit and a legend, over the shared frame axis.
 class Panel {
   public:
     Panel(Svg &svg, Svg::Area area, const std::vector<FrameRecord> &records)
-        : svg_(svg), area_(area), records_(records) {}
+        : svg_(svg), area_(area), records_(records), axis_{records.size()} {}
 
     void Scale(double low, double high, bool logarithmic) {
         log_ = logarithmic;
@@ -114,14 +154,11 @@ class Panel {
             high_ = low_ + 1;
         }
     }
+    // The scale's ends lie kInset inside the borders.
     double Y(double value) const {
         const double v = log_ ? std::log10(std::max(value, 1e-9)) : value;
-        const double f = (v - low_) / (high_ - low_);
-        return area_.top + area_.height * (1.0 - std::clamp(f, 0.0, 1.0));
-    }
-    double X(std::size_t frame) const {
-        const double n = std::max<double>(1, static_cast<double>(records_.size()) - 1);
-        return area_.left + area_.width * static_cast<double>(frame) / n;
+        const double f = std::clamp((v - low_) / (high_ - low_), 0.0, 1.0);
+        return area_.top + kInset + (area_.height - 2 * kInset) * (1.0 - f);
     }
     void Ticks(const std::vector<double> &values, const char *suffix) {
         for (double v : values) {
@@ -130,18 +167,27 @@ class Panel {
         }
     }
     void Title(const std::string &text) { svg_.Text(area_.left, area_.top - 8, text); }
+    // Traces are drawn in order, each narrower than the one under it, so that
+    // where two coincide both stay in sight.
     void Draw(const std::vector<Trace> &traces) {
         double x = area_.left + area_.width;
         for (auto t = traces.rbegin(); t != traces.rend(); ++t) {
             x -= 7.0 * static_cast<double>(std::strlen(t->label)) + 44;
-            svg_.LegendEntry(x, area_.top - 8, t->colour, t->dash, t->label);
+            svg_.LegendEntry(x, area_.top - 8, t->colour, "", t->label, t->width);
         }
         for (const Trace &t : traces) {
             std::vector<std::pair<double, double>> points;
             for (std::size_t i = 0; i < records_.size(); ++i) {
-                points.emplace_back(X(i), Y(t.value(records_[i])));
+                points.emplace_back(axis_.X(area_, static_cast<double>(i)),
+                                    Y(t.value(records_[i])));
             }
-            svg_.Path("trace", points, t.colour, 1.8, t.dash);
+            if (points.size() == 1) {
+                const double y = points[0].second, middle = points[0].first;
+                points = {{middle - kPointWidth / 2, y}, {middle + kPointWidth / 2, y}};
+            } else if (points.size() > 2 * area_.width) {
+                points = KeepColumnExtremes(points);
+            }
+            svg_.Path("trace", points, t.colour, t.width, "", t.label);
         }
         svg_.Frame(area_);
     }
@@ -150,11 +196,35 @@ class Panel {
     Svg &svg_;
     Svg::Area area_;
     const std::vector<FrameRecord> &records_;
+    FrameAxis axis_;
     bool log_ = false;
     double low_ = 0, high_ = 1;
 };
 
+// Pale and wide under the measured traces: what they are held against.
+constexpr double kReferenceWidth = 6.0;
+constexpr double kTraceWidth = 2.6;
+constexpr double kSecondTraceWidth = 1.4;
+
 }  // namespace
+
+std::string LimitNote(ExposureLimit limit, const FrameRecord &last) {
+    if (limit == ExposureLimit::kNone) {
+        return "";
+    }
+    const bool shortest = limit == ExposureLimit::kShortest;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  ", clipped at the %s (%u lines, %.2fx analog, %.2fx digital): too %s for the "
+                  "target",
+                  shortest ? "shortest exposure" : "longest exposure and highest gain",
+                  last.intTime, last.again, last.dgain / 128.0, shortest ? "bright" : "dark");
+    return text;
+}
+
+std::string ExposureChartTitle(const Options &o) {
+    return "AR0330 exposure, " + RequestText(o) + ", scene " + o.scene.Describe(o.frames);
+}
 
 // Four strips over the frames: the scene in lux on a logarithmic scale, the
 // picture level against its target, the integration time with the frame
@@ -171,13 +241,13 @@ bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
 
     // Frame grid first, under every trace.
     const Svg::Area bottom = area(3);
-    const double frames = std::max<double>(1, static_cast<double>(records.size()) - 1);
-    const double frameStep = std::max(1.0, NiceStep(frames, 8));
-    for (double f = 0; f <= frames + 1e-9; f += frameStep) {
+    const FrameAxis axis{records.size()};
+    const double lastFrame = std::max<double>(0, static_cast<double>(records.size()) - 1);
+    const double frameStep = std::max(1.0, NiceStep(lastFrame, 8));
+    for (double f = 0; f <= lastFrame + 1e-9; f += frameStep) {
         for (int i = 0; i < 4; ++i) {
             const Svg::Area a = area(i);
-            const double x = a.left + a.width * f / frames;
-            svg.GridLine(x, a.top, x, a.top + a.height, true);
+            svg.GridLine(axis.X(a, f), a.top, axis.X(a, f), a.top + a.height, true);
         }
     }
 
@@ -193,7 +263,8 @@ bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
         luxLow = luxHigh = 1;
     }
 
-    // Scene: whole decades around the run's range.
+    // Scene: whole decades around the run's range, a decade more where the
+    // run keeps to one.
     Panel scene(svg, area(0), records);
     const double decadeLow = std::floor(std::log10(std::max(luxLow, 0.01)));
     const double decadeHigh =
@@ -205,20 +276,21 @@ bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
     }
     scene.Ticks(decades, "");
     scene.Title("scene brightness, lux (logarithmic)");
-    scene.Draw({{"scene", "#555", "", [](const FrameRecord &r) { return r.lux; }}});
+    scene.Draw({{"scene", "#555", kTraceWidth, [](const FrameRecord &r) { return r.lux; }}});
 
     Panel level(svg, area(1), records);
     level.Scale(0, 255, false);
     level.Ticks({0, 64, 128, 192, 255}, "");
     level.Title("picture level, 0 to 255");
-    std::vector<Trace> levels = {{wdr ? "long exposure" : "level", "#d33", "",
-                                  [](const FrameRecord &r) { return r.brightness; }}};
+    std::vector<Trace> levels = {
+        {"target", "#aee0aa", kReferenceWidth,
+         [](const FrameRecord &r) { return static_cast<double>(r.target); }},
+        {wdr ? "long exposure" : "level", "#d33", kTraceWidth,
+         [](const FrameRecord &r) { return r.brightness; }}};
     if (wdr) {
-        levels.push_back(
-            {"short exposure", "#d3d", "", [](const FrameRecord &r) { return r.shortBrightness; }});
+        levels.push_back({"short exposure", "#a3d", kSecondTraceWidth,
+                          [](const FrameRecord &r) { return r.shortBrightness; }});
     }
-    levels.push_back({"target", "#2a2", "5 3",
-                      [](const FrameRecord &r) { return static_cast<double>(r.target); }});
     level.Draw(levels);
 
     Panel lines(svg, area(2), records);
@@ -232,15 +304,15 @@ bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
     lines.Ticks(lineTicks, "");
     lines.Title("exposure, lines (logarithmic)");
     std::vector<Trace> exposures = {
-        {wdr ? "long (0x3012)" : "integration time (0x3012)", "#36c", "",
+        {"frame length (0x300A)", "#ccc", kReferenceWidth,
+         [](const FrameRecord &r) { return static_cast<double>(r.frameLines); }},
+        {wdr ? "long (0x3012)" : "integration time (0x3012)", "#36c", kTraceWidth,
          [](const FrameRecord &r) { return static_cast<double>(r.intTime); }}};
     if (wdr) {
-        exposures.push_back({"short (0x3012)", "#3aa", "", [](const FrameRecord &r) {
+        exposures.push_back({"short (0x3012)", "#1a9", kSecondTraceWidth, [](const FrameRecord &r) {
                                  return static_cast<double>(r.shortIntTime);
                              }});
     }
-    exposures.push_back({"frame length (0x300A)", "#999", "5 3",
-                         [](const FrameRecord &r) { return static_cast<double>(r.frameLines); }});
     lines.Draw(exposures);
 
     Panel gain(svg, area(3), records);
@@ -256,12 +328,12 @@ bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
     }
     gain.Ticks(doublings, "x");
     gain.Title("total gain, analog x digital (logarithmic)");
-    gain.Draw(
-        {{"gain", "#e90", "", [](const FrameRecord &r) { return r.again * r.dgain / 128.0; }}});
+    gain.Draw({{"gain", "#e90", kTraceWidth,
+                [](const FrameRecord &r) { return r.again * r.dgain / 128.0; }}});
 
     // The frame axis under the last strip.
-    for (double f = 0; f <= frames + 1e-9; f += frameStep) {
-        svg.XTick(bottom, bottom.left + bottom.width * f / frames, Label(f));
+    for (double f = 0; f <= lastFrame + 1e-9; f += frameStep) {
+        svg.XTick(bottom, axis.X(bottom, f), Label(f));
     }
     svg.XLabel(bottom, "frame");
     return WriteFileWhole(path, svg.Finish(), error);

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "exposure_model.h"
+#include "options.h"
+
 namespace ar0330::simcli {
 
 struct RegisterWrite {
@@ -37,6 +40,12 @@ void PrintFrame(std::FILE *out, const FrameRecord &record, bool wdr);
 
 bool WriteCsv(const std::string &path, const std::vector<FrameRecord> &records, bool wdr,
               std::string &error);
+// What the last line of a run adds when the run ends at an exposure limit:
+// empty, or ", clipped at ..." with the last frame's exposure.
+std::string LimitNote(ExposureLimit limit, const FrameRecord &last);
+
+// The exposure chart's title: size, frame rate, WDR mode and scene.
+std::string ExposureChartTitle(const Options &options);
 bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
                const std::string &title, std::string &error);
 

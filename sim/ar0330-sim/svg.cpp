@@ -102,19 +102,20 @@ void Svg::Line(double x1, double y1, double x2, double y2, const char *colour, d
 }
 
 void Svg::Path(const char *cls, const std::vector<std::pair<double, double>> &points,
-               const char *colour, double width, const char *dash) {
+               const char *colour, double width, const char *dash, const char *name) {
     std::string d;
     for (std::size_t i = 0; i < points.size(); ++i) {
         d += (i ? " L" : "M") + N(points[i].first) + " " + N(points[i].second);
     }
-    text_ += std::string("<path class=\"") + cls + "\" d=\"" + d + "\" fill=\"none\" stroke=\"" +
-             colour + "\" stroke-width=\"" + N(width) + "\" stroke-linejoin=\"round\"" +
-             Dash(dash) + "/>\n";
+    const std::string named = *name != '\0' ? " data-name=\"" + Escape(name) + "\"" : std::string();
+    text_ += std::string("<path class=\"") + cls + "\"" + named + " d=\"" + d +
+             "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" + N(width) +
+             "\" stroke-linejoin=\"round\"" + Dash(dash) + "/>\n";
 }
 
 void Svg::LegendEntry(double x, double y, const char *colour, const char *dash,
-                      const std::string &label) {
-    Line(x, y - 4, x + 24, y - 4, colour, 2, dash);
+                      const std::string &label, double width) {
+    Line(x, y - 4, x + 24, y - 4, colour, width, dash);
     Text(x + 30, y, label);
 }
 

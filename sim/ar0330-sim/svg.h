@@ -29,11 +29,12 @@ class Svg {
               const char *anchor = "start", int size = 12);
     void Line(double x1, double y1, double x2, double y2, const char *colour, double width,
               const char *dash = "");
-    // One <path> through the points, classed for whoever reads the file.
+    // One <path> through the points, classed for whoever reads the file and
+    // named (data-name) where a name is given.
     void Path(const char *cls, const std::vector<std::pair<double, double>> &points,
-              const char *colour, double width, const char *dash = "");
+              const char *colour, double width, const char *dash = "", const char *name = "");
     void LegendEntry(double x, double y, const char *colour, const char *dash,
-                     const std::string &label);
+                     const std::string &label, double width = 2);
     std::string Finish();
 
   private:

@@ -373,8 +373,8 @@ TEST_F(SimTest, DefaultsAreGroupedAsATuningEngineerReadsThem) {
           "au16ShortCurve       33 points, 0 to 65535\n"
           "      0:     0 38406 39281 40156 41031 41907 42782 43657 44532 45407 46282 47158 "
           "48033 48908 49783 50658\n",
-          "au16BlackValue       168 168 168 168\n", "u32AgainMax          8192 (8x)\n",
-          "u16RefColorTemp      5000 K\n",
+          "au16BlackValue       168 168 168 168 (of 4095, 12-bit data)\n",
+          "u32AgainMax          8192 (8x)\n", "u16RefColorTemp      5000 K\n",
           // sign-magnitude matrix elements decoded
           " 0x01C6   454 ( 1.773) 0x809B  -155 (-0.605) 0x802B   -43 (-0.168)\n"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
@@ -462,21 +462,6 @@ std::string XmlProblem(const std::string &x) {
     return open.empty() && roots == 1 ? "" : "unclosed <" + (open.empty() ? "" : open.back()) + ">";
 }
 
-// The names in a folder, sorted. Listed by ls: a 32-bit readdir under an
-// emulator cannot always represent the host's directory offsets.
-std::vector<std::string> Entries(const std::string &dir) {
-    std::vector<std::string> names;
-    if (std::FILE *ls = popen(("ls -A '" + dir + "'").c_str(), "r")) {
-        char name[256];
-        while (std::fgets(name, sizeof name, ls) != nullptr) {
-            names.emplace_back(name, std::strcspn(name, "\n"));
-        }
-        pclose(ls);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Where xmllint is installed it has the last word on the file too.
 void ExpectWellFormed(const std::string &path) {
     EXPECT_EQ(XmlProblem(ReadFile(path)), "") << path;
@@ -549,12 +534,13 @@ TEST_F(SimTest, DefaultsRejectBadInputAndUnwritableFiles) {
     // the path, and nothing left under the name or beside it.
     ASSERT_EQ(std::system(("mkdir '" + Path("taken.svg") + "'").c_str()), 0);
     struct Case {
-        std::string option, path;
+        std::string option, path, more;
     };
     for (const Case &c :
-         {Case{"--json", Path("missing/d.json")}, Case{"--plot-curves", Path("taken.svg")},
-          Case{"--plot", Path("missing/p.svg")}, Case{"--csv", Path("taken.svg")}}) {
-        const Result result = Run(c.option + " '" + c.path + "' --frames 2");
+         {Case{"--json", Path("missing/d.json"), ""}, Case{"--plot-curves", Path("taken.svg"), ""},
+          Case{"--plot", Path("missing/p.svg"), " --frames 2"},
+          Case{"--csv", Path("taken.svg"), " --frames 2"}}) {
+        const Result result = Run(c.option + " '" + c.path + "'" + c.more);
         EXPECT_EQ(result.exitCode, 1) << c.option;
         EXPECT_EQ(Lines(result.err), 1) << result.err;
         EXPECT_NE(result.err.find("cannot write '" + c.path + "'"), std::string::npos)

@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace ar0330::simtest {
 
@@ -59,6 +62,21 @@ class SimTest : public testing::Test {
 
     std::string dir_;
 };
+
+// The names in a folder, sorted. Listed by ls: a 32-bit readdir under an
+// emulator cannot always represent the host's directory offsets.
+inline std::vector<std::string> Entries(const std::string &dir) {
+    std::vector<std::string> names;
+    if (std::FILE *ls = popen(("ls -A '" + dir + "'").c_str(), "r")) {
+        char name[256];
+        while (std::fgets(name, sizeof name, ls) != nullptr) {
+            names.emplace_back(name, std::strcspn(name, "\n"));
+        }
+        pclose(ls);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline int Lines(const std::string &text) {
     int lines = 0;
