@@ -29,6 +29,9 @@ double Brightness(double lux, const SensorExposure &exposure, double linesPerSec
 // use at most 2x gain.
 float FrameRateFor(double exposure, double linesPerSecond, float lowest, float highest);
 
+// Exposure ratio of the two WDR exposures, in 1/64: 16 to 1.
+inline constexpr std::uint32_t kWdrRatio = 16 * 64;
+
 // The host's decision for one frame, in the units of the AE callbacks.
 struct AeDecision {
     std::uint32_t intTime = 0;       // lines; the long exposure in WDR

@@ -23,9 +23,6 @@
 namespace ar0330::simcli {
 namespace {
 
-// Exposure ratio of the two WDR exposures, in 1/64: 16 to 1.
-constexpr std::uint32_t kWdrRatio = 16 * 64;
-
 std::string DescribeOperation(const sim::Operation &op, int hostFd) {
     char text[160];
     const char *who = op.fd >= 0 && op.fd == hostFd ? "host  " : "driver";

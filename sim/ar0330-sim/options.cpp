@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "ar0330/ar0330.h"
+#include "capture.h"
 
 namespace ar0330::simcli {
 
@@ -24,6 +26,8 @@ constexpr NamedSequence kSequences[] = {
     {"sensor_init_3M_1536p_mipi", sensor_init_3M_1536p_mipi},
     {"sensor_init_3M_1296p_mipi", sensor_init_3M_1296p_mipi},
 };
+
+}  // namespace
 
 bool ParseInt(const std::string &text, long low, long high, int &value) {
     if (text.empty()) {
@@ -60,15 +64,59 @@ bool ParseFps(const std::string &text, float &fps) {
     return *end == '\0' && std::isfinite(fps) && fps > 0.0f;
 }
 
+struct WdrOption {
+    const char *name;
+    std::uint32_t mode;
+};
+constexpr WdrOption kWdrOptions[] = {
+    {"none", WDR_MODE_NONE},
+    {"2to1-half", WDR_MODE_2TO1_HALF_RATE_FRAME},
+    {"2to1-full", WDR_MODE_2TO1_FULL_RATE_FRAME},
+};
+
 bool ParseWdr(const std::string &text, std::uint32_t &mode) {
-    if (text == "none") {
-        mode = 0;
-    } else if (text == "2to1-half") {
-        mode = 3;
-    } else if (text == "2to1-full") {
-        mode = 4;
-    } else {
-        return false;
+    for (const WdrOption &option : kWdrOptions) {
+        if (text == option.name) {
+            mode = option.mode;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char *WdrOptionName(std::uint32_t mode) {
+    for (const WdrOption &option : kWdrOptions) {
+        if (option.mode == mode) {
+            return option.name;
+        }
+    }
+    return "?";
+}
+
+const char *FindSequence(const std::string &name, void (**run)(void)) {
+    for (const NamedSequence &sequence : kSequences) {
+        if (name == sequence.name) {
+            *run = sequence.run;
+            return sequence.name;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// ADDR[,ADDR...], each in hex ("0x" optional), none twice.
+bool ParseAddressList(const std::string &text, std::vector<std::uint16_t> &addresses) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        std::uint16_t address = 0;
+        if (!ParseHexWord(text.substr(start, comma - start), address) ||
+            std::find(addresses.begin(), addresses.end(), address) != addresses.end()) {
+            return false;
+        }
+        addresses.push_back(address);
+        start = comma + 1;
     }
     return true;
 }
@@ -198,24 +246,36 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
         } else if (name == "--expect") {
             if (!flag(options.expect))
                 return std::nullopt;
-        } else if (name == "--json" || name == "--plot-curves" || name == "--compare") {
+        } else if (name == "--json" || name == "--plot-curves" || name == "--compare" ||
+                   name == "--decode") {
             if (!takeValue())
                 return std::nullopt;
             if (value.empty())
                 return bad("file name");
             (name == "--json"          ? options.jsonPath
              : name == "--plot-curves" ? options.curvesPath
+             : name == "--decode"      ? options.decodePath
                                        : options.comparePath) = value;
+        } else if (name == "--start-up-only") {
+            if (!flag(options.startUpOnly))
+                return std::nullopt;
+        } else if (name == "--ignore") {
+            if (!takeValue())
+                return std::nullopt;
+            if (!ParseAddressList(value, options.ignore))
+                return bad("register list");
         } else if (name == "--size") {
             if (!takeValue())
                 return std::nullopt;
             if (!ParseSize(value, options.width, options.height))
                 return bad("size");
+            options.sizeGiven = true;
         } else if (name == "--fps") {
             if (!takeValue())
                 return std::nullopt;
             if (!ParseFps(value, options.fps))
                 return bad("frame rate");
+            options.fpsGiven = true;
         } else if (name == "--min-fps") {
             if (!takeValue())
                 return std::nullopt;
@@ -227,6 +287,7 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
                 return std::nullopt;
             if (!ParseWdr(value, options.wdrMode))
                 return bad("WDR mode");
+            options.wdrGiven = true;
         } else if (name == "--frames") {
             if (!takeValue())
                 return std::nullopt;
@@ -264,14 +325,8 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
         } else if (name == "--sequence") {
             if (!takeValue())
                 return std::nullopt;
-            options.sequence = nullptr;
-            for (const NamedSequence &sequence : kSequences) {
-                if (value == sequence.name) {
-                    options.sequenceName = sequence.name;
-                    options.sequence = sequence.run;
-                }
-            }
-            if (options.sequence == nullptr)
+            options.sequenceName = FindSequence(value, &options.sequence);
+            if (options.sequenceName == nullptr)
                 return bad("start-up sequence");
         } else if (name == "--csv") {
             if (!takeValue())
@@ -290,8 +345,17 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
             return std::nullopt;
         }
     }
-    if (options.sequence != nullptr && !options.i2ctransfer) {
-        error = "--sequence needs --i2ctransfer";
+    const bool bringUp = options.i2ctransfer || options.expect || !options.comparePath.empty();
+    if (options.sequence != nullptr && !bringUp) {
+        error = "--sequence needs --i2ctransfer, --expect or --compare";
+        return std::nullopt;
+    }
+    if (options.startUpOnly && !bringUp) {
+        error = "--start-up-only needs --i2ctransfer, --expect or --compare";
+        return std::nullopt;
+    }
+    if (!options.ignore.empty() && options.comparePath.empty()) {
+        error = "--ignore needs --compare";
         return std::nullopt;
     }
     if (options.minFps > options.fps) {
@@ -301,6 +365,7 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
     const char *modes[] = {options.i2ctransfer ? "--i2ctransfer" : nullptr,
                            options.expect ? "--expect" : nullptr,
                            options.comparePath.empty() ? nullptr : "--compare",
+                           options.decodePath.empty() ? nullptr : "--decode",
                            options.DefaultsView() ? "--defaults/--json/--plot-curves" : nullptr};
     const char *chosen = nullptr;
     for (const char *mode : modes) {

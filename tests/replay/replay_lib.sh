@@ -66,7 +66,7 @@ replay_set() {
 # register written only once, whose two bytes differ.
 replay_swap_bytes() {
     awk 'NR == FNR { if ($1 == "i2ctransfer") count[$5 $6]++; next }
-         $1 == "sleep" { paused = 1 }
+         $1 == "pause" { paused = 1 }
          !done && paused && $1 == "i2ctransfer" && count[$5 $6] == 1 && $7 != $8 {
              t = $7; $7 = $8; $8 = t; done = 1
          }

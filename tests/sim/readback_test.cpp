@@ -56,7 +56,9 @@ class ReadBackTest : public SimTest {
   protected:
     // An i2ctransfer stand-in: checks the command has exactly the shape the
     // script must use and answers as the real tool prints a 2-byte read.
-    void InstallStandIn(const Registers &board) {
+    // The board's chip reads its version, 0x2604, at 0x3000.
+    void InstallStandIn(Registers board) {
+        board.emplace(0x3000, 0x2604);
         WriteText("board.txt", CaptureText(board));
         ASSERT_EQ(std::system(("mkdir '" + Path("bin") + "'").c_str()), 0);
         WriteText("bin/i2ctransfer",
@@ -114,8 +116,15 @@ TEST_F(ReadBackTest, ScriptReadsEveryRegisterTheStartUpLeavesSet) {
         std::istringstream in(expect.out);
         std::string line;
         std::smatch m;
+        int chipChecks = 0;
         while (std::getline(in, line)) {
             if (line.empty() || line[0] == '#' || line.find("i2ctransfer") == std::string::npos) {
+                continue;
+            }
+            // The chip check reads the version register before anything else.
+            if (line == "chip=$(i2ctransfer -y 0 w2@0x10 0x30 0x00 r2) || chip='no answer'") {
+                EXPECT_TRUE(meant.empty());
+                ++chipChecks;
                 continue;
             }
             ASSERT_TRUE(std::regex_match(line, m, command)) << line;
@@ -125,6 +134,7 @@ TEST_F(ReadBackTest, ScriptReadsEveryRegisterTheStartUpLeavesSet) {
         }
         const Result replay = Run(std::string("--i2ctransfer ") + mode);
         ASSERT_EQ(replay.exitCode, 0) << replay.err;
+        EXPECT_EQ(chipChecks, 1);
         EXPECT_EQ(meant, AfterReplay(replay.out));
         EXPECT_GT(meant.size(), 30u);
     }
@@ -141,7 +151,16 @@ TEST_F(ReadBackTest, ReadBackOfABoardComparesWithTheStartUp) {
     InstallStandIn(board);
     Result capture = ReadBack(mode);
     ASSERT_EQ(capture.exitCode, 0) << capture.err;
-    EXPECT_EQ(capture.out, CaptureText(board));
+    // The capture says what it was taken for.
+    EXPECT_EQ(capture.out,
+              "# AR0330 read-back for image mode 2 (3M 1536p), linear, from /dev/i2c-0\n"
+              "# size: 2048x1536\n"
+              "# frame rate: 25 fps\n"
+              "# WDR mode: none\n"
+              "# image mode: 2 (3M 1536p)\n"
+              "# sequence: sensor_init\n"
+              "# first frame: yes\n" +
+                  CaptureText(board));
     Result compare = Run("--compare '" + Path("capture.txt") + "' " + mode);
     EXPECT_EQ(compare.exitCode, 0) << compare.out << compare.err;
     EXPECT_NE(
