@@ -19,21 +19,6 @@
 namespace ar0330::simcli {
 namespace {
 
-// Writing the reset register with its reset bit set resets the sensor:
-// every register returns to its power-on value and the bit clears itself.
-constexpr std::uint16_t kResetRegister = sim::chip::kResetRegister;
-constexpr std::uint16_t kSoftResetBit = sim::chip::kResetBit;
-
-// The version the chip reads at power-on.
-std::uint16_t ChipVersion() {
-    for (const sim::chip::PowerOn &value : sim::chip::kPowerOn) {
-        if (value.address == sim::chip::kChipVersion) {
-            return value.value;
-        }
-    }
-    return 0;
-}
-
 // The driver's and the host's frames and pauses from a stretch of the bus
 // log, as the sensor sees them: register address and value, each sent low
 // byte first.
@@ -58,22 +43,20 @@ std::vector<ReplayStep> ReplayOf(const std::vector<sim::Operation> &log, std::si
     return steps;
 }
 
-// What the start-up and the first frame leave set: the last value written to
-// each register since the last soft reset.
+// What the start-up and the first frame leave set on the chip since the last
+// soft reset.
 Capture LeftSet(const std::vector<ReplayStep> &startUp, const std::vector<ReplayStep> &firstFrame) {
-    Capture registers;
+    std::vector<sim::RegisterWrite> writes;
     for (const std::vector<ReplayStep> *steps : {&startUp, &firstFrame}) {
         for (const ReplayStep &step : *steps) {
-            if (step.pause) {
-                continue;
-            }
-            if (step.reg == kResetRegister && (step.value & kSoftResetBit) != 0) {
-                registers.clear();
-                registers[step.reg] = static_cast<std::uint16_t>(step.value & ~kSoftResetBit);
-            } else {
-                registers[step.reg] = step.value;
+            if (!step.pause) {
+                writes.push_back({step.reg, step.value});
             }
         }
+    }
+    Capture registers;
+    for (const sim::RegisterWrite &reg : sim::chip::LeftSetBy(writes)) {
+        registers[reg.address] = reg.value;
     }
     return registers;
 }
@@ -148,7 +131,7 @@ std::string ModeText(const Options &o) {
 }
 
 Board BoardOf(const Options &o) {
-    return Board{o.i2cBus, sensor_i2c_addr, sim::chip::kChipVersion, ChipVersion()};
+    return Board{o.i2cBus, sensor_i2c_addr, sim::chip::kChipVersion, sim::chip::kChipVersionValue};
 }
 
 // The options with the parts of the request a capture's header names, or

@@ -153,27 +153,19 @@ struct Platform {
     std::vector<RegisterWrite> writes;
     std::vector<ArmedFault> faults;
     std::vector<Descriptor> descriptors;
-    std::array<std::uint16_t, kRegisters> registers{};
-    std::bitset<kRegisters> written;  // written since power-on or the last soft reset
-    std::uint16_t pointer = 0;        // the sensor's register address for the next read
-    std::array<std::size_t, kRegisters> writeCounts{};
+    chip::Chip chip;
     bool deviceMissing = false;
     bool sensorMissing = false;
     bool realSleep = false;
     bool descriptorZero = false;
     std::function<void(const Operation &)> observer;
     std::int64_t pausedNs = 0;
-    std::size_t softResets = 0;
     std::string statePath;  // empty: the sensor lives as long as the process
 };
 
 // The register file at power-on: every register the model knows its value.
 void PowerOn(Platform &p) {
-    p.registers.fill(0);
-    for (const chip::PowerOn &reg : chip::kPowerOn) {
-        p.registers[reg.address] = reg.value;
-    }
-    p.written.reset();
+    p.chip.Restore({});
 }
 
 // --- The state file -------------------------------------------------------------
@@ -232,6 +224,7 @@ bool LoadState(Platform &p, const std::string &path, std::string &error) {
         return false;
     }
     std::size_t lineNumber = 0;
+    std::vector<RegisterWrite> loaded;
     for (std::size_t begin = 0; begin < text.size();) {
         std::size_t end = text.find('\n', begin);
         if (end == std::string::npos) {
@@ -254,14 +247,14 @@ bool LoadState(Platform &p, const std::string &path, std::string &error) {
             SkipBlanks(cursor);
             good = good && (*cursor == '\0' || *cursor == '#');
         }
-        if (!good || p.written.test(address)) {
+        if (!good || p.chip.Written(address)) {
             error = path + ":" + std::to_string(lineNumber) +
                     (good ? ": register listed twice" : ": not a line \"0xADDR 0xVALUE\"");
             PowerOn(p);
             return false;
         }
-        p.registers[address] = value;
-        p.written.set(address);
+        loaded.push_back({address, value});
+        p.chip.Restore(loaded);
     }
     return true;
 }
@@ -274,12 +267,10 @@ void SaveState(const Platform &p) {
     }
     std::string text;
     char line[16];
-    for (std::size_t address = 0; address < kRegisters; ++address) {
-        if (p.written.test(address)) {
-            std::snprintf(line, sizeof line, "0x%04zX 0x%04X\n", address,
-                          static_cast<unsigned>(p.registers[address]));
-            text += line;
-        }
+    for (const RegisterWrite &reg : p.chip.LeftSet()) {
+        std::snprintf(line, sizeof line, "0x%04X 0x%04X\n", static_cast<unsigned>(reg.address),
+                      static_cast<unsigned>(reg.value));
+        text += line;
     }
     const std::string temporary = p.statePath + ".tmp";
     const int fd =
@@ -383,47 +374,16 @@ bool Injected(Platform &p, Operation &op) {
 // --- The sensor -------------------------------------------------------------------
 
 void ApplyRegister(Platform &p, std::uint16_t address, std::uint16_t value) {
-    ++p.writeCounts[address];
     p.writes.push_back({address, value});
-    if (address == chip::kResetRegister && (value & chip::kResetBit) != 0) {
-        PowerOn(p);
-        p.registers[address] = static_cast<std::uint16_t>(value & ~chip::kResetBit);
-        p.written.set(address);
-        ++p.softResets;
-        return;
-    }
-    if (chip::ReadOnly(address)) {
-        return;
-    }
-    p.registers[address] = value;
-    p.written.set(address);
+    p.chip.WriteRegister(address, value);
 }
 
-// A write as the sensor takes it on the wire: the register address, then
-// values, each most significant byte first, to consecutive registers. A
-// byte short of a whole address or value is taken and dropped.
 void WireWrite(Platform &p, const std::uint8_t *bytes, std::size_t length) {
-    if (length < 2) {
-        return;
-    }
-    auto address = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-    for (std::size_t i = 2; i + 1 < length; i += 2) {
-        ApplyRegister(p, address, static_cast<std::uint16_t>(bytes[i] << 8 | bytes[i + 1]));
-        address = static_cast<std::uint16_t>(address + 2);
-    }
-    p.pointer = address;
+    p.chip.WireWrite(bytes, length, &p.writes);
 }
 
-// A read on the wire: values from the register pointer on, most significant
-// byte first; every value begun moves the pointer on by one register.
 void WireRead(Platform &p, std::uint8_t *bytes, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::uint16_t value = p.registers[p.pointer];
-        bytes[i] = static_cast<std::uint8_t>(i % 2 == 0 ? value >> 8 : value);
-        if (i % 2 == 1 || i + 1 == length) {
-            p.pointer = static_cast<std::uint16_t>(p.pointer + 2);
-        }
-    }
+    p.chip.WireRead(bytes, length);
 }
 
 bool Answers(const Platform &p, const Descriptor &d) {
@@ -800,16 +760,13 @@ void Bus::Reset() {
     p.log.clear();
     p.writes.clear();
     p.faults.clear();
-    PowerOn(p);
-    p.pointer = 0;
-    p.writeCounts.fill(0);
+    p.chip.PowerOn();
     p.deviceMissing = false;
     p.sensorMissing = false;
     p.realSleep = false;
     p.descriptorZero = false;
     p.observer = nullptr;
     p.pausedNs = 0;
-    p.softResets = 0;
 }
 
 void Bus::SetDeviceMissing(bool missing) {
@@ -965,13 +922,13 @@ std::size_t Bus::OpenDescriptors() const {
 std::uint16_t Bus::Register(std::uint16_t address) const {
     Platform &p = platform();
     std::lock_guard<std::mutex> lock(p.mutex);
-    return p.registers[address];
+    return p.chip.Register(address);
 }
 
 std::size_t Bus::WriteCount(std::uint16_t address) const {
     Platform &p = platform();
     std::lock_guard<std::mutex> lock(p.mutex);
-    return p.writeCounts[address];
+    return p.chip.WriteCount(address);
 }
 
 Window Bus::OutputWindow() const {
@@ -1001,7 +958,7 @@ bool Bus::Streaming() const {
 std::size_t Bus::SoftResets() const {
     Platform &p = platform();
     std::lock_guard<std::mutex> lock(p.mutex);
-    return p.softResets;
+    return p.chip.SoftResets();
 }
 
 }  // namespace ar0330::sim

@@ -96,7 +96,7 @@
 #include <string>
 #include <vector>
 
-#include "sensor_registers.h"
+#include "ar0330_chip.h"
 
 namespace ar0330::sim {
 
@@ -139,13 +139,7 @@ struct Operation {
 };
 
 // A register write that reached the sensor, decoded from its frame.
-struct RegisterWrite {
-    std::uint16_t address = 0;
-    std::uint16_t value = 0;
-    bool operator==(const RegisterWrite &other) const {
-        return address == other.address && value == other.value;
-    }
-};
+using RegisterWrite = chip::RegisterWrite;
 
 // A pause as requested.
 struct Pause {
@@ -158,14 +152,7 @@ struct Pause {
 
 // The sensor's output window: inclusive first and last rows and columns
 // (registers 0x3002, 0x3006, 0x3004, 0x3008).
-struct Window {
-    std::uint16_t firstRow = 0;
-    std::uint16_t lastRow = 0;
-    std::uint16_t firstColumn = 0;
-    std::uint16_t lastColumn = 0;
-    int Width() const { return lastColumn - firstColumn + 1; }
-    int Height() const { return lastRow - firstRow + 1; }
-};
+using Window = chip::Window;
 
 // Makes operations fail. A fault matches operations of one kind (or of any
 // kind), for ioctl optionally of one request; it skips the first `skip`
