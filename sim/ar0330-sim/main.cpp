@@ -118,6 +118,7 @@ void Session::PrintHeader(const StartupCounts &startup) {
                  static_cast<double>(o_.fps), WdrModeName(o_.wdrMode));
     std::fprintf(out_, "  image mode   %u (%s)\n", static_cast<unsigned>(gu8SensorImageMode),
                  ImageModeName(gu8SensorImageMode));
+    PrintImageModeNote(out_, gu8SensorImageMode);
     std::fprintf(out_, "  window       %dx%d, columns %u-%u, rows %u-%u\n", window.Width(),
                  window.Height(), window.firstColumn, window.lastColumn, window.firstRow,
                  window.lastRow);

@@ -174,6 +174,24 @@ TEST_F(SimTest, WdrHonoursTheFrameDelayOfTheSecondIntegrationTime) {
     EXPECT_EQ(delayedWrites, 29);
 }
 
+// Image mode 3 keeps the driver's behaviour, and the summary says what it is.
+TEST_F(SimTest, NamesWhatImageModeThreeStarts) {
+    const Result mode3 = Run("--size 2304x1296 --frames 1");
+    ASSERT_EQ(mode3.exitCode, 0) << mode3.err;
+    EXPECT_NE(mode3.out.find("  image mode   3 (3M 1296p)\n"
+                             "  note         starts the 2048x1536 window of image mode 2; the AE "
+                             "uses the 1080p line rate of image mode 1\n"
+                             "  window       2048x1536, columns 134-2181, rows 6-1541\n"
+                             "  frame        1309 lines"),
+              std::string::npos)
+        << mode3.out;
+    for (const char *size : {"1920x1080", "2048x1536"}) {
+        const Result other = Run(std::string("--frames 1 --size ") + size);
+        ASSERT_EQ(other.exitCode, 0) << other.err;
+        EXPECT_EQ(other.out.find("  note "), std::string::npos) << other.out;
+    }
+}
+
 TEST_F(SimTest, PrintsTheStartUpAsI2cTransferCommands) {
     const Result result = Run("--size 2048x1536 --fps 25 --i2ctransfer");
     ASSERT_EQ(result.exitCode, 0) << result.err;
