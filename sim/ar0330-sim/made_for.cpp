@@ -139,4 +139,12 @@ bool TakeMadeFor(const std::string &path, const MadeFor &madeFor, Options &o, st
     return true;
 }
 
+bool TakeCaptureHeader(const std::string &path, const std::vector<Comment> &comments,
+                       Options &options, std::string &error) {
+    MadeFor madeFor = MadeForOf(options, 0);
+    bool found = false;
+    return ReadMadeFor(path, comments, madeFor, found, error) &&
+           (!found || TakeMadeFor(path, madeFor, options, error));
+}
+
 }  // namespace ar0330::simcli

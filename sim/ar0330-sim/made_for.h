@@ -47,4 +47,10 @@ bool ReadMadeFor(const std::string &path, const std::vector<Comment> &comments, 
 bool TakeMadeFor(const std::string &path, const MadeFor &madeFor, Options &options,
                  std::string &error);
 
+// Both: the options with the parts of the request a capture's header names.
+// False with the reason for a header line that does not read or a request
+// other than the options name.
+bool TakeCaptureHeader(const std::string &path, const std::vector<Comment> &comments,
+                       Options &options, std::string &error);
+
 }  // namespace ar0330::simcli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ar0330/ar0330.h"
+#include "decode.h"
 #include "defaults_view.h"
 #include "driver_output.h"
 #include "driver_setup.h"
@@ -336,6 +337,9 @@ int main(int argc, char **argv) {
     }
     if (!options->comparePath.empty()) {
         return ar0330::simcli::RunCompare(*options);
+    }
+    if (!options->decodePath.empty()) {
+        return ar0330::simcli::RunDecode(*options);
     }
     if (options->DefaultsView()) {
         return ar0330::simcli::RunDefaults(*options);

@@ -134,19 +134,6 @@ Board BoardOf(const Options &o) {
     return Board{o.i2cBus, sensor_i2c_addr, sim::chip::kChipVersion, sim::chip::kChipVersionValue};
 }
 
-// The options with the parts of the request a capture's header names, or
-// the exit status of a bad capture.
-int WithCaptureHeader(const std::string &path, const std::vector<Comment> &comments, Options &o) {
-    MadeFor madeFor = MadeForOf(o, 0);
-    bool found = false;
-    std::string error;
-    if (!ReadMadeFor(path, comments, madeFor, found, error) ||
-        (found && !TakeMadeFor(path, madeFor, o, error))) {
-        return ReportError(kExitBadArguments, error);
-    }
-    return kExitOk;
-}
-
 }  // namespace
 
 int RunI2cTransfer(const Options &o) {
@@ -187,12 +174,11 @@ int RunCompare(const Options &options) {
         return ReportError(kExitBadArguments, error);
     }
     Options o = options;
-    int code = WithCaptureHeader(o.comparePath, comments, o);
-    if (code != kExitOk) {
-        return code;
+    if (!TakeCaptureHeader(o.comparePath, comments, o, error)) {
+        return ReportError(kExitBadArguments, error);
     }
     StartedSensor sensor;
-    code = sensor.Start(o, nullptr);
+    int code = sensor.Start(o, nullptr);
     if (code != kExitOk) {
         return code;
     }
