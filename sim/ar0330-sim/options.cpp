@@ -152,18 +152,33 @@ Options:
                          one 32-bit word a line, in hex (0x optional), '#' starts
                          a comment; tag FFFE pauses, tag FFFF ends the script
   --pixel-detect A:B   pixel-detect mode on at frame A, off again at frame B
-  --i2ctransfer        print the start-up sequence as a shell script of
-                         i2ctransfer commands for a real board, then stop
+  --i2ctransfer        print the start-up sequence, then the host's first frame
+                         (the sync-table writes for the frame rate and the first
+                         exposure), as a shell script of i2ctransfer commands for
+                         a real board, then stop; the script first checks that
+                         0x3000 reads the AR0330's version, 0x2604
   --i2c-bus N          bus number in the i2ctransfer commands (default 0)
-  --sequence NAME      with --i2ctransfer: print this exported start-up sequence
-                         instead of the one sensor_init runs, for example
-                         sensor_init_3M_1296p_mipi
+  --sequence NAME      with --i2ctransfer, --expect or --compare: this exported
+                         start-up sequence instead of the one sensor_init runs,
+                         for example sensor_init_3M_1296p_mipi
+  --start-up-only      with --i2ctransfer, --expect or --compare: leave out the
+                         host's first frame
   --expect             print a shell script that reads back with i2ctransfer every
-                         register the start-up leaves set and prints a capture
-                         (the value the driver meant in a comment), then stop
-  --compare FILE       compare a capture with the registers the start-up leaves
-                         set: exit 0 when all match, 1 when any differs, is
-                         missing or is extra, 2 for a bad capture file
+                         register the start-up and the first frame leave set and
+                         prints a capture (the value the driver meant in a
+                         comment), then stop
+  --compare FILE       compare a capture with the registers the start-up and the
+                         first frame leave set, for the request in the capture's
+                         header where the options name none: exit 0 when every
+                         one of them matches (registers the capture holds beyond
+                         them are listed), 1 when any differs or is missing, 2
+                         for a bad capture file or one taken for another request
+  --ignore ADDR[,ADDR...]
+                       with --compare: leave out these registers (a board changes
+                         them by itself); the report lists them
+  --decode FILE        explain a capture or a state file: window, frame and line
+                         length, integration time, gains, reset and streaming,
+                         and every other register as it is, then stop
   --csv FILE           write the per-frame figures as CSV
   --plot FILE.svg      draw scene, brightness, integration time and gain
   --defaults           print every default the driver hands the host, then stop
@@ -176,15 +191,18 @@ Bus mapping for --i2ctransfer: the driver selects device 0x20, the sensor's 8-bi
 write address; i2ctransfer takes the 7-bit address 0x10. Each register write becomes
 one 4-byte message, register address then value, most significant byte first as
 the sensor expects on the wire (the driver hands its bus driver the same bytes low
-byte first), and each pause a sleep:
+byte first), and each pause a sleep, of whole seconds rounded up where sleep
+takes no fractions:
   0x301A = 0x0001  ->  i2ctransfer -y 0 w4@0x10 0x30 0x1a 0x00 0x01
 A read-back (--expect) writes the 2-byte register address and reads 2 bytes, the
 value most significant byte first:
   i2ctransfer -y 0 w2@0x10 0x30 0x1a r2   ->  0x10 0xd8
 
-Capture format (--expect prints it, --compare reads it): one register a line,
-"0xADDR 0xVALUE", four hex digits each, for example "0x301A 0x10D8"; blank lines
-and text behind '#' are ignored.
+Capture format (--expect prints it, --compare and --decode read it): one register
+a line, "0xADDR 0xVALUE", four hex digits each, for example "0x301A 0x10D8"; blank
+lines and text behind '#' are ignored, except the header lines "# size: WxH",
+"# frame rate: RATE fps", "# WDR mode: MODE", "# sequence: NAME" and
+"# first frame: yes|no", which name the request it was taken for.
 
 Lines the driver prints are shown behind "[driver] ". Exit status: 0 on success,
 2 for bad options, sizes, modes, script or capture files, 1 when the run itself
