@@ -116,14 +116,17 @@ bool ReadMadeFor(const std::string &path, const std::vector<Comment> &comments, 
 }
 
 bool TakeMadeFor(const std::string &path, const MadeFor &madeFor, Options &o, std::string &error) {
-    const MadeFor named = MadeForOf(o, 0);
-    const bool conflict =
-        (o.sizeGiven && (named.width != madeFor.width || named.height != madeFor.height)) ||
-        (o.fpsGiven && FpsText(named.fps) != FpsText(madeFor.fps)) ||
-        (o.wdrGiven && named.wdrMode != madeFor.wdrMode) ||
-        (o.sequenceName != nullptr && SequenceText(named) != SequenceText(madeFor)) ||
-        (o.startUpOnly && madeFor.firstFrame);
-    if (conflict) {
+    // The request the options name, the header's where they name nothing.
+    MadeFor named = madeFor;
+    if (o.sizeGiven) {
+        named.width = o.width;
+        named.height = o.height;
+    }
+    named.fps = o.fpsGiven ? o.fps : named.fps;
+    named.wdrMode = o.wdrGiven ? o.wdrMode : named.wdrMode;
+    named.sequence = o.sequenceName != nullptr ? o.sequenceName : named.sequence;
+    named.firstFrame = o.startUpOnly ? false : named.firstFrame;
+    if (Describe(named) != Describe(madeFor)) {
         error = "'" + path + "' was taken for " + Describe(madeFor) + "; the options name " +
                 Describe(named);
         return false;
@@ -132,9 +135,7 @@ bool TakeMadeFor(const std::string &path, const MadeFor &madeFor, Options &o, st
     o.height = madeFor.height;
     o.fps = madeFor.fps;
     o.wdrMode = madeFor.wdrMode;
-    if (madeFor.sequence != nullptr) {
-        o.sequenceName = FindSequence(madeFor.sequence, &o.sequence);
-    }
+    o.sequenceName = FindSequence(SequenceText(madeFor), &o.sequence);
     o.startUpOnly = !madeFor.firstFrame;
     return true;
 }

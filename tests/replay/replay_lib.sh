@@ -73,3 +73,26 @@ replay_swap_bytes() {
          { print }
          END { if (!done) exit 1 }' "$1" "$1"
 }
+
+# replay_sleep_stub LOG whole|fractions: puts a sleep first on PATH that
+# sleeps no time but appends each duration it took to LOG: "whole" takes
+# whole seconds only and refuses anything else, as a minimal board's sleep
+# does; "fractions" takes decimal fractions too.
+replay_sleep_stub() {
+    case $2 in
+        whole) pattern='*[!0-9]*' ;;
+        fractions) pattern='*[!0-9.]*' ;;
+    esac
+    cat >"$REPLAY_BIN/sleep" <<STUB
+#!/bin/sh
+case "\$1" in
+    '' | $pattern)
+        echo "sleep: invalid number '\$1'" >&2
+        exit 1
+        ;;
+esac
+echo "\$1" >>'$1'
+STUB
+    chmod +x "$REPLAY_BIN/sleep"
+    : >"$1"
+}
