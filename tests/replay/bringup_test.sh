@@ -165,7 +165,7 @@ ignore)
         grep -q '^40 match, 0 differ, 0 missing, 0 extra, 2 ignored$' "$work/both.out" ||
         fail "$(cat "$work/both.out")"
     ! grep -q 'differs$' "$work/both.out" || fail "$(cat "$work/both.out")"
-    echo "ignored: $(grep -c 'ignored$' "$work/both.out") registers"
+    echo "ignored: $(grep -c '^  0x.* ignored$' "$work/both.out") registers"
     ;;
 
 first_frame)

@@ -204,6 +204,26 @@ TEST_F(ReadBackTest, CompareReportsMissingAndExtraRegisters) {
     EXPECT_EQ(Run("--compare '" + Path("capture.txt") + "' --wdr 2to1-half").exitCode, 1);
 }
 
+// Registers the start-up leaves alone say nothing about it: a capture that
+// holds every register as meant and only adds others matches (exit 0), and
+// the report lists what it added.
+TEST_F(ReadBackTest, CaptureThatOnlyAddsRegistersMatches) {
+    const std::string mode = "--size 2048x1536 --fps 25";
+    Registers capture =
+        AfterReplay(ReadFile(std::string(AR0330_SIM_EXPECTED_DIR) + "/startup_1536p.sh"));
+    const std::size_t meant = capture.size();
+    capture[0x3000] = 0x2604;
+    capture[0x3F00] = 0x0301;
+    WriteText("capture.txt", CaptureText(capture));
+    const Result result = Run("--compare '" + Path("capture.txt") + "' " + mode);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("  0x3000               read 0x2604  extra\n"), std::string::npos);
+    EXPECT_NE(result.out.find("  0x3F00               read 0x0301  extra\n"), std::string::npos);
+    EXPECT_NE(result.out.find(std::to_string(meant) + " match, 0 differ, 0 missing, 2 extra\n"),
+              std::string::npos)
+        << result.out;
+}
+
 TEST_F(ReadBackTest, BadCapturesGetOneLineNamingTheFileAndLine) {
     struct Case {
         const char *text;
@@ -234,8 +254,11 @@ TEST_F(ReadBackTest, BadCapturesGetOneLineNamingTheFileAndLine) {
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err,
               "ar0330-sim: cannot read '" + Path("none.txt") + "': No such file or directory\n");
-    for (const char *args : {"--compare", "--expect --size 4000x3000", "--expect --fps 0",
-                             "--expect --compare x.txt", "--expect --i2ctransfer"}) {
+    for (const char *args :
+         {"--compare", "--expect --size 4000x3000", "--expect --fps 0", "--expect --compare x.txt",
+          "--expect --i2ctransfer", "--ignore 0x3012 --expect", "--compare x.txt --ignore 0x10000",
+          "--compare x.txt --ignore 0x3012,0x3012", "--compare x.txt --ignore 0x3012,",
+          "--start-up-only", "--sequence sensor_init_3M_1536p_mipi --defaults"}) {
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2) << args;
         EXPECT_EQ(Lines(result.err), 1) << args << ": " << result.err;

@@ -75,6 +75,10 @@ TEST_F(SimTest, HelpDescribesTheOptionsAndTheBusMapping) {
                              "--plot-curves",
                              "--expect",
                              "--compare",
+                             "--ignore ADDR[,ADDR...]",
+                             "--start-up-only",
+                             "--decode FILE",
+                             "\"# first frame: yes|no\"",
                              "w2@0x10 0x30 0x1a r2",
                              "\"0xADDR 0xVALUE\", four hex digits each"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
