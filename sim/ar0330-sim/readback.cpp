@@ -189,7 +189,7 @@ int RunCompare(const Options &options) {
     }
 
     std::FILE *out = sensor.out();
-    std::fprintf(out, "AR0330 %s of %s at %s fps: %zu registers set, '%s' holds %zu\n",
+    std::fprintf(out, "AR0330 %s of %s, at %s fps: %zu registers set, '%s' holds %zu\n",
                  o.startUpOnly ? "start-up" : "start-up and first frame", ModeText(o).c_str(),
                  FpsText(o.fps).c_str(), meant.size(), o.comparePath.c_str(), capture.size());
     auto ignored = [&o](std::uint16_t reg) {
