@@ -204,6 +204,16 @@ lines and text behind '#' are ignored, except the header lines "# size: WxH",
 "# frame rate: RATE fps", "# WDR mode: MODE", "# sequence: NAME" and
 "# first frame: yes|no", which name the request it was taken for.
 
+Environment of the simulated platform, read by ar0330-sim and by any program run
+with the simulated bus library in LD_PRELOAD, such as the i2c-tools:
+  AR0330_SIM_STATE=FILE    keep the sensor's registers in FILE, in the capture
+                             format, so that they outlive the process and any
+                             number of processes share one sensor; a missing file
+                             is a powered-on sensor
+  AR0330_SIM_CHIP_VERSION=0xHHHH
+                           the chip version the sensor reports, in place of its
+                             own, to try a chip check
+
 Lines the driver prints are shown behind "[driver] ". Exit status: 0 on success,
 2 for bad options, sizes, modes, script or capture files, 1 when the run itself
 fails or an output file cannot be written (it is then left as it was).
