@@ -80,6 +80,8 @@ TEST_F(SimTest, DecodeRefusesABadFileWithOneLine) {
     const Case cases[] = {
         {"0x3012 0x0401\n0x3012\n", "", ":2: unreadable line"},
         {"# size: 2048x1536\n# frame rate: fast\n", "", ":2: unreadable frame rate 'fast'"},
+        {"# frame rate: 0.5 fps\n", "", ":1: unreadable frame rate '0.5 fps'"},
+        {"# WDR mode: 2to1\n", "", ":1: unreadable WDR mode '2to1'"},
         {"# size: 2048x1536\n0x3012 0x0401\n", "--size 1920x1080",
          "' was taken for 2048x1536 at 30 fps, WDR mode none, sequence sensor_init, first frame "
          "yes; the options name 1920x1080 at 30 fps"},
