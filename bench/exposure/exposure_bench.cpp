@@ -24,13 +24,13 @@
 
 namespace {
 
+using ar0330::sim::AeDecision;
 using ar0330::sim::FrameCycle;
-using ar0330::sim::FrameExposure;
 
 // The host's AE decisions for a scene that keeps changing: most frames move
 // some value, a few none.
-std::array<FrameExposure, 64> MakeDecisions() {
-    std::array<FrameExposure, 64> decisions{};
+std::array<AeDecision, 64> MakeDecisions() {
+    std::array<AeDecision, 64> decisions{};
     std::uint32_t seed = 12345;
     for (std::size_t i = 0; i < decisions.size(); ++i) {
         seed = seed * 1664525u + 1013904223u;
@@ -133,7 +133,7 @@ void ExposureFrames(benchmark::State &state, std::uint32_t wdrMode) {
         state.SkipWithError("configuration through the host tables failed");
         return;
     }
-    const std::array<FrameExposure, 64> decisions = MakeDecisions();
+    const std::array<AeDecision, 64> decisions = MakeDecisions();
     static Floor floor;
     std::memset(&floor.source, 0x5A, sizeof floor.source);
     std::size_t frame = 0;

@@ -160,7 +160,7 @@ int RunDecode(const Options &options) {
     }
     const unsigned imageMode = gu8SensorImageMode;
     const double lineRate = 2.0 * host.aeDefault.u32HalfSecondLines;
-    code = StopDriver(driver, host, error);
+    code = StopDriver(driver, error);
     if (code != kExitOk) {
         return ReportError(code, error);
     }

@@ -356,7 +356,7 @@ int RunDefaults(const Options &o) {
     if (code != kExitOk) {
         return ReportError(code, error);
     }
-    code = StopDriver(driver, host, error);
+    code = StopDriver(driver, error);
     if (code != kExitOk) {
         return ReportError(code, error);
     }

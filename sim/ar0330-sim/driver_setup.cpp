@@ -18,14 +18,13 @@ int ConfigureDriver(const Options &o, DriverOutput &driver, HostSide &host, std:
         error = "registration with the host failed (status " + std::to_string(registered) + ")";
         return kExitFailed;
     }
-    host.sensor = *sim::host().Sensor();
-    host.ae = *sim::host().Ae();
-    host.awb = *sim::host().Awb();
+    const SensorExpFunction &sensor = *sim::host().Sensor();
+    const AeExpFunction &ae = *sim::host().Ae();
 
-    host.sensor.pfn_sensor_global_init();
-    host.sensor.pfn_cmos_set_wdr_mode(o.wdrMode);
+    sensor.pfn_sensor_global_init();
+    sensor.pfn_cmos_set_wdr_mode(o.wdrMode);
     ImageModeRequest request{o.width, o.height, o.fps};
-    const std::int32_t modeResult = host.sensor.pfn_cmos_set_image_mode(&request);
+    const std::int32_t modeResult = sensor.pfn_cmos_set_image_mode(&request);
     driver.Drain();
     if (modeResult != 0) {
         char text[96];
@@ -34,23 +33,23 @@ int ConfigureDriver(const Options &o, DriverOutput &driver, HostSide &host, std:
         error = text;
         return kExitBadArguments;
     }
-    const bool defaults = host.sensor.pfn_cmos_get_isp_default(&host.isp) == 0 &&
-                          host.sensor.pfn_cmos_get_isp_black_level(&host.blackLevel) == 0 &&
-                          host.ae.pfn_cmos_get_ae_default(&host.aeDefault) == 0 &&
-                          host.awb.pfn_cmos_get_awb_default(&host.awbDefault) == 0;
+    const bool defaults = sensor.pfn_cmos_get_isp_default(&host.isp) == 0 &&
+                          sensor.pfn_cmos_get_isp_black_level(&host.blackLevel) == 0 &&
+                          ae.pfn_cmos_get_ae_default(&host.aeDefault) == 0 &&
+                          sim::host().Awb()->pfn_cmos_get_awb_default(&host.awbDefault) == 0;
     driver.Drain();
     if (!defaults) {
         error = "the driver refused to give its defaults";
         return kExitFailed;
     }
     // The host sets the frame rate before the sensor starts.
-    host.ae.pfn_cmos_set_fps(o.fps, &host.aeDefault);
+    ae.pfn_cmos_set_fps(o.fps, &host.aeDefault);
     driver.Drain();
     return kExitOk;
 }
 
-int StopDriver(DriverOutput &driver, HostSide &host, std::string &error) {
-    host.sensor.pfn_sensor_exit();
+int StopDriver(DriverOutput &driver, std::string &error) {
+    sim::host().Sensor()->pfn_sensor_exit();
     const std::int32_t unregistered = sensor_unregister_callback();
     driver.Drain();
     if (unregistered != 0) {

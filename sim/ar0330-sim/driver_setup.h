@@ -17,10 +17,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitBadArguments = 2;
 
+// The records the host fetched. The tables it calls the driver through are
+// the ones sim::host() holds.
 struct HostSide {
-    SensorExpFunction sensor{};
-    AeExpFunction ae{};
-    AwbExpFunction awb{};
     IspCmosDefault isp{};
     IspBlackLevel blackLevel{};
     AeSensorDefault aeDefault{};
@@ -35,7 +34,7 @@ int ConfigureDriver(const Options &options, DriverOutput &driver, HostSide &host
                     std::string &error);
 
 // Stops the sensor and withdraws the registration.
-int StopDriver(DriverOutput &driver, HostSide &host, std::string &error);
+int StopDriver(DriverOutput &driver, std::string &error);
 
 // Prints "ar0330-sim: message" on standard error and returns code.
 int ReportError(int code, const std::string &message);

@@ -36,14 +36,22 @@ float FrameRateFor(double exposure, double linesPerSecond, float lowest, float h
     return static_cast<float>(std::clamp(fps, 1.0 * lowest, 1.0 * highest));
 }
 
-AutoExposure::AutoExposure(int target, const AeSensorDefault &limits)
+AutoExposure::AutoExposure(int target, const AeSensorDefault &limits, const SensorExposure &start)
     : target_(target),
-      exposure_(limits.u32IntTimeMax / 2.0),
       intTimeMin_(limits.u32IntTimeMin),
       intTimeMax_(limits.u32IntTimeMax),
       againMax_(limits.u32AgainMax),
       dgainMin_(limits.u32DgainMin),
-      dgainMax_(limits.u32DgainMax) {}
+      dgainMax_(limits.u32DgainMax) {
+    const double held = start.intTimeLines * AnalogGainOfCode(start.againCode) *
+                        sim::chip::DigitalGainOf(start.dgain);
+    exposure_ = std::clamp(held, 1.0 * intTimeMin_, Longest());
+}
+
+double AutoExposure::Longest() const {
+    return static_cast<double>(intTimeMax_) * againMax_ / 1024.0 * dgainMax_ /
+           sim::chip::kDigitalGainUnit;
+}
 
 void AutoExposure::Update(double brightness) {
     const double measured = std::max(brightness, 0.5);
@@ -55,13 +63,11 @@ void AutoExposure::Update(double brightness) {
     if (brightness >= kFullScale - 1.0) {
         ratio = std::min(ratio, 0.5);
     }
-    const double most = static_cast<double>(intTimeMax_) * againMax_ / 1024.0 * dgainMax_ /
-                        sim::chip::kDigitalGainUnit;
-    exposure_ = std::clamp(exposure_ * std::pow(ratio, kLoopGain), 1.0 * intTimeMin_, most);
+    exposure_ = std::clamp(exposure_ * std::pow(ratio, kLoopGain), 1.0 * intTimeMin_, Longest());
 }
 
-AeDecision AutoExposure::Split(bool wdr, std::uint32_t wdrRatio) const {
-    AeDecision decision;
+sim::AeDecision AutoExposure::Split(bool wdr, std::uint32_t wdrRatio) const {
+    sim::AeDecision decision;
     const double lines = std::clamp(exposure_, 1.0 * intTimeMin_, 1.0 * intTimeMax_);
     decision.intTime = static_cast<std::uint32_t>(lines);
     if (wdr) {
@@ -69,7 +75,7 @@ AeDecision AutoExposure::Split(bool wdr, std::uint32_t wdrRatio) const {
             std::max<std::uint32_t>(intTimeMin_, decision.intTime * 64 / std::max(wdrRatio, 1u));
     }
     const double gain = exposure_ / decision.intTime;
-    decision.againRequest = static_cast<std::uint32_t>(std::min(gain * 1024.0, 1.0 * againMax_));
+    decision.again = static_cast<std::uint32_t>(std::min(gain * 1024.0, 1.0 * againMax_));
     return decision;
 }
 

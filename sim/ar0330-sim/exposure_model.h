@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ae_decision.h"
 #include "ar0330/types.h"
 #include "ar0330_chip.h"
 
@@ -32,19 +33,13 @@ float FrameRateFor(double exposure, double linesPerSecond, float lowest, float h
 // Exposure ratio of the two WDR exposures, in 1/64: 16 to 1.
 inline constexpr std::uint32_t kWdrRatio = 16 * 64;
 
-// The host's decision for one frame, in the units of the AE callbacks.
-struct AeDecision {
-    std::uint32_t intTime = 0;       // lines; the long exposure in WDR
-    std::uint32_t shortIntTime = 0;  // WDR only
-    std::uint32_t againRequest = 0;  // linear gain asked of cmos_calc_again, 1024 = 1x
-    std::uint32_t dgain = 128;
-};
-
 // A proportional loop in the logarithm of the exposure: each frame moves part
 // of the way towards the exposure that would hit the target.
 class AutoExposure {
   public:
-    AutoExposure(int target, const AeSensorDefault &limits);
+    // Starts from the exposure the sensor holds (integration time times both
+    // gains), so that the first decision corrects the picture it measured.
+    AutoExposure(int target, const AeSensorDefault &limits, const SensorExposure &start);
 
     // Total exposure in lines at 1x gain.
     double exposure() const { return exposure_; }
@@ -60,10 +55,13 @@ class AutoExposure {
     // Splits the exposure into integration time, then analog gain, then
     // digital gain. The analog gain comes back rounded by the driver, so the
     // digital gain is decided after it: see DigitalGainFor.
-    AeDecision Split(bool wdr, std::uint32_t wdrRatio) const;
+    sim::AeDecision Split(bool wdr, std::uint32_t wdrRatio) const;
     std::uint32_t DigitalGainFor(std::uint32_t intTime, std::uint32_t again) const;
 
   private:
+    // The longest exposure the limits allow, in lines at 1x gain.
+    double Longest() const;
+
     int target_;
     double exposure_;
     std::uint32_t intTimeMin_;

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The host's first frame after the start-up: its AE starts from its first
-// decision (half the longest integration time at 1x), hands it to the driver
-// through the AE table, fetches the sync table and writes the flagged entries
-// over its own bus descriptor, as the simulator's frame loop does. These
-// writes set the frame length of the requested frame rate and the first
-// exposure, which the start-up alone leaves at the sequence's own values.
+// The host's first frame after the start-up: its AE, which has measured
+// nothing yet, holds the exposure the start-up left on the sensor (within
+// the longest integration time of the requested frame rate) and hands it to
+// the driver through the AE table; the host then fetches the sync table and
+// writes the flagged entries over its own bus descriptor, as the simulator's
+// frame loop does. These writes set the frame length of the requested frame
+// rate and the first exposure.
 #pragma once
 
 #include <string>

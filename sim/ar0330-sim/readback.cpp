@@ -15,6 +15,7 @@
 #include "made_for.h"
 #include "modes.h"
 #include "sim_bus.h"
+#include "sim_host.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -88,7 +89,7 @@ class StartedSensor {
             sensor_i2c_init();
             o.sequence();
         } else {
-            host_.sensor.pfn_sensor_init();
+            sim::host().Sensor()->pfn_sensor_init();
         }
         const std::size_t frameFrom = sim::bus().LogSize();
         if (!o.startUpOnly && !RunFirstFrame(o, host_, error)) {
@@ -105,7 +106,7 @@ class StartedSensor {
     int Stop() {
         driver_.Drain();
         std::string error;
-        const int code = StopDriver(driver_, host_, error);
+        const int code = StopDriver(driver_, error);
         return code == kExitOk ? kExitOk : ReportError(code, error);
     }
     std::FILE *out() const { return driver_.out(); }

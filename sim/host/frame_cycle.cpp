@@ -9,8 +9,7 @@ bool FrameCycle::Attach(const Host &host, AeSensorDefault *aeRecord) {
     if (!host.Sensor() || !host.Ae()) {
         return false;
     }
-    sensor_ = *host.Sensor();
-    ae_ = *host.Ae();
+    host_ = &host;
     aeRecord_ = aeRecord;
     wdr_ = false;
     frame_ = 0;
@@ -19,7 +18,7 @@ bool FrameCycle::Attach(const Host &host, AeSensorDefault *aeRecord) {
 }
 
 void FrameCycle::SelectWdrMode(std::uint32_t mode) {
-    sensor_.pfn_cmos_set_wdr_mode(mode);
+    Sensor().pfn_cmos_set_wdr_mode(mode);
     NoteWdrMode(mode);
 }
 
@@ -29,7 +28,7 @@ void FrameCycle::NoteWdrMode(std::uint32_t mode) {
 
 std::uint32_t FrameCycle::IntTimeMax(std::uint32_t ratio) const {
     std::uint32_t bound = 0;
-    ae_.pfn_cmos_get_int_time_max(ratio, &bound);
+    Ae().pfn_cmos_get_int_time_max(ratio, &bound);
     return bound;
 }
 

@@ -24,20 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "ae_decision.h"
 #include "ar0330/types.h"
 #include "host_bus.h"
 #include "sim_host.h"
 
 namespace ar0330::sim {
-
-// One frame's decision of the host's AE algorithm, in the units of the AE
-// callbacks.
-struct FrameExposure {
-    std::uint32_t intTime = 0;       // lines; the long exposure in WDR
-    std::uint32_t shortIntTime = 0;  // lines; the short exposure, WDR only
-    std::uint32_t again = 1024;      // analog gain asked for, 1024 = 1x
-    std::uint32_t dgain = 128;       // digital gain, register 0x305E units
-};
 
 // The analog gain step the driver rounded a request to.
 struct GainStep {
@@ -51,14 +43,15 @@ class FrameCycle {
     FrameCycle(const FrameCycle &) = delete;
     FrameCycle &operator=(const FrameCycle &) = delete;
 
-    // Takes copies of the sensor and AE tables the host holds, and the AE
-    // record the host owns (AE callbacks that change the frame fill it in).
-    // False when either table is not registered. The cycle starts at frame 0,
-    // linear, with nothing queued.
+    // Calls the driver through the sensor and AE tables the host holds, for
+    // as long as both stay registered, and on the AE record the host owns
+    // (AE callbacks that change the frame fill it in). False when either
+    // table is not registered. The cycle starts at frame 0, linear, with
+    // nothing queued.
     bool Attach(const Host &host, AeSensorDefault *aeRecord);
 
-    const SensorExpFunction &Sensor() const { return sensor_; }
-    const AeExpFunction &Ae() const { return ae_; }
+    const SensorExpFunction &Sensor() const { return *host_->Sensor(); }
+    const AeExpFunction &Ae() const { return *host_->Ae(); }
 
     // Selects the WDR mode through the sensor table; in WDR every frame is a
     // pair of exposures from then on.
@@ -72,29 +65,30 @@ class FrameCycle {
     // The digital gain comes from dgainFor(rounded gain) when the host's AE
     // makes up the rounding with it, else from the decision.
     template <typename DigitalGainFor>
-    GainStep Expose(const FrameExposure &exposure, DigitalGainFor &&dgainFor) {
-        ae_.pfn_cmos_update_int_time(exposure.intTime);
+    GainStep Expose(const AeDecision &decision, DigitalGainFor &&dgainFor) {
+        const AeExpFunction &ae = Ae();
+        ae.pfn_cmos_update_int_time(decision.intTime);
         if (wdr_) {
-            ae_.pfn_cmos_update_int_time(exposure.shortIntTime);
+            ae.pfn_cmos_update_int_time(decision.shortIntTime);
         }
-        GainStep step{exposure.again, 0};
-        ae_.pfn_cmos_calc_again(&step.gain, &step.index);
-        ae_.pfn_cmos_update_gains(step.index, dgainFor(step.gain));
+        GainStep step{decision.again, 0};
+        ae.pfn_cmos_calc_again(&step.gain, &step.index);
+        ae.pfn_cmos_update_gains(step.index, dgainFor(step.gain));
         return step;
     }
-    GainStep Expose(const FrameExposure &exposure) {
-        return Expose(exposure, [&exposure](std::uint32_t) { return exposure.dgain; });
+    GainStep Expose(const AeDecision &decision) {
+        return Expose(decision, [&decision](std::uint32_t) { return decision.dgain; });
     }
     // Fetches the sync table into the host's record; the driver's result.
-    std::int32_t Fetch() { return sensor_.pfn_cmos_get_sns_regs_info(&table_); }
+    std::int32_t Fetch() { return Sensor().pfn_cmos_get_sns_regs_info(&table_); }
     // The host's record of the last fetch (writable, so that a test can fill
     // it with a pattern before a fetch).
     SnsRegsInfo &Table() { return table_; }
     const SnsRegsInfo &Table() const { return table_; }
 
     // The other AE callbacks, on the host's AE record.
-    void SetFps(float fps) { ae_.pfn_cmos_set_fps(fps, aeRecord_); }
-    void SetFrameLines(std::uint32_t lines) { ae_.pfn_cmos_set_frame_lines(lines, aeRecord_); }
+    void SetFps(float fps) { Ae().pfn_cmos_set_fps(fps, aeRecord_); }
+    void SetFrameLines(std::uint32_t lines) { Ae().pfn_cmos_set_frame_lines(lines, aeRecord_); }
     // The WDR bound of the long exposure for an exposure ratio in 1/64; 0
     // in linear mode, where the driver gives none.
     std::uint32_t IntTimeMax(std::uint32_t ratio) const;
@@ -122,8 +116,7 @@ class FrameCycle {
     // The host's record, aligned as a record of its own would be: the fetch
     // copies all of it.
     alignas(16) SnsRegsInfo table_{};
-    SensorExpFunction sensor_{};
-    AeExpFunction ae_{};
+    const Host *host_ = nullptr;
     AeSensorDefault *aeRecord_ = nullptr;
     bool wdr_ = false;
     int frame_ = 0;

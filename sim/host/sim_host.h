@@ -36,7 +36,8 @@ class Host {
     const std::vector<HostRecord> &Log() const { return log_; }
 
     // Tables held after a successful registration, dropped by a successful
-    // unregistration.
+    // unregistration: the one record of what the driver registered. The
+    // frame cycle and the simulator call the driver through these.
     const std::optional<SensorExpFunction> &Sensor() const { return sensor_; }
     const std::optional<AeExpFunction> &Ae() const { return ae_; }
     const std::optional<AwbExpFunction> &Awb() const { return awb_; }

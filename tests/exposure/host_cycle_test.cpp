@@ -177,6 +177,25 @@ TEST_F(HostCycleTest, WdrExposureCycle) {
     EXPECT_EQ(table.astEntries[1].u32Value, 0u);
 }
 
+// The cycle keeps no copy of the tables: it calls through the ones the host
+// holds now, so a table the host takes after Attach (a registration anew) is
+// the one that is called.
+std::vector<std::uint32_t> g_stubIntTimes;
+
+TEST_F(HostCycleTest, CallsThroughTheTablesTheHostHoldsNow) {
+    EXPECT_EQ(&cycle_.Sensor(), &*host().Sensor());
+    EXPECT_EQ(&cycle_.Ae(), &*host().Ae());
+
+    AeExpFunction stub = *host().Ae();
+    stub.pfn_cmos_update_int_time = [](std::uint32_t lines) { g_stubIntTimes.push_back(lines); };
+    g_stubIntTimes.clear();
+    host().Hold(stub);
+    Frame(777, 1024, 128);
+    EXPECT_THAT(g_stubIntTimes, ElementsAre(777u));
+    // The driver never saw it.
+    EXPECT_EQ(Fetch().astEntries[0].u32Value, 0u);
+}
+
 TEST_F(HostCycleTest, SwitchingFromLinearToWdrRebuildsTheTable) {
     Configure(WDR_MODE_NONE, {2048, 1536, 30.0f});
     Frame(1200, 1024, 128);

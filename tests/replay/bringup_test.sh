@@ -160,7 +160,7 @@ ignore)
     grep -q '^ *0x300A  meant 0x0804  read 0x0900  differs$' "$work/one.out" ||
         fail "$(cat "$work/one.out")"
     expect_status 0 run_sim --compare "$work/altered.txt" --ignore 0x3012,300a >"$work/both.out"
-    grep -qx '  0x3012  meant 0x0401  read 0x0123  ignored' "$work/both.out" &&
+    grep -qx "  0x3012  meant 0x0319  read 0x0123  ignored" "$work/both.out" &&
         grep -qx '  0x300A  meant 0x0804  read 0x0900  ignored' "$work/both.out" &&
         grep -q '^40 match, 0 differ, 0 missing, 0 extra, 2 ignored$' "$work/both.out" ||
         fail "$(cat "$work/both.out")"
@@ -169,12 +169,15 @@ ignore)
     ;;
 
 first_frame)
-    # Frame length for the rate (line rate / fps) and the host's first
-    # exposure, half the longest integration time (frame length - 2).
-    # In WDR 0x3012 ends at the short exposure, written after the long one.
-    for entry in "--size 1920x1080 --fps 25|0x0622|0x0310" \
-        "--size 2048x1536 --fps 20|0x0A05|0x0501" \
-        "--size 1920x1080 --fps 30 --wdr 2to1-half|0x051D|0x0028"; do
+    # The frame length for the rate (line rate / fps), and the exposure the
+    # start-up left (integration time times both gains), which the host's AE
+    # holds before it has measured anything: its integration time first, then
+    # the gains. 1080p leaves 1300 lines at 1x; 1536p 635 lines at 1.25x
+    # digital gain, 793 lines at 1x. In WDR 0x3012 ends at the short exposure
+    # (a sixteenth of the long one), written after the long one.
+    for entry in "--size 1920x1080 --fps 25|0x0622|0x0514" \
+        "--size 2048x1536 --fps 20|0x0A05|0x0319" \
+        "--size 1920x1080 --fps 30 --wdr 2to1-half|0x051D|0x0051"; do
         options=${entry%%|*}
         rest=${entry#*|}
         rm -f "$work/board.state"

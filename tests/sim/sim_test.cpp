@@ -141,6 +141,58 @@ TEST_F(SimTest, ExposureSettlesAfterASceneStep) {
     }
 }
 
+// The loop starts from the exposure the start-up left on the sensor, the one
+// frame 0 is taken with: its first step corrects that picture, which then
+// reaches the target band within a few frames and is never clipped on the way.
+TEST_F(SimTest, ExposureStartsFromWhatTheStartUpLeft) {
+    enum class First { kDown, kUp, kHolds };
+    struct Case {
+        const char *args;
+        First first;
+    };
+    const Case cases[] = {
+        // 1300 lines at 1 fps: far more than 100 lux needs.
+        {"--fps 1 --scene const:100", First::kDown},
+        {"--fps 1 --scene const:100 --wdr 2to1-half", First::kDown},
+        {"--scene const:20", First::kUp},
+        // The start-up leaves 635 lines and 1.25x digital gain, just right
+        // for this scene: the loop keeps the level, though it splits the
+        // exposure anew.
+        {"--size 2048x1536 --fps 25 --scene const:127", First::kHolds},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result result =
+            Run(std::string(c.args) + " --frames 8 --csv '" + Path("start.csv") + "'");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const Csv csv(ReadFile(Path("start.csv")));
+        ASSERT_EQ(csv.rows.size(), 8u);
+        const double before = csv.Number(0, "brightness");
+        const double after = csv.Number(1, "brightness");
+        switch (c.first) {
+            case First::kDown:
+                EXPECT_GT(before, 1.2 * 118);
+                EXPECT_LT(csv.Number(1, "int_time"), csv.Number(0, "int_time"));
+                EXPECT_LT(after, before);
+                break;
+            case First::kUp:
+                EXPECT_LT(before, 0.8 * 118);
+                EXPECT_GT(after, before);
+                break;
+            case First::kHolds:
+                EXPECT_NEAR(before, 118, 1.0);
+                EXPECT_NEAR(after, before, 1.0);
+                break;
+        }
+        for (std::size_t frame = 1; frame < 8; ++frame) {
+            EXPECT_LT(csv.Number(frame, "brightness"), 254.0) << "frame " << frame;
+        }
+        for (std::size_t frame = 4; frame < 8; ++frame) {
+            EXPECT_NEAR(csv.Number(frame, "brightness"), 118, 0.1 * 118) << "frame " << frame;
+        }
+    }
+}
+
 // In the dark the loop lengthens the frame through the driver before it
 // leans on the gain.
 TEST_F(SimTest, LowLightLowersTheFrameRateDownToTheFloor) {

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+// One frame's decision of the host's AE algorithm, in the units of the AE
+// callbacks: what the AE decides and what the frame cycle hands the driver.
+#pragma once
+
+#include <cstdint>
+
+namespace ar0330::sim {
+
+struct AeDecision {
+    std::uint32_t intTime = 0;       // lines; the long exposure in WDR
+    std::uint32_t shortIntTime = 0;  // lines; the short exposure, WDR only
+    std::uint32_t again = 1024;      // analog gain asked of cmos_calc_again, 1024 = 1x
+    std::uint32_t dgain = 128;       // digital gain, 128 = 1x
+};
+
+}  // namespace ar0330::sim
