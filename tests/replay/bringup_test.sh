@@ -144,6 +144,15 @@ header)
     done
     grep -qF "the options name 2048x1536 at 25 fps, WDR mode none, sequence sensor_init_3M_1536p_mipi, first frame yes" \
         "$work/conflict.err" || fail "$(cat "$work/conflict.err")"
+    # The sequence, too, comes from the header: a _mipi capture compared
+    # without options matches, and without its header it does not.
+    rm -f "$work/board.state"
+    bring_up --size 2048x1536 --sequence sensor_init_3M_1536p_mipi
+    grep -qx '# sequence: sensor_init_3M_1536p_mipi' "$work/capture.txt" ||
+        fail "capture.txt lacks its sequence"
+    expect_status 0 run_sim --compare "$work/capture.txt" >/dev/null
+    grep -v '^# sequence: ' "$work/capture.txt" >"$work/no_sequence.txt"
+    expect_status 1 run_sim --compare "$work/no_sequence.txt" >/dev/null
     echo "header round trip: $(grep -c '^# [a-zA-Z ]*: ' "$work/capture.txt") lines;" \
         "conflict: $(cat "$work/conflict.err")"
     ;;
