@@ -20,9 +20,6 @@
 namespace ar0330::simcli {
 namespace {
 
-// Exposure ratio of the two WDR exposures, in 1/64: 16 to 1.
-constexpr std::uint32_t kWdrRatio = 16 * 64;
-
 std::string DescribeOperation(const sim::Operation &op, int hostFd) {
     char text[160];
     const char *who = op.fd >= 0 && op.fd == hostFd ? "host  " : "driver";
@@ -119,6 +116,7 @@ void Session::PrintHeader(const StartupCounts &startup) {
                  static_cast<double>(o_.fps), WdrModeName(o_.wdrMode));
     std::fprintf(out_, "  image mode   %u (%s)\n", static_cast<unsigned>(gu8SensorImageMode),
                  ImageModeName(gu8SensorImageMode));
+    PrintImageModeNote(out_, gu8SensorImageMode);
     std::fprintf(out_, "  window       %dx%d, columns %u-%u, rows %u-%u\n", window.Width(),
                  window.Height(), window.firstColumn, window.lastColumn, window.firstRow,
                  window.lastRow);

@@ -36,13 +36,18 @@ Parsed ParseHex(const std::string &token, std::uint16_t &value) {
 
 }  // namespace
 
+bool ParseHexWord(const std::string &token, std::uint16_t &value) {
+    return ParseHex(token, value) == Parsed::kOk;
+}
+
 std::string CaptureLine(std::uint16_t address, std::uint16_t value) {
     char line[16];
     std::snprintf(line, sizeof line, "0x%04X 0x%04X", address, value);
     return line;
 }
 
-bool ReadCapture(const std::string &path, Capture &capture, std::string &error) {
+bool ReadCapture(const std::string &path, Capture &capture, std::string &error,
+                 std::vector<Comment> *comments) {
     capture.clear();
     std::ifstream in(path);
     if (!in) {
@@ -57,6 +62,9 @@ bool ReadCapture(const std::string &path, Capture &capture, std::string &error) 
         ++number;
         const std::string where = path + ":" + std::to_string(number) + ": ";
         const std::size_t hash = line.find('#');
+        if (comments != nullptr && hash != std::string::npos) {
+            comments->push_back({number, line.substr(hash + 1)});
+        }
         std::istringstream fields(line.substr(0, hash));
         std::string tokens[3];
         int count = 0;

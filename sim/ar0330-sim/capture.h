@@ -7,15 +7,28 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ar0330::simcli {
 
 using Capture = std::map<std::uint16_t, std::uint16_t>;
 
+// The text behind '#' on a line, with the line's number.
+struct Comment {
+    int line = 0;
+    std::string text;
+};
+
 // False with a one-line reason naming the file (and the line) for a missing
 // or unreadable file, an unreadable line, an address or value above 0xFFFF or
-// a register given twice; `capture` is then left empty.
-bool ReadCapture(const std::string &path, Capture &capture, std::string &error);
+// a register given twice; `capture` is then left empty. The comments go to
+// `comments` when given.
+bool ReadCapture(const std::string &path, Capture &capture, std::string &error,
+                 std::vector<Comment> *comments = nullptr);
+
+// One 16-bit word in hex, "0x" optional; false for anything else.
+bool ParseHexWord(const std::string &token, std::uint16_t &value);
 
 std::string CaptureLine(std::uint16_t address, std::uint16_t value);
 

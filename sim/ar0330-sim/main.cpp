@@ -6,6 +6,7 @@
 #include <string>
 
 #include "camera_session.h"
+#include "decode.h"
 #include "defaults_view.h"
 #include "driver_setup.h"
 #include "options.h"
@@ -30,6 +31,9 @@ int main(int argc, char **argv) {
     }
     if (!options->comparePath.empty()) {
         return ar0330::simcli::RunCompare(*options);
+    }
+    if (!options->decodePath.empty()) {
+        return ar0330::simcli::RunDecode(*options);
     }
     if (options->DefaultsView()) {
         return ar0330::simcli::RunDefaults(*options);

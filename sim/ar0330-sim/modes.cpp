@@ -4,17 +4,46 @@
 #include "ar0330/types.h"
 
 namespace ar0330::simcli {
+namespace {
+
+struct ImageModeText {
+    unsigned mode;
+    const char *name;  // as the driver's messages name it
+    const char *note;  // what the name does not say, or null
+};
+constexpr ImageModeText kImageModeTexts[] = {
+    {IMAGE_MODE_2M_1080P, "2M 1080p", nullptr},
+    {IMAGE_MODE_3M_1536P, "3M 1536p", nullptr},
+    {IMAGE_MODE_3M_1296P, "3M 1296p",
+     "starts the 2048x1536 window of image mode 2; the AE uses the 1080p line rate of image "
+     "mode 1"},
+};
+
+const ImageModeText *FindText(unsigned mode) {
+    for (const ImageModeText &text : kImageModeTexts) {
+        if (text.mode == mode) {
+            return &text;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 const char *ImageModeName(unsigned mode) {
-    switch (mode) {
-        case IMAGE_MODE_2M_1080P:
-            return "2M 1080p";
-        case IMAGE_MODE_3M_1536P:
-            return "3M 1536p";
-        case IMAGE_MODE_3M_1296P:
-            return "3M 1296p";
+    const ImageModeText *text = FindText(mode);
+    return text != nullptr ? text->name : "?";
+}
+
+const char *ImageModeNote(unsigned mode) {
+    const ImageModeText *text = FindText(mode);
+    return text != nullptr ? text->note : nullptr;
+}
+
+void PrintImageModeNote(std::FILE *out, unsigned mode) {
+    if (const char *note = ImageModeNote(mode)) {
+        std::fprintf(out, "  note         %s\n", note);
     }
-    return "?";
 }
 
 const char *WdrModeName(std::uint32_t mode) {

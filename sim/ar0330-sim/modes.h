@@ -3,10 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace ar0330::simcli {
 
 const char *ImageModeName(unsigned mode);
+// What an image mode does that its name does not say, or null.
+const char *ImageModeNote(unsigned mode);
+// The note as a line of the simulator's summary, when there is one.
+void PrintImageModeNote(std::FILE *out, unsigned mode);
 const char *WdrModeName(std::uint32_t mode);
 bool IsWdr(std::uint32_t mode);
 

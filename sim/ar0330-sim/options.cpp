@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "ar0330/ar0330.h"
+#include "capture.h"
 #include "modes.h"
 
 namespace ar0330::simcli {
@@ -27,6 +29,8 @@ constexpr NamedSequence kSequences[] = {
     {"sensor_init_3M_1536p_mipi", sensor_init_3M_1536p_mipi},
     {"sensor_init_3M_1296p_mipi", sensor_init_3M_1296p_mipi},
 };
+
+}  // namespace
 
 bool ParseInt(const std::string &text, long low, long high, int &value) {
     if (text.empty()) {
@@ -67,15 +71,59 @@ bool ParseFps(const std::string &text, float &fps) {
     return *end == '\0' && std::isfinite(fps) && fps >= kLowestFps && fps <= kHighestFps;
 }
 
+struct WdrOption {
+    const char *name;
+    std::uint32_t mode;
+};
+constexpr WdrOption kWdrOptions[] = {
+    {"none", WDR_MODE_NONE},
+    {"2to1-half", WDR_MODE_2TO1_HALF_RATE_FRAME},
+    {"2to1-full", WDR_MODE_2TO1_FULL_RATE_FRAME},
+};
+
 bool ParseWdr(const std::string &text, std::uint32_t &mode) {
-    if (text == "none") {
-        mode = 0;
-    } else if (text == "2to1-half") {
-        mode = 3;
-    } else if (text == "2to1-full") {
-        mode = 4;
-    } else {
-        return false;
+    for (const WdrOption &option : kWdrOptions) {
+        if (text == option.name) {
+            mode = option.mode;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char *WdrOptionName(std::uint32_t mode) {
+    for (const WdrOption &option : kWdrOptions) {
+        if (option.mode == mode) {
+            return option.name;
+        }
+    }
+    return "?";
+}
+
+const char *FindSequence(const std::string &name, void (**run)(void)) {
+    for (const NamedSequence &sequence : kSequences) {
+        if (name == sequence.name) {
+            *run = sequence.run;
+            return sequence.name;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// ADDR[,ADDR...], each in hex ("0x" optional), none twice.
+bool ParseAddressList(const std::string &text, std::vector<std::uint16_t> &addresses) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        std::uint16_t address = 0;
+        if (!ParseHexWord(text.substr(start, comma - start), address) ||
+            std::find(addresses.begin(), addresses.end(), address) != addresses.end()) {
+            return false;
+        }
+        addresses.push_back(address);
+        start = comma + 1;
     }
     return true;
 }
@@ -93,8 +141,11 @@ enum Mode : unsigned {
     kReplay = 1u << 2,      // --i2ctransfer
     kReadBack = 1u << 3,    // --expect
     kCompare = 1u << 4,     // --compare
+    kDecode = 1u << 5,      // --decode
 };
-constexpr unsigned kEveryMode = kFrameLoop | kTuningView | kReplay | kReadBack | kCompare;
+constexpr unsigned kEveryMode = kFrameLoop | kTuningView | kReplay | kReadBack | kCompare | kDecode;
+// The bring-up steps, which run a start-up sequence and the host's first frame.
+constexpr unsigned kBringUp = kReplay | kReadBack | kCompare;
 // The modes that start the sensor (the tuning view stops before it).
 constexpr unsigned kStarting = kFrameLoop | kReplay | kReadBack | kCompare;
 
@@ -119,11 +170,13 @@ constexpr OptionRow kOptionTable[] = {
     {"--help", nullptr, "", kEveryMode, 0,
      [](Options &o, const std::string &) { return o.help = true; }},
     {"--size", "size", " (the driver takes up to 2048x1536, or 2304x1296)", kEveryMode, 0,
-     [](Options &o, const std::string &v) { return ParseSize(v, o.width, o.height); }},
+     [](Options &o, const std::string &v) {
+         return o.sizeGiven = ParseSize(v, o.width, o.height);
+     }},
     {"--fps", "frame rate", " (1 to 30)", kEveryMode, 0,
-     [](Options &o, const std::string &v) { return ParseFps(v, o.fps); }},
+     [](Options &o, const std::string &v) { return o.fpsGiven = ParseFps(v, o.fps); }},
     {"--wdr", "WDR mode", " (none, 2to1-half or 2to1-full)", kEveryMode, 0,
-     [](Options &o, const std::string &v) { return ParseWdr(v, o.wdrMode); }},
+     [](Options &o, const std::string &v) { return o.wdrGiven = ParseWdr(v, o.wdrMode); }},
     {"--min-fps", "frame rate", " (1 to 30)", kFrameLoop, 0,
      [](Options &o, const std::string &v) { return ParseFps(v, o.minFps); }},
     {"--frames", "frame count", " (1 to 100000)", kFrameLoop, 0,
@@ -158,17 +211,16 @@ constexpr OptionRow kOptionTable[] = {
      [](Options &o, const std::string &v) { return SetFile(o.comparePath, v); }},
     {"--i2c-bus", "bus number", " (0 to 255)", kReplay | kReadBack, 0,
      [](Options &o, const std::string &v) { return ParseInt(v, 0, 255, o.i2cBus); }},
-    {"--sequence", "start-up sequence", "", kReplay, 0,
+    {"--sequence", "start-up sequence", "", kBringUp, 0,
      [](Options &o, const std::string &v) {
-         for (const NamedSequence &sequence : kSequences) {
-             if (v == sequence.name) {
-                 o.sequenceName = sequence.name;
-                 o.sequence = sequence.run;
-                 return true;
-             }
-         }
-         return false;
+         return (o.sequenceName = FindSequence(v, &o.sequence)) != nullptr;
      }},
+    {"--start-up-only", nullptr, "", kBringUp, 0,
+     [](Options &o, const std::string &) { return o.startUpOnly = true; }},
+    {"--ignore", "register list", " (ADDR[,ADDR...], each once)", kCompare, 0,
+     [](Options &o, const std::string &v) { return ParseAddressList(v, o.ignore); }},
+    {"--decode", "file name", "", kDecode, kDecode,
+     [](Options &o, const std::string &v) { return SetFile(o.decodePath, v); }},
 };
 
 const OptionRow *FindOption(const std::string &name) {
@@ -222,19 +274,36 @@ The tuning view, instead of the frame loop (the three combine):
                        draw the tone curves of the chosen mode
 
 Bringing up a board, each instead of the frame loop:
-  --i2ctransfer        print the start-up sequence as a shell script of
-                         i2ctransfer commands for a real board
-  --sequence NAME      with --i2ctransfer: print this exported start-up sequence
-                         instead of the one sensor_init runs, for example
-                         sensor_init_3M_1296p_mipi
+  --i2ctransfer        print the start-up sequence, then the host's first frame
+                         (the sync-table writes for the frame rate and the first
+                         exposure), as a shell script of i2ctransfer commands for
+                         a real board; the script first checks that 0x3000 reads
+                         the AR0330's version, 0x2604
   --expect             print a shell script that reads back with i2ctransfer every
-                         register the start-up leaves set and prints a capture
-                         (the value the driver meant in a comment)
+                         register the start-up and the first frame leave set and
+                         prints a capture (the value the driver meant in a
+                         comment)
+  --compare FILE       compare a capture with the registers the start-up and the
+                         first frame leave set, for the request in the capture's
+                         header where the options name none: exit 0 when every
+                         one of them matches (registers the capture holds beyond
+                         them are listed), 1 when any differs or is missing, 2
+                         for a bad capture file or one taken for another request
+  --sequence NAME      with --i2ctransfer, --expect or --compare: this exported
+                         start-up sequence instead of the one sensor_init runs,
+                         for example sensor_init_3M_1296p_mipi
+  --start-up-only      with --i2ctransfer, --expect or --compare: leave out the
+                         host's first frame
   --i2c-bus N          with --i2ctransfer or --expect: the bus number in the
                          commands, 0 to 255 (default 0)
-  --compare FILE       compare a capture with the registers the start-up leaves
-                         set: exit 0 when all match, 1 when any differs, is
-                         missing or is extra, 2 for a bad capture file
+  --ignore ADDR[,ADDR...]
+                       with --compare: leave out these registers (a board changes
+                         them by itself), each once; the report lists them
+
+Explaining a capture, instead of the frame loop:
+  --decode FILE        explain a capture or a state file: window, frame and line
+                         length, integration time, gains, reset and streaming,
+                         and every other register as it is
 
 An option given for a run it does not serve is refused. FILE may be "-" for
 standard output; a device, a FIFO or /dev/stdout is written in place, a symlink's
@@ -244,15 +313,28 @@ Bus mapping for --i2ctransfer: the driver selects device 0x20, the sensor's 8-bi
 write address; i2ctransfer takes the 7-bit address 0x10. Each register write becomes
 one 4-byte message, register address then value, most significant byte first as
 the sensor expects on the wire (the driver hands its bus driver the same bytes low
-byte first), and each pause a sleep:
+byte first), and each pause a sleep, of whole seconds rounded up where sleep
+takes no fractions:
   0x301A = 0x0001  ->  i2ctransfer -y 0 w4@0x10 0x30 0x1a 0x00 0x01
 A read-back (--expect) writes the 2-byte register address and reads 2 bytes, the
 value most significant byte first:
   i2ctransfer -y 0 w2@0x10 0x30 0x1a r2   ->  0x10 0xd8
 
-Capture format (--expect prints it, --compare reads it): one register a line,
-"0xADDR 0xVALUE", four hex digits each, for example "0x301A 0x10D8"; blank lines
-and text behind '#' are ignored.
+Capture format (--expect prints it, --compare and --decode read it): one register
+a line, "0xADDR 0xVALUE", four hex digits each, for example "0x301A 0x10D8"; blank
+lines and text behind '#' are ignored, except the header lines "# size: WxH",
+"# frame rate: RATE fps", "# WDR mode: MODE", "# sequence: NAME" and
+"# first frame: yes|no", which name the request it was taken for.
+
+Environment of the simulated platform, read by ar0330-sim and by any program run
+with the simulated bus library in LD_PRELOAD, such as the i2c-tools:
+  AR0330_SIM_STATE=FILE    keep the sensor's registers in FILE, in the capture
+                             format, so that they outlive the process and any
+                             number of processes share one sensor; a missing file
+                             is a powered-on sensor
+  AR0330_SIM_CHIP_VERSION=0xHHHH
+                           the chip version the sensor reports, in place of its
+                             own, to try a chip check
 
 Lines the driver prints are shown behind "[driver] ". Exit status: 0 on success,
 2 for bad options, sizes, modes, script or capture files (nothing is written

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scene.h"
 
@@ -19,6 +20,11 @@ struct Options {
     std::uint16_t width = 1920;
     std::uint16_t height = 1080;
     float fps = 30.0f;
+    // Which of the request's parts the command line named: a capture's
+    // header fills in the others.
+    bool sizeGiven = false;
+    bool fpsGiven = false;
+    bool wdrGiven = false;
     float minFps = 0.0f;  // 0: the frame rate stays at fps
     std::uint32_t wdrMode = 0;
     int frames = 60;
@@ -44,12 +50,29 @@ struct Options {
     std::string curvesPath;   // --plot-curves: draw the tone curves
     bool expect = false;      // --expect: print the read-back script
     std::string comparePath;  // --compare: check a capture
+    std::string decodePath;   // --decode: explain a capture or a state file
+    // --ignore: registers --compare leaves out, in the order given.
+    std::vector<std::uint16_t> ignore;
+    // --start-up-only: the scripts and the compare leave out the host's
+    // first frame.
+    bool startUpOnly = false;
     bool DefaultsView() const { return defaults || !jsonPath.empty() || !curvesPath.empty(); }
     // An output file is standard output ("-").
     bool OutputToStandardOutput() const {
         return csvPath == "-" || plotPath == "-" || jsonPath == "-" || curvesPath == "-";
     }
 };
+
+// Parts of the command line, for reading them back from a script's header.
+bool ParseInt(const std::string &text, long low, long high, int &value);
+bool ParseSize(const std::string &text, std::uint16_t &width, std::uint16_t &height);
+bool ParseFps(const std::string &text, float &fps);
+bool ParseWdr(const std::string &text, std::uint32_t &mode);
+// The --wdr name of a WDR mode.
+const char *WdrOptionName(std::uint32_t mode);
+// The exported start-up sequence of that name (and its function in `run`),
+// or null.
+const char *FindSequence(const std::string &name, void (**run)(void));
 
 // Parses argv; on failure returns nullopt and sets error to a one-line reason.
 std::optional<Options> ParseOptions(int argc, char **argv, std::string &error);

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "readback.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ar0330/ar0330.h"
 #include "capture.h"
 #include "driver_setup.h"
+#include "first_frame.h"
 #include "i2ctransfer.h"
+#include "made_for.h"
 #include "modes.h"
 #include "sim_bus.h"
 #include "sim_host.h"
@@ -16,16 +20,13 @@
 namespace ar0330::simcli {
 namespace {
 
-// Writing 0x301A with bit 0 set resets the sensor: every register returns to
-// its power-on value and the reset bit clears itself.
-constexpr std::uint16_t kResetRegister = 0x301A;
-constexpr std::uint16_t kSoftResetBit = 0x0001;
-
-// The driver's frames and pauses from a stretch of the bus log, as the sensor
-// sees them: register address and value, each sent low byte first.
-std::vector<ReplayStep> ReplayOf(const std::vector<sim::Operation> &log, std::size_t from) {
+// The driver's and the host's frames and pauses from a stretch of the bus
+// log, as the sensor sees them: register address and value, each sent low
+// byte first.
+std::vector<ReplayStep> ReplayOf(const std::vector<sim::Operation> &log, std::size_t from,
+                                 std::size_t to) {
     std::vector<ReplayStep> steps;
-    for (std::size_t i = from; i < log.size(); ++i) {
+    for (std::size_t i = from; i < to && i < log.size(); ++i) {
         const sim::Operation &op = log[i];
         if (op.op == sim::Op::kPause) {
             ReplayStep step;
@@ -43,26 +44,27 @@ std::vector<ReplayStep> ReplayOf(const std::vector<sim::Operation> &log, std::si
     return steps;
 }
 
-// What the start-up leaves set: the last value written to each register
-// since the last soft reset.
-Capture LeftSet(const std::vector<ReplayStep> &steps) {
+// What the start-up and the first frame leave set on the chip since the last
+// soft reset.
+Capture LeftSet(const std::vector<ReplayStep> &startUp, const std::vector<ReplayStep> &firstFrame) {
+    std::vector<sim::RegisterWrite> writes;
+    for (const std::vector<ReplayStep> *steps : {&startUp, &firstFrame}) {
+        for (const ReplayStep &step : *steps) {
+            if (!step.pause) {
+                writes.push_back({step.reg, step.value});
+            }
+        }
+    }
     Capture registers;
-    for (const ReplayStep &step : steps) {
-        if (step.pause) {
-            continue;
-        }
-        if (step.reg == kResetRegister && (step.value & kSoftResetBit) != 0) {
-            registers.clear();
-            registers[step.reg] = static_cast<std::uint16_t>(step.value & ~kSoftResetBit);
-        } else {
-            registers[step.reg] = step.value;
-        }
+    for (const sim::RegisterWrite &reg : sim::chip::LeftSetBy(writes)) {
+        registers[reg.address] = reg.value;
     }
     return registers;
 }
 
-// The driver configured and started on the simulated bus, its output held in
-// the scratch file until the caller drains it.
+// The driver configured and started on the simulated bus, followed by the
+// host's first frame unless the options leave it out; the driver's output is
+// held in the scratch file until the caller drains it.
 class StartedSensor {
   public:
     // `prefix` set: the output is a shell script and the driver's lines
@@ -89,7 +91,15 @@ class StartedSensor {
         } else {
             sim::host().Sensor()->pfn_sensor_init();
         }
-        steps_ = ReplayOf(sim::bus().Log(), from);
+        const std::size_t frameFrom = sim::bus().LogSize();
+        if (!o.startUpOnly && !RunFirstFrame(o, host_, error)) {
+            driver_.Drain();
+            return ReportError(kExitFailed, error);
+        }
+        const std::vector<sim::Operation> log = sim::bus().Log();
+        startUp_ = ReplayOf(log, from, frameFrom);
+        firstFrame_ = ReplayOf(log, frameFrom, log.size());
+        madeFor_ = MadeForOf(o, gu8SensorImageMode);
         return kExitOk;
     }
     // Passes on the driver's lines, stops the sensor and unregisters.
@@ -100,12 +110,17 @@ class StartedSensor {
         return code == kExitOk ? kExitOk : ReportError(code, error);
     }
     std::FILE *out() const { return driver_.out(); }
-    const std::vector<ReplayStep> &steps() const { return steps_; }
+    const std::vector<ReplayStep> &startUp() const { return startUp_; }
+    const std::vector<ReplayStep> &firstFrame() const { return firstFrame_; }
+    Capture LeftSet() const { return simcli::LeftSet(startUp_, firstFrame_); }
+    const MadeFor &madeFor() const { return madeFor_; }
 
   private:
     DriverOutput driver_;
     HostSide host_;
-    std::vector<ReplayStep> steps_;
+    std::vector<ReplayStep> startUp_;
+    std::vector<ReplayStep> firstFrame_;
+    MadeFor madeFor_;
 };
 
 std::string ModeText(const Options &o) {
@@ -116,6 +131,10 @@ std::string ModeText(const Options &o) {
     return text;
 }
 
+Board BoardOf(const Options &o) {
+    return Board{o.i2cBus, sensor_i2c_addr, sim::chip::kChipVersion, sim::chip::kChipVersionValue};
+}
+
 }  // namespace
 
 int RunI2cTransfer(const Options &o) {
@@ -124,16 +143,11 @@ int RunI2cTransfer(const Options &o) {
     if (code != kExitOk) {
         return code;
     }
-    char title[128];
-    if (o.sequence != nullptr) {
-        std::snprintf(title, sizeof title, "AR0330 start-up %s, replayed on /dev/i2c-%d",
-                      o.sequenceName, o.i2cBus);
-    } else {
-        std::snprintf(
-            title, sizeof title, "AR0330 start-up for image mode %u (%s), replayed on /dev/i2c-%d",
-            static_cast<unsigned>(gu8SensorImageMode), ImageModeName(gu8SensorImageMode), o.i2cBus);
-    }
-    std::fputs(I2cTransferScript(sensor.steps(), o.i2cBus, sensor_i2c_addr, title).c_str(),
+    const std::string head = "# AR0330 start-up for " + ModeText(o) + ", replayed on /dev/i2c-" +
+                             std::to_string(o.i2cBus) + "\n" + MadeForLines(sensor.madeFor());
+    const Board board = BoardOf(o);
+    std::fputs(ScriptStart(board, head).c_str(), sensor.out());
+    std::fputs(I2cTransferScript(board, sensor.startUp(), sensor.firstFrame()).c_str(),
                sensor.out());
     return sensor.Stop();
 }
@@ -144,18 +158,24 @@ int RunExpect(const Options &o) {
     if (code != kExitOk) {
         return code;
     }
-    const std::string title =
-        "AR0330 read-back for " + ModeText(o) + ", from /dev/i2c-" + std::to_string(o.i2cBus);
-    std::fputs(ReadBackScript(LeftSet(sensor.steps()), o.i2cBus, sensor_i2c_addr, title).c_str(),
-               sensor.out());
+    const std::string head = "# AR0330 read-back for " + ModeText(o) + ", from /dev/i2c-" +
+                             std::to_string(o.i2cBus) + "\n" + MadeForLines(sensor.madeFor());
+    const Board board = BoardOf(o);
+    std::fputs(ScriptStart(board, head).c_str(), sensor.out());
+    std::fputs(ReadBackScript(board, sensor.LeftSet(), head).c_str(), sensor.out());
     return sensor.Stop();
 }
 
-int RunCompare(const Options &o) {
+int RunCompare(const Options &options) {
     // A bad capture is refused before the platform is touched.
     Capture capture;
+    std::vector<Comment> comments;
     std::string error;
-    if (!ReadCapture(o.comparePath, capture, error)) {
+    if (!ReadCapture(options.comparePath, capture, error, &comments)) {
+        return ReportError(kExitBadArguments, error);
+    }
+    Options o = options;
+    if (!TakeCaptureHeader(o.comparePath, comments, o, error)) {
         return ReportError(kExitBadArguments, error);
     }
     StartedSensor sensor;
@@ -163,43 +183,67 @@ int RunCompare(const Options &o) {
     if (code != kExitOk) {
         return code;
     }
-    const Capture meant = LeftSet(sensor.steps());
+    const Capture meant = sensor.LeftSet();
     code = sensor.Stop();
     if (code != kExitOk) {
         return code;
     }
 
     std::FILE *out = sensor.out();
-    std::fprintf(out, "AR0330 start-up of %s: %zu registers set, '%s' holds %zu\n",
-                 ModeText(o).c_str(), meant.size(), o.comparePath.c_str(), capture.size());
+    std::fprintf(out, "AR0330 %s of %s, at %s fps: %zu registers set, '%s' holds %zu\n",
+                 o.startUpOnly ? "start-up" : "start-up and first frame", ModeText(o).c_str(),
+                 FpsText(o.fps).c_str(), meant.size(), o.comparePath.c_str(), capture.size());
+    auto ignored = [&o](std::uint16_t reg) {
+        return std::find(o.ignore.begin(), o.ignore.end(), reg) != o.ignore.end();
+    };
     std::size_t matching = 0, differing = 0, missing = 0, extra = 0;
     auto m = meant.begin();
     auto c = capture.begin();
     while (m != meant.end() || c != capture.end()) {
-        if (c == capture.end() || (m != meant.end() && m->first < c->first)) {
+        const bool onlyMeant = c == capture.end() || (m != meant.end() && m->first < c->first);
+        const bool onlyRead = !onlyMeant && (m == meant.end() || c->first < m->first);
+        const std::uint16_t reg = onlyMeant ? m->first : c->first;
+        if (ignored(reg)) {
+            // Listed below with the others left out.
+        } else if (onlyMeant) {
             std::fprintf(out, "  0x%04X  meant 0x%04X  missing\n", m->first, m->second);
             ++missing;
-            ++m;
-        } else if (m == meant.end() || c->first < m->first) {
+        } else if (onlyRead) {
             std::fprintf(out, "  0x%04X               read 0x%04X  extra\n", c->first, c->second);
             ++extra;
-            ++c;
+        } else if (m->second != c->second) {
+            std::fprintf(out, "  0x%04X  meant 0x%04X  read 0x%04X  differs\n", m->first, m->second,
+                         c->second);
+            ++differing;
         } else {
-            if (m->second != c->second) {
-                std::fprintf(out, "  0x%04X  meant 0x%04X  read 0x%04X  differs\n", m->first,
-                             m->second, c->second);
-                ++differing;
-            } else {
-                ++matching;
-            }
-            ++m;
-            ++c;
+            ++matching;
         }
+        m = onlyRead ? m : std::next(m);
+        c = onlyMeant ? c : std::next(c);
     }
-    std::fprintf(out, "%zu match, %zu differ, %zu missing, %zu extra\n", matching, differing,
-                 missing, extra);
+    for (const std::uint16_t reg : o.ignore) {
+        const auto mi = meant.find(reg);
+        const auto ci = capture.find(reg);
+        char meantText[16] = "-";
+        char readText[16] = "-";
+        if (mi != meant.end()) {
+            std::snprintf(meantText, sizeof meantText, "0x%04X", mi->second);
+        }
+        if (ci != capture.end()) {
+            std::snprintf(readText, sizeof readText, "0x%04X", ci->second);
+        }
+        std::fprintf(out, "  0x%04X  meant %-6s  read %-6s  ignored\n", reg, meantText, readText);
+    }
+    std::fprintf(out, "%zu match, %zu differ, %zu missing, %zu extra", matching, differing, missing,
+                 extra);
+    if (!o.ignore.empty()) {
+        std::fprintf(out, ", %zu ignored", o.ignore.size());
+    }
+    std::fputs("\n", out);
     std::fflush(out);
-    return differing + missing + extra == 0 ? kExitOk : kExitFailed;
+    // Registers the start-up leaves alone say nothing about it: a capture
+    // that only adds some still matches.
+    return differing + missing == 0 ? kExitOk : kExitFailed;
 }
 
 }  // namespace ar0330::simcli

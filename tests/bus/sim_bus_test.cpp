@@ -6,6 +6,7 @@
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -179,7 +180,8 @@ TEST_F(StandardInterfaceTest, TransfersMixWritesAndReadsMostSignificantByteFirst
     ASSERT_GE(OpenStandard(), 0);
     unsigned long functions = 0;
     EXPECT_EQ(ioctl(fd_, I2C_FUNCS, &functions), 0);
-    EXPECT_EQ(functions, static_cast<unsigned long>(I2C_FUNC_I2C));
+    // A plain I2C adapter: transfers, and the kernel's SMBus emulation on them.
+    EXPECT_EQ(functions, static_cast<unsigned long>(I2C_FUNC_I2C | I2C_FUNC_SMBUS_EMUL));
 
     // Values go to the addressed register and the ones after it.
     Bytes window = {0x30, 0x02, 0x00, 0x06, 0x00, 0x07};
@@ -258,8 +260,10 @@ TEST_F(StandardInterfaceTest, BadTransfersGetTheKernelsAnswer) {
         {"more than the limit", tooMany, EINVAL},
         {"null buffer", {{0x10, 0, 2, nullptr}}, EFAULT},
         {"too long", {{0x10, 0, 8193, two.data()}}, EINVAL},
-        {"zero length", {WriteMessage(0x10, empty)}, EOPNOTSUPP},
-        {"zero-length read", {WriteMessage(0x10, two), ReadMessage(0x10, empty)}, EOPNOTSUPP},
+        {"length sent by the device",
+         {{0x10, I2C_M_RD | I2C_M_RECV_LEN, 2, two.data()}},
+         EOPNOTSUPP},
+        {"zero length to another address", {WriteMessage(0x11, empty)}, ENXIO},
         {"8-bit address", {WriteMessage(0x20, write3012)}, ENXIO},
         {"10-bit address", {{0x10, I2C_M_TEN, 4, write3012.data()}}, ENXIO},
     };
@@ -275,6 +279,9 @@ TEST_F(StandardInterfaceTest, BadTransfersGetTheKernelsAnswer) {
     std::vector<i2c_msg> limit(I2C_RDWR_IOCTL_MAX_MSGS, WriteMessage(0x10, two));
     EXPECT_EQ(Transfer(limit), I2C_RDWR_IOCTL_MAX_MSGS);
     EXPECT_EQ(Bus().Writes().size(), 0u);
+    // A zero-length message is the address alone, which the sensor acknowledges.
+    EXPECT_EQ(Transfer({WriteMessage(0x10, empty)}), 1);
+    EXPECT_EQ(Transfer({WriteMessage(0x10, two), ReadMessage(0x10, empty)}), 2);
 
     EXPECT_EQ(ioctl(fd_, I2C_RDWR, nullptr), -1);
     EXPECT_EQ(errno, EFAULT);
@@ -302,10 +309,8 @@ TEST_F(StandardInterfaceTest, BadTransfersGetTheKernelsAnswer) {
     EXPECT_EQ(errno, EFAULT);
     EXPECT_EQ(write(fd_, none, 2), -1);
     EXPECT_EQ(errno, EFAULT);
-    EXPECT_EQ(read(fd_, buffer.data(), 0), -1);
-    EXPECT_EQ(errno, EOPNOTSUPP);
-    EXPECT_EQ(write(fd_, buffer.data(), 0), -1);
-    EXPECT_EQ(errno, EOPNOTSUPP);
+    EXPECT_EQ(read(fd_, buffer.data(), 0), 0);
+    EXPECT_EQ(write(fd_, buffer.data(), 0), 0);
     Bus().SetSensorMissing(true);
     EXPECT_EQ(Transfer({WriteMessage(0x10, write3012)}), -1);
     EXPECT_EQ(errno, ENXIO);
@@ -368,7 +373,7 @@ TEST_F(StateFileTest, TheSensorIsSavedAfterEveryWriteAndLoadedBack) {
 
     // Either case, blank lines and comments read; the file is written back
     // in its own form.
-    Put("# a capture\n0x3012 0x0abc\n\n  0x305e 0x100  # gain\n");
+    Put("# a capture\n0x3012 0x0abc\n\n  0x305e 0x0100  # gain\n");
     ASSERT_TRUE(Bus().UseStateFile(path_));
     EXPECT_EQ(Bus().IntegrationLines(), 0x0ABC);
     EXPECT_EQ(Bus().DigitalGain(), 0x0100);
@@ -393,6 +398,10 @@ TEST_F(StateFileTest, AFileThatDoesNotReadIsRefusedNamingItsLine) {
         {"3012 0x0001\n", ":1:"},
         {"0x3012 0x0001 0x0002\n", ":1:"},
         {"0x3012 0x0001\n0x3012 0x0002\n", ":2: register listed twice"},
+        {"0x305E 0x100\n", ":1:"},
+        {"0x305E 0x00100\n", ":1:"},
+        {"0x3012 0x0001\n0x3000 0x2604\n", ":2: a read-only register"},
+        {"0x301A 0x10D9\n", ":1: the reset bit"},
     };
     for (const auto &c : cases) {
         Put(c.text);
@@ -402,6 +411,97 @@ TEST_F(StateFileTest, AFileThatDoesNotReadIsRefusedNamingItsLine) {
         EXPECT_EQ(Bus().StateFile(), "");
         EXPECT_EQ(Bus().Register(0x3012), 0) << c.text;
     }
+}
+
+TEST_F(StateFileTest, ASaveNeverFollowsALinkAtATemporaryName) {
+    // Links at the old fixed name and at the first names this process would
+    // choose, all to one file that must stay as it is.
+    const std::string victim = path_ + ".victim";
+    std::ofstream(victim) << "precious\n";
+    std::vector<std::string> planted = {path_ + ".tmp"};
+    for (int i = 0; i < 4; ++i) {
+        planted.push_back(path_ + "." + std::to_string(getpid()) + "." + std::to_string(i) +
+                          ".tmp");
+    }
+    for (const std::string &link : planted) {
+        ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0) << link;
+    }
+    ASSERT_TRUE(Bus().UseStateFile(path_));
+    ASSERT_EQ(sensor_i2c_init(), 0);
+    sensor_write_register(0x3012, 0x0514);
+    EXPECT_EQ(Contents(), "0x3012 0x0514\n");
+    std::ifstream kept(victim);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "precious");
+    for (const std::string &link : planted) {
+        struct stat status {};
+        EXPECT_EQ(lstat(link.c_str(), &status), 0) << link;
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << link;
+        std::remove(link.c_str());
+    }
+    std::remove(victim.c_str());
+}
+
+TEST_F(StateFileTest, ASymlinkedStateKeepsItsLinkAndTheTargetsMode) {
+    const std::string target = path_ + ".target";
+    const std::string link = path_ + ".link";
+    // A relative link, to a file that is not there yet.
+    const std::string name = target.substr(target.rfind('/') + 1);
+    ASSERT_EQ(symlink(name.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(Bus().UseStateFile(link));
+    ASSERT_EQ(sensor_i2c_init(), 0);
+    sensor_write_register(0x3012, 0x0514);
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    sensor_write_register(0x3060, 0x0012);
+    struct stat status {};
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    std::ifstream file(target);
+    std::ostringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "0x3012 0x0514\n0x3060 0x0012\n");
+    std::remove(link.c_str());
+    std::remove(target.c_str());
+}
+
+TEST_F(StateFileTest, ASaveThatFailsFailsTheTransferWithOneLine) {
+    const std::string missing = path_ + ".folder/sensor.state";
+    ASSERT_TRUE(Bus().UseStateFile(missing));
+    ASSERT_GE(OpenDevice(), 0);
+    ASSERT_EQ(ioctl(fd_, I2C_SLAVE, 0x10UL), 0);
+    const std::uint8_t exposure[] = {0x30, 0x12, 0x05, 0x14};
+    testing::internal::CaptureStderr();
+    errno = 0;
+    EXPECT_EQ(write(fd_, exposure, 4), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ar0330 simulated bus: cannot save " + missing + ": No such file or directory\n");
+    // A transfer that only reads saves nothing and succeeds.
+    const std::uint8_t from3000[] = {0x30, 0x00};
+    std::uint8_t version[2] = {};
+    i2c_msg messages[] = {{0x10, 0, 2, const_cast<std::uint8_t *>(from3000)},
+                          {0x10, I2C_M_RD, 2, version}};
+    i2c_rdwr_ioctl_data transfer{messages, 2};
+    EXPECT_EQ(ioctl(fd_, I2C_RDWR, &transfer), 2);
+    EXPECT_EQ(version[0], 0x26);
+}
+
+TEST_F(StateFileTest, AFileThatDoesNotReadRefusesTheOpen) {
+    Put("0x3012 0x0001\n0x3012 0x0002\n");
+    // In use from before, then spoilt by something else.
+    std::remove(path_.c_str());
+    ASSERT_TRUE(Bus().UseStateFile(path_));
+    Put("0x3012 0x0001\n0x3012 0x0002\n");
+    testing::internal::CaptureStderr();
+    errno = 0;
+    EXPECT_EQ(open("/dev/i2c-0", O_RDWR), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ar0330 simulated bus: " + path_ + ":2: register listed twice\n");
+    EXPECT_EQ(Bus().OpenDescriptors(), 0u);
 }
 
 }  // namespace

@@ -66,10 +66,33 @@ replay_set() {
 # register written only once, whose two bytes differ.
 replay_swap_bytes() {
     awk 'NR == FNR { if ($1 == "i2ctransfer") count[$5 $6]++; next }
-         $1 == "sleep" { paused = 1 }
+         $1 == "pause" { paused = 1 }
          !done && paused && $1 == "i2ctransfer" && count[$5 $6] == 1 && $7 != $8 {
              t = $7; $7 = $8; $8 = t; done = 1
          }
          { print }
          END { if (!done) exit 1 }' "$1" "$1"
+}
+
+# replay_sleep_stub LOG whole|fractions: puts a sleep first on PATH that
+# sleeps no time but appends each duration it took to LOG: "whole" takes
+# whole seconds only and refuses anything else, as a minimal board's sleep
+# does; "fractions" takes decimal fractions too.
+replay_sleep_stub() {
+    case $2 in
+        whole) pattern='*[!0-9]*' ;;
+        fractions) pattern='*[!0-9.]*' ;;
+    esac
+    cat >"$REPLAY_BIN/sleep" <<STUB
+#!/bin/sh
+case "\$1" in
+    '' | $pattern)
+        echo "sleep: invalid number '\$1'" >&2
+        exit 1
+        ;;
+esac
+echo "\$1" >>'$1'
+STUB
+    chmod +x "$REPLAY_BIN/sleep"
+    : >"$1"
 }

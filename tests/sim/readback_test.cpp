@@ -56,7 +56,9 @@ class ReadBackTest : public SimTest {
   protected:
     // An i2ctransfer stand-in: checks the command has exactly the shape the
     // script must use and answers as the real tool prints a 2-byte read.
-    void InstallStandIn(const Registers &board) {
+    // The board's chip reads its version, 0x2604, at 0x3000.
+    void InstallStandIn(Registers board) {
+        board.emplace(0x3000, 0x2604);
         WriteText("board.txt", CaptureText(board));
         ASSERT_EQ(std::system(("mkdir '" + Path("bin") + "'").c_str()), 0);
         WriteText("bin/i2ctransfer",
@@ -114,8 +116,15 @@ TEST_F(ReadBackTest, ScriptReadsEveryRegisterTheStartUpLeavesSet) {
         std::istringstream in(expect.out);
         std::string line;
         std::smatch m;
+        int chipChecks = 0;
         while (std::getline(in, line)) {
             if (line.empty() || line[0] == '#' || line.find("i2ctransfer") == std::string::npos) {
+                continue;
+            }
+            // The chip check reads the version register before anything else.
+            if (line == "chip=$(i2ctransfer -y 0 w2@0x10 0x30 0x00 r2) || chip='no answer'") {
+                EXPECT_TRUE(meant.empty());
+                ++chipChecks;
                 continue;
             }
             ASSERT_TRUE(std::regex_match(line, m, command)) << line;
@@ -125,6 +134,7 @@ TEST_F(ReadBackTest, ScriptReadsEveryRegisterTheStartUpLeavesSet) {
         }
         const Result replay = Run(std::string("--i2ctransfer ") + mode);
         ASSERT_EQ(replay.exitCode, 0) << replay.err;
+        EXPECT_EQ(chipChecks, 1);
         EXPECT_EQ(meant, AfterReplay(replay.out));
         EXPECT_GT(meant.size(), 30u);
     }
@@ -141,7 +151,16 @@ TEST_F(ReadBackTest, ReadBackOfABoardComparesWithTheStartUp) {
     InstallStandIn(board);
     Result capture = ReadBack(mode);
     ASSERT_EQ(capture.exitCode, 0) << capture.err;
-    EXPECT_EQ(capture.out, CaptureText(board));
+    // The capture says what it was taken for.
+    EXPECT_EQ(capture.out,
+              "# AR0330 read-back for image mode 2 (3M 1536p), linear, from /dev/i2c-0\n"
+              "# size: 2048x1536\n"
+              "# frame rate: 25 fps\n"
+              "# WDR mode: none\n"
+              "# image mode: 2 (3M 1536p)\n"
+              "# sequence: sensor_init\n"
+              "# first frame: yes\n" +
+                  CaptureText(board));
     Result compare = Run("--compare '" + Path("capture.txt") + "' " + mode);
     EXPECT_EQ(compare.exitCode, 0) << compare.out << compare.err;
     EXPECT_NE(
@@ -185,6 +204,26 @@ TEST_F(ReadBackTest, CompareReportsMissingAndExtraRegisters) {
     EXPECT_EQ(Run("--compare '" + Path("capture.txt") + "' --wdr 2to1-half").exitCode, 1);
 }
 
+// Registers the start-up leaves alone say nothing about it: a capture that
+// holds every register as meant and only adds others matches (exit 0), and
+// the report lists what it added.
+TEST_F(ReadBackTest, CaptureThatOnlyAddsRegistersMatches) {
+    const std::string mode = "--size 2048x1536 --fps 25";
+    Registers capture =
+        AfterReplay(ReadFile(std::string(AR0330_SIM_EXPECTED_DIR) + "/startup_1536p.sh"));
+    const std::size_t meant = capture.size();
+    capture[0x3000] = 0x2604;
+    capture[0x3F00] = 0x0301;
+    WriteText("capture.txt", CaptureText(capture));
+    const Result result = Run("--compare '" + Path("capture.txt") + "' " + mode);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("  0x3000               read 0x2604  extra\n"), std::string::npos);
+    EXPECT_NE(result.out.find("  0x3F00               read 0x0301  extra\n"), std::string::npos);
+    EXPECT_NE(result.out.find(std::to_string(meant) + " match, 0 differ, 0 missing, 2 extra\n"),
+              std::string::npos)
+        << result.out;
+}
+
 TEST_F(ReadBackTest, BadCapturesGetOneLineNamingTheFileAndLine) {
     struct Case {
         const char *text;
@@ -215,8 +254,11 @@ TEST_F(ReadBackTest, BadCapturesGetOneLineNamingTheFileAndLine) {
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err,
               "ar0330-sim: cannot read '" + Path("none.txt") + "': No such file or directory\n");
-    for (const char *args : {"--compare", "--expect --size 4000x3000", "--expect --fps 0",
-                             "--expect --compare x.txt", "--expect --i2ctransfer"}) {
+    for (const char *args :
+         {"--compare", "--expect --size 4000x3000", "--expect --fps 0", "--expect --compare x.txt",
+          "--expect --i2ctransfer", "--ignore 0x3012 --expect", "--compare x.txt --ignore 0x10000",
+          "--compare x.txt --ignore 0x3012,0x3012", "--compare x.txt --ignore 0x3012,",
+          "--start-up-only", "--sequence sensor_init_3M_1536p_mipi --defaults"}) {
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2) << args;
         EXPECT_EQ(Lines(result.err), 1) << args << ": " << result.err;

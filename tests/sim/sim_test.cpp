@@ -75,8 +75,14 @@ TEST_F(SimTest, HelpDescribesTheOptionsAndTheBusMapping) {
                              "--plot-curves",
                              "--expect",
                              "--compare",
+                             "--ignore ADDR[,ADDR...]",
+                             "--start-up-only",
+                             "--decode FILE",
+                             "\"# first frame: yes|no\"",
                              "w2@0x10 0x30 0x1a r2",
-                             "\"0xADDR 0xVALUE\", four hex digits each"}) {
+                             "\"0xADDR 0xVALUE\", four hex digits each",
+                             "AR0330_SIM_STATE=FILE",
+                             "AR0330_SIM_CHIP_VERSION=0xHHHH"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
 }
@@ -224,6 +230,24 @@ TEST_F(SimTest, WdrHonoursTheFrameDelayOfTheSecondIntegrationTime) {
         EXPECT_LT(csv.Number(row, "short_int_time"), csv.Number(row, "int_time")) << row;
     }
     EXPECT_EQ(delayedWrites, 29);
+}
+
+// Image mode 3 keeps the driver's behaviour, and the summary says what it is.
+TEST_F(SimTest, NamesWhatImageModeThreeStarts) {
+    const Result mode3 = Run("--size 2304x1296 --frames 1");
+    ASSERT_EQ(mode3.exitCode, 0) << mode3.err;
+    EXPECT_NE(mode3.out.find("  image mode   3 (3M 1296p)\n"
+                             "  note         starts the 2048x1536 window of image mode 2; the AE "
+                             "uses the 1080p line rate of image mode 1\n"
+                             "  window       2048x1536, columns 134-2181, rows 6-1541\n"
+                             "  frame        1309 lines"),
+              std::string::npos)
+        << mode3.out;
+    for (const char *size : {"1920x1080", "2048x1536"}) {
+        const Result other = Run(std::string("--frames 1 --size ") + size);
+        ASSERT_EQ(other.exitCode, 0) << other.err;
+        EXPECT_EQ(other.out.find("  note "), std::string::npos) << other.out;
+    }
 }
 
 TEST_F(SimTest, PrintsTheStartUpAsI2cTransferCommands) {

@@ -1,9 +1,26 @@
 #!/bin/sh
 # [driver] linear mode
-# AR0330 start-up for image mode 2 (3M 1536p), replayed on /dev/i2c-0
+# AR0330 start-up for image mode 2 (3M 1536p), linear, replayed on /dev/i2c-0
+# size: 2048x1536
+# frame rate: 25 fps
+# WDR mode: none
+# image mode: 2 (3M 1536p)
+# sequence: sensor_init
+# first frame: yes
 set -e
+# The chip must be an AR0330: register 0x3000 holds its version, 0x2604.
+chip=$(i2ctransfer -y 0 w2@0x10 0x30 0x00 r2) || chip='no answer'
+if [ "$chip" != '0x26 0x04' ]; then
+    echo "$0: the chip at 0x10 on /dev/i2c-0 is not an AR0330: register 0x3000 reads $chip, not 0x26 0x04" >&2
+    exit 1
+fi
+if sleep 0.001 2>/dev/null; then
+    pause() { sleep "$1"; }
+else
+    pause() { sleep "$2"; }
+fi
 i2ctransfer -y 0 w4@0x10 0x30 0x1a 0x00 0x01
-sleep 0.100
+pause 0.100 1
 i2ctransfer -y 0 w4@0x10 0x30 0x1a 0x10 0xd8
 i2ctransfer -y 0 w4@0x10 0x30 0x2a 0x00 0x06
 i2ctransfer -y 0 w4@0x10 0x30 0x2c 0x00 0x01
@@ -46,4 +63,9 @@ i2ctransfer -y 0 w4@0x10 0x3e 0xda 0x88 0xbc
 i2ctransfer -y 0 w4@0x10 0x3e 0xdc 0xaa 0x63
 i2ctransfer -y 0 w4@0x10 0x30 0x5e 0x00 0xa0
 i2ctransfer -y 0 w4@0x10 0x30 0x1a 0x10 0xdc
+# The host's first frame: the sync-table entries it writes.
+i2ctransfer -y 0 w4@0x10 0x30 0x12 0x03 0x19
+i2ctransfer -y 0 w4@0x10 0x30 0x60 0x00 0x00
+i2ctransfer -y 0 w4@0x10 0x30 0x5e 0x00 0x80
+i2ctransfer -y 0 w4@0x10 0x30 0x0a 0x08 0x04
 # [driver] Aptina AR0330 sensor 3M-1536p 25fps DC init success!

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: MIT
+#include "made_for.h"
+
+#include <cstdio>
+
+#include "modes.h"
+
+namespace ar0330::simcli {
+namespace {
+
+constexpr char kSensorInit[] = "sensor_init";
+
+std::string SizeText(const MadeFor &m) {
+    return std::to_string(m.width) + "x" + std::to_string(m.height);
+}
+
+std::string SequenceText(const MadeFor &m) {
+    return m.sequence != nullptr ? m.sequence : kSensorInit;
+}
+
+std::string FirstFrameText(const MadeFor &m) {
+    return m.firstFrame ? "yes" : "no";
+}
+
+// One header line each; `read` takes the value back, false when it does not
+// read. The image mode is written only.
+struct Field {
+    const char *key;
+    std::string (*write)(const MadeFor &);
+    bool (*read)(const std::string &value, MadeFor &m);
+};
+
+const Field kFields[] = {
+    {"size", SizeText,
+     [](const std::string &v, MadeFor &m) { return ParseSize(v, m.width, m.height); }},
+    {"frame rate", [](const MadeFor &m) { return FpsText(m.fps) + " fps"; },
+     [](const std::string &v, MadeFor &m) {
+         const std::size_t unit = v.rfind(" fps");
+         // Within the frame rates the driver takes, 1 to 30.
+         return unit != std::string::npos && unit + 4 == v.size() &&
+                ParseFps(v.substr(0, unit), m.fps) && m.fps >= 1.0f && m.fps <= 30.0f;
+     }},
+    {"WDR mode", [](const MadeFor &m) { return std::string(WdrOptionName(m.wdrMode)); },
+     [](const std::string &v, MadeFor &m) { return ParseWdr(v, m.wdrMode); }},
+    {"image mode",
+     [](const MadeFor &m) {
+         return std::to_string(m.imageMode) + " (" + ImageModeName(m.imageMode) + ")";
+     },
+     nullptr},
+    {"sequence", SequenceText,
+     [](const std::string &v, MadeFor &m) {
+         void (*run)(void) = nullptr;
+         m.sequence = v == kSensorInit ? nullptr : FindSequence(v, &run);
+         return v == kSensorInit || m.sequence != nullptr;
+     }},
+    {"first frame", FirstFrameText,
+     [](const std::string &v, MadeFor &m) {
+         m.firstFrame = v == "yes";
+         return v == "yes" || v == "no";
+     }},
+};
+
+std::string Describe(const MadeFor &m) {
+    return SizeText(m) + " at " + FpsText(m.fps) + " fps, WDR mode " + WdrOptionName(m.wdrMode) +
+           ", sequence " + SequenceText(m) + ", first frame " + FirstFrameText(m);
+}
+
+std::string Trim(const std::string &text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    const std::size_t last = text.find_last_not_of(" \t\r");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string FpsText(float fps) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(fps));
+    return text;
+}
+
+MadeFor MadeForOf(const Options &o, unsigned imageMode) {
+    return MadeFor{o.width, o.height, o.fps, o.wdrMode, imageMode, o.sequenceName, !o.startUpOnly};
+}
+
+std::string MadeForLines(const MadeFor &madeFor) {
+    std::string lines;
+    for (const Field &field : kFields) {
+        lines += std::string("# ") + field.key + ": " + field.write(madeFor) + "\n";
+    }
+    return lines;
+}
+
+bool ReadMadeFor(const std::string &path, const std::vector<Comment> &comments, MadeFor &madeFor,
+                 bool &found, std::string &error) {
+    found = false;
+    for (const Comment &comment : comments) {
+        const std::size_t colon = comment.text.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        const std::string key = Trim(comment.text.substr(0, colon));
+        const std::string value = Trim(comment.text.substr(colon + 1));
+        for (const Field &field : kFields) {
+            if (field.read == nullptr || key != field.key) {
+                continue;
+            }
+            if (!field.read(value, madeFor)) {
+                error = path + ":" + std::to_string(comment.line) + ": unreadable " + key + " '" +
+                        value + "' in the header";
+                return false;
+            }
+            found = true;
+        }
+    }
+    return true;
+}
+
+bool TakeMadeFor(const std::string &path, const MadeFor &madeFor, Options &o, std::string &error) {
+    // The request the options name, the header's where they name nothing.
+    MadeFor named = madeFor;
+    if (o.sizeGiven) {
+        named.width = o.width;
+        named.height = o.height;
+    }
+    named.fps = o.fpsGiven ? o.fps : named.fps;
+    named.wdrMode = o.wdrGiven ? o.wdrMode : named.wdrMode;
+    named.sequence = o.sequenceName != nullptr ? o.sequenceName : named.sequence;
+    named.firstFrame = o.startUpOnly ? false : named.firstFrame;
+    if (Describe(named) != Describe(madeFor)) {
+        error = "'" + path + "' was taken for " + Describe(madeFor) + "; the options name " +
+                Describe(named);
+        return false;
+    }
+    o.width = madeFor.width;
+    o.height = madeFor.height;
+    o.fps = madeFor.fps;
+    o.wdrMode = madeFor.wdrMode;
+    o.sequenceName = FindSequence(SequenceText(madeFor), &o.sequence);
+    o.startUpOnly = !madeFor.firstFrame;
+    return true;
+}
+
+bool TakeCaptureHeader(const std::string &path, const std::vector<Comment> &comments,
+                       Options &options, std::string &error) {
+    MadeFor madeFor = MadeForOf(options, 0);
+    bool found = false;
+    return ReadMadeFor(path, comments, madeFor, found, error) &&
+           (!found || TakeMadeFor(path, madeFor, options, error));
+}
+
+}  // namespace ar0330::simcli
