@@ -42,6 +42,7 @@ void Bus::Reset() {
         p.descriptorZero = false;
         p.observer = nullptr;
         p.pausedNs = 0;
+        p.said.clear();
     });
 }
 

@@ -54,7 +54,7 @@ int MoveToZero(int fd, Descriptor &d) {
 // its state file reads. Says why not.
 bool Ready(Platform &p, Operation &op) {
     if (!p.setupError.empty()) {
-        Say(p.setupError);
+        Say(p, p.setupError);
         Fill(op, -1, p.setupErrno);
         return false;
     }

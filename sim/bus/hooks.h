@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Between the C library's entry points (interpose.cpp) and the simulation
-// (sim_bus.cpp). Only fundamental types cross here, so the entry points can be
-// defined where no C library header declares, or renames, the functions.
+// (descriptors.cpp, pause.cpp). Only fundamental types cross here, so the
+// entry points can be defined where no C library header declares, or renames, the functions.
 #pragma once
 
 #include <cstddef>

@@ -24,9 +24,9 @@ bool ChipVersionFromEnvironment(std::uint16_t &version, std::string &error) {
 }
 
 // Passes `good` on, saying `error` when it is false.
-bool Said(bool good, const std::string &error) {
+bool Said(Platform &p, bool good, const std::string &error) {
     if (!good) {
-        Say(error);
+        Say(p, error);
     }
     return good;
 }
@@ -56,18 +56,25 @@ Platform &platform() {
     return *instance;
 }
 
-void Say(const std::string &line) {
-    std::fprintf(stderr, "ar0330 simulated bus: %s\n", line.c_str());
+void Say(Platform &p, const std::string &line) {
+    if (line != p.said) {
+        std::fprintf(stderr, "ar0330 simulated bus: %s\n", line.c_str());
+        p.said = line;
+    }
 }
 
 bool BeginTransfer(Platform &p, bool writes) {
     std::string error;
-    return !p.state.InUse() || Said(p.state.Begin(p.chip, writes, error), error);
+    return !p.state.InUse() || Said(p, p.state.Begin(p.chip, writes, error), error);
 }
 
 bool EndTransfer(Platform &p, bool wrote) {
     std::string error;
-    return !p.state.InUse() || Said(p.state.End(p.chip, wrote, error), error);
+    if (!p.state.InUse() || Said(p, p.state.End(p.chip, wrote, error), error)) {
+        p.said.clear();
+        return true;
+    }
+    return false;
 }
 
 void WriteRegister(Platform &p, std::uint16_t address, std::uint16_t value) {

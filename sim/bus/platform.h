@@ -49,6 +49,7 @@ struct Platform {
     // the bus says so and fails with `setupErrno`.
     std::string setupError;
     int setupErrno = 0;
+    std::string said;  // the last line said since a transfer went through
 
     std::vector<Descriptor> descriptors;
     std::vector<Operation> log;
@@ -84,7 +85,9 @@ bool EndTransfer(Platform &p, bool wrote);
 void WriteRegister(Platform &p, std::uint16_t address, std::uint16_t value);
 void WireWrite(Platform &p, const std::uint8_t *bytes, std::size_t length);
 
-// One line on standard error from the simulated bus.
-void Say(const std::string &line);
+// One line on standard error from the simulated bus. A line the same as the
+// last one said is not said again until a transfer has gone through: a
+// program that goes on after a failure hears of it once.
+void Say(Platform &p, const std::string &line);
 
 }  // namespace ar0330::sim

@@ -188,8 +188,8 @@ class Bus {
     // the register file at its power-on values, puts the device and the
     // sensor back and switches real sleeping, the observer and a pending
     // descriptor 0 off. Descriptors that are open stay open and keep their
-    // settings: they belong to the program. The state file stays in use; it
-    // is written at the next transfer that writes.
+    // settings: they belong to the program. The state file stays in use: the
+    // next transfer starts from what it holds.
     void Reset();
 
     // --- Platform set-up -------------------------------------------------

@@ -251,7 +251,13 @@ bool StateFile::Begin(chip::Chip &chip, bool exclusive, std::string &error) {
         error = "cannot lock " + Reason(folder);
         return false;
     }
-    if (lock_ >= 0 && flock(lock_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+    int locked = 0;
+    if (lock_ >= 0) {
+        do {
+            locked = flock(lock_, exclusive ? LOCK_EX : LOCK_SH);
+        } while (locked != 0 && errno == EINTR);
+    }
+    if (locked != 0) {
         error = "cannot lock " + Reason(folder);
         Unlock();
         return false;

@@ -477,6 +477,9 @@ TEST_F(StateFileTest, ASaveThatFailsFailsTheTransferWithOneLine) {
     errno = 0;
     EXPECT_EQ(write(fd_, exposure, 4), -1);
     EXPECT_EQ(errno, EIO);
+    // A program that goes on hears of it once.
+    EXPECT_EQ(write(fd_, exposure, 4), -1);
+    EXPECT_EQ(errno, EIO);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ar0330 simulated bus: cannot save " + missing + ": No such file or directory\n");
     // A transfer that only reads saves nothing and succeeds.

@@ -32,11 +32,16 @@ echo "i2cdetect -y 0: the sensor at 0x10 and nothing else"
 replay_exec "$state" i2cset -y 0 0x10 0x30 0x12 0x05 0x14 i
 got=$(replay_exec "$state" i2ctransfer -y 0 w2@0x10 0x30 0x12 r2)
 [ "$got" = "0x05 0x14" ] || fail "after i2cset, 0x3012 reads '$got'"
-# A word write goes low byte first: 0x30, 0x60, then 0x12 0x00 as the value.
-replay_exec "$state" i2cset -y 0 0x10 0x30 0x0060 w
-replay_exec "$state" i2cset -y 0 0x10 0x30 0x1260 w
+# A word write goes low byte first: the command and the word's low byte make
+# the address 0x3060, its high byte is half a value, dropped. Read back as a
+# word (the command alone, then two bytes from 0x3060), the value comes low
+# byte first too.
+replay_exec "$state" i2cset -y 0 0x10 0x30 0x60 0x00 0x12 i
+got=$(replay_exec "$state" i2cset -y -r 0 0x10 0x30 0xAB60 w 2>&1)
+[ "$got" = "Warning - data mismatch - wrote 0xab60, read back 0x1200" ] ||
+    fail "a word write and its read-back: '$got'"
 got=$(replay_exec "$state" i2ctransfer -y 0 w2@0x10 0x30 0x60 r2)
-[ "$got" = "0x00 0x00" ] || fail "a word write of one address byte and a value byte wrote '$got'"
+[ "$got" = "0x00 0x12" ] || fail "the word write changed 0x3060 to '$got'"
 echo "i2cset: block and word writes as the kernel sends them"
 
 # The chip version, and another chip at the address.
