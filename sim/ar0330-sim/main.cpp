@@ -19,6 +19,8 @@
 #include "script_file.h"
 #include "sim_bus.h"
 #include "sim_host.h"
+#include "vcd_writer.h"
+#include "wire_report.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -112,6 +114,7 @@ class Session {
     HostSide host_;
     std::vector<FrameRecord> records_;
     std::vector<std::uint32_t> script_;
+    BusTap tap_;  // --vcd: what goes on the bus
 };
 
 void Session::PrintHeader(const StartupCounts &startup) {
@@ -161,6 +164,9 @@ SensorExposure Session::Exposure() const {
 
 void Session::WriteDue(int exposure, std::vector<RegisterWrite> &written) {
     std::vector<SnsRegEntry> entries;
+    if (!o_.vcdPath.empty()) {
+        tap_.Exposure();
+    }
     cycle_.WriteDue(exposure, entries);
     for (const SnsRegEntry &entry : entries) {
         written.push_back({static_cast<std::uint16_t>(entry.u32Register),
@@ -249,9 +255,14 @@ int Session::Start(std::size_t &startupFrom, std::string &error) {
     cycle_.NoteWdrMode(o_.wdrMode);
     sim::Bus &bus = sim::bus();
     bus.SetRealSleep(o_.realtime);
-    if (o_.trace) {
+    if (o_.trace || !o_.vcdPath.empty()) {
         bus.SetObserver([this](const sim::Operation &op) {
-            std::fprintf(out_, "  %s\n", DescribeOperation(op, cycle_.BusFd()).c_str());
+            if (o_.trace) {
+                std::fprintf(out_, "  %s\n", DescribeOperation(op, cycle_.BusFd()).c_str());
+            }
+            if (!o_.vcdPath.empty()) {
+                tap_.Observe(op);
+            }
         });
     }
     startupFrom = bus.LogSize();
@@ -292,6 +303,13 @@ int Session::RunCamera() {
     }
     if (!o_.plotPath.empty() && !WritePlot(o_.plotPath, records_, title, error)) {
         return Fail(kExitFailed, error);
+    }
+    if (!o_.vcdPath.empty()) {
+        code = WriteVcd(o_.vcdPath, tap_, {o_.busHz, 2.0 * host_.aeDefault.u32HalfSecondLines},
+                        o_.vcdFault, error);
+        if (code != kExitOk) {
+            return Fail(code, error);
+        }
     }
     if (!records_.empty()) {
         const FrameRecord &last = records_.back();
@@ -338,6 +356,9 @@ int main(int argc, char **argv) {
     }
     if (!options->comparePath.empty()) {
         return ar0330::simcli::RunCompare(*options);
+    }
+    if (!options->wirePath.empty()) {
+        return ar0330::simcli::RunWire(*options);
     }
     if (options->DefaultsView()) {
         return ar0330::simcli::RunDefaults(*options);

@@ -79,6 +79,17 @@ bool ParseWindow(const std::string &text, PixelDetectWindow &window) {
            ParseInt(text.substr(colon + 1), 0, 1000000, window.to) && window.from < window.to;
 }
 
+// A rate in Hz with an optional k or M suffix: "10M", "2.5M", "400k".
+bool ParseRate(const std::string &text, double &rate) {
+    char *end = nullptr;
+    rate = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
+    if (end != nullptr && (*end == 'k' || *end == 'M')) {
+        rate *= *end == 'k' ? 1e3 : 1e6;
+        ++end;
+    }
+    return end != nullptr && *end == '\0' && std::isfinite(rate) && rate >= 1.0 && rate <= 1e12;
+}
+
 }  // namespace
 
 const char *UsageText() {
@@ -116,6 +127,23 @@ Options:
   --compare FILE       compare a capture with the registers the start-up leaves
                          set: exit 0 when all match, 1 when any differs, is
                          missing or is extra, 2 for a bad capture file
+  --wire FILE          check a capture of the sensor's bus, as sigrok's I2C decoder
+                         prints it (sigrok-cli ... -P i2c:scl=SCL:sda=SDA -A i2c
+                         --protocol-decoder-samplenum; FILE - for standard input),
+                         against the start-up and the host's frames of the chosen
+                         mode: exit 0 when all holds, 1 for findings, 2 for a bad
+                         file
+  --samplerate RATE    with --wire: the capture's sample rate in Hz, k or M
+                         suffix allowed (10M for a dump of --vcd)
+  --vcd FILE           write what the session puts on the sensor's bus, start-up
+                         and frames, as a Value Change Dump of SCL and SDA
+                         (100 ns a step, read at 10 MHz)
+  --bus-speed SPEED    with --vcd: the bus clock, 100k or 400k (default 100k)
+  --vcd-fault KIND[@N] with --vcd: put one fault on the wire: nack (the sensor
+                         refuses the last byte of transfer N), short-pause (pause
+                         N lasts half as long), value (transfer N's value
+                         inverted), drop (transfer N left out), outside (a write
+                         of the line length before transfer N); N counts from 0
   --csv FILE           write the per-frame figures as CSV
   --plot FILE.svg      draw scene, brightness, integration time and gain
   --defaults           print every default the driver hands the host, then stop
@@ -198,14 +226,39 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
         } else if (name == "--expect") {
             if (!flag(options.expect))
                 return std::nullopt;
-        } else if (name == "--json" || name == "--plot-curves" || name == "--compare") {
+        } else if (name == "--json" || name == "--plot-curves" || name == "--compare" ||
+                   name == "--wire" || name == "--vcd") {
             if (!takeValue())
                 return std::nullopt;
             if (value.empty())
                 return bad("file name");
             (name == "--json"          ? options.jsonPath
              : name == "--plot-curves" ? options.curvesPath
-                                       : options.comparePath) = value;
+             : name == "--compare"     ? options.comparePath
+             : name == "--wire"        ? options.wirePath
+                                       : options.vcdPath) = value;
+        } else if (name == "--samplerate") {
+            if (!takeValue())
+                return std::nullopt;
+            if (!ParseRate(value, options.sampleRate))
+                return bad("sample rate");
+        } else if (name == "--bus-speed") {
+            if (!takeValue())
+                return std::nullopt;
+            double hz = 0.0;
+            if (!ParseRate(value, hz) || (hz != 1e5 && hz != 4e5))
+                return bad("bus speed (100k or 400k)");
+            options.busHz = static_cast<std::uint32_t>(hz);
+            options.busSpeedGiven = true;
+        } else if (name == "--vcd-fault") {
+            if (!takeValue())
+                return std::nullopt;
+            if (options.vcdFault.kind != WireFaultKind::kNone) {
+                error = "--vcd-fault given twice: one fault a dump";
+                return std::nullopt;
+            }
+            if (!ParseWireFault(value, options.vcdFault))
+                return bad("fault");
         } else if (name == "--size") {
             if (!takeValue())
                 return std::nullopt;
@@ -290,8 +343,21 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
             return std::nullopt;
         }
     }
-    if (options.sequence != nullptr && !options.i2ctransfer) {
-        error = "--sequence needs --i2ctransfer";
+    if (options.sequence != nullptr && !options.i2ctransfer && options.wirePath.empty()) {
+        error = "--sequence needs --i2ctransfer or --wire";
+        return std::nullopt;
+    }
+    if (!options.wirePath.empty() && options.sampleRate == 0.0) {
+        error = "'" + options.wirePath + "': no sample rate: --wire needs --samplerate RATE";
+        return std::nullopt;
+    }
+    if (options.sampleRate != 0.0 && options.wirePath.empty()) {
+        error = "--samplerate needs --wire";
+        return std::nullopt;
+    }
+    if ((options.busSpeedGiven || options.vcdFault.kind != WireFaultKind::kNone) &&
+        options.vcdPath.empty()) {
+        error = std::string(options.busSpeedGiven ? "--bus-speed" : "--vcd-fault") + " needs --vcd";
         return std::nullopt;
     }
     if (options.minFps > options.fps) {
@@ -301,6 +367,8 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
     const char *modes[] = {options.i2ctransfer ? "--i2ctransfer" : nullptr,
                            options.expect ? "--expect" : nullptr,
                            options.comparePath.empty() ? nullptr : "--compare",
+                           options.wirePath.empty() ? nullptr : "--wire",
+                           options.vcdPath.empty() ? nullptr : "--vcd",
                            options.DefaultsView() ? "--defaults/--json/--plot-curves" : nullptr};
     const char *chosen = nullptr;
     for (const char *mode : modes) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scene.h"
+#include "wire_fault.h"
 
 namespace ar0330::simcli {
 
@@ -36,6 +37,11 @@ struct Options {
     void (*sequence)(void) = nullptr;
     std::string csvPath;
     std::string plotPath;
+    // --vcd: the session's bus as a Value Change Dump, at --bus-speed.
+    std::string vcdPath;
+    std::uint32_t busHz = 100000;
+    bool busSpeedGiven = false;
+    WireFault vcdFault;
     bool help = false;
 
     // One-shot modes: each runs on its own instead of the frame loop.
@@ -44,6 +50,8 @@ struct Options {
     std::string curvesPath;   // --plot-curves: draw the tone curves
     bool expect = false;      // --expect: print the read-back script
     std::string comparePath;  // --compare: check a capture
+    std::string wirePath;     // --wire: check a decoded bus capture
+    double sampleRate = 0.0;  // --samplerate: of that capture, in Hz
     bool DefaultsView() const { return defaults || !jsonPath.empty() || !curvesPath.empty(); }
 };
 

@@ -20,28 +20,6 @@ namespace {
 constexpr std::uint16_t kResetRegister = 0x301A;
 constexpr std::uint16_t kSoftResetBit = 0x0001;
 
-// The driver's frames and pauses from a stretch of the bus log, as the sensor
-// sees them: register address and value, each sent low byte first.
-std::vector<ReplayStep> ReplayOf(const std::vector<sim::Operation> &log, std::size_t from) {
-    std::vector<ReplayStep> steps;
-    for (std::size_t i = from; i < log.size(); ++i) {
-        const sim::Operation &op = log[i];
-        if (op.op == sim::Op::kPause) {
-            ReplayStep step;
-            step.pause = true;
-            step.pauseNs = static_cast<std::uint64_t>(op.seconds) * 1000000000u +
-                           static_cast<std::uint64_t>(op.nanoseconds);
-            steps.push_back(step);
-        } else if (op.op == sim::Op::kWrite && op.bytes.size() == 4) {
-            ReplayStep step;
-            step.reg = static_cast<std::uint16_t>(op.bytes[0] | op.bytes[1] << 8);
-            step.value = static_cast<std::uint16_t>(op.bytes[2] | op.bytes[3] << 8);
-            steps.push_back(step);
-        }
-    }
-    return steps;
-}
-
 // What the start-up leaves set: the last value written to each register
 // since the last soft reset.
 Capture LeftSet(const std::vector<ReplayStep> &steps) {
@@ -116,6 +94,26 @@ std::string ModeText(const Options &o) {
 }
 
 }  // namespace
+
+std::vector<ReplayStep> ReplayOf(const std::vector<sim::Operation> &log, std::size_t from) {
+    std::vector<ReplayStep> steps;
+    for (std::size_t i = from; i < log.size(); ++i) {
+        const sim::Operation &op = log[i];
+        if (op.op == sim::Op::kPause) {
+            ReplayStep step;
+            step.pause = true;
+            step.pauseNs = static_cast<std::uint64_t>(op.seconds) * 1000000000u +
+                           static_cast<std::uint64_t>(op.nanoseconds);
+            steps.push_back(step);
+        } else if (op.op == sim::Op::kWrite && op.bytes.size() == 4) {
+            ReplayStep step;
+            step.reg = static_cast<std::uint16_t>(op.bytes[0] | op.bytes[1] << 8);
+            step.value = static_cast<std::uint16_t>(op.bytes[2] | op.bytes[3] << 8);
+            steps.push_back(step);
+        }
+    }
+    return steps;
+}
 
 int RunI2cTransfer(const Options &o) {
     StartedSensor sensor;

@@ -5,7 +5,12 @@
 // should hold afterwards is the last value written to each register.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
+#include "i2ctransfer.h"
 #include "options.h"
+#include "sim_bus.h"
 
 namespace ar0330::simcli {
 
@@ -13,5 +18,9 @@ namespace ar0330::simcli {
 int RunI2cTransfer(const Options &options);
 int RunExpect(const Options &options);
 int RunCompare(const Options &options);
+
+// The driver's frames and pauses from a stretch of the bus log, as the sensor
+// sees them: register address and value, each sent low byte first.
+std::vector<ReplayStep> ReplayOf(const std::vector<sim::Operation> &log, std::size_t from);
 
 }  // namespace ar0330::simcli
