@@ -21,16 +21,10 @@ constexpr double kMaxStep = 4.0;
 
 }  // namespace
 
-double AnalogGainOfCode(std::uint32_t code) {
-    const std::uint32_t doublings = (code >> 4) & 0x3;
-    const std::uint32_t fine = code & 0xF;
-    return static_cast<double>(1u << doublings) * 32.0 / (32.0 - fine);
-}
-
 double Brightness(double lux, const SensorExposure &exposure, double linesPerSecond) {
     const double seconds = exposure.intTimeLines / linesPerSecond;
     const double level = lux * seconds * AnalogGainOfCode(exposure.againCode) *
-                         (exposure.dgain / 128.0) * kSensitivity;
+                         sim::chip::DigitalGainOf(exposure.dgain) * kSensitivity;
     return std::min(level, kFullScale);
 }
 
@@ -61,7 +55,8 @@ void AutoExposure::Update(double brightness) {
     if (brightness >= kFullScale - 1.0) {
         ratio = std::min(ratio, 0.5);
     }
-    const double most = static_cast<double>(intTimeMax_) * againMax_ / 1024.0 * dgainMax_ / 128.0;
+    const double most = static_cast<double>(intTimeMax_) * againMax_ / 1024.0 * dgainMax_ /
+                        sim::chip::kDigitalGainUnit;
     exposure_ = std::clamp(exposure_ * std::pow(ratio, kLoopGain), 1.0 * intTimeMin_, most);
 }
 
@@ -80,7 +75,7 @@ AeDecision AutoExposure::Split(bool wdr, std::uint32_t wdrRatio) const {
 
 std::uint32_t AutoExposure::DigitalGainFor(std::uint32_t intTime, std::uint32_t again) const {
     const double rest = exposure_ / intTime / (again / 1024.0);
-    const double code = std::round(rest * 128.0);
+    const double code = std::round(rest * sim::chip::kDigitalGainUnit);
     return static_cast<std::uint32_t>(std::clamp(code, 1.0 * dgainMin_, 1.0 * dgainMax_));
 }
 

@@ -7,19 +7,19 @@
 #include <cstdint>
 
 #include "ar0330/types.h"
+#include "ar0330_chip.h"
 
 namespace ar0330::simcli {
 
 // What the sensor's registers hold while it takes one frame.
 struct SensorExposure {
-    std::uint32_t intTimeLines = 0;  // 0x3012
-    std::uint32_t againCode = 0;     // 0x3060
-    std::uint32_t dgain = 128;       // 0x305E, 128 = 1x
+    std::uint32_t intTimeLines = 0;                     // chip::kCoarseIntegrationTime
+    std::uint32_t againCode = 0;                        // chip::kAnalogGain
+    std::uint32_t dgain = sim::chip::kDigitalGainUnit;  // chip::kGlobalGain
 };
 
-// Analog gain of a 0x3060 code: bits 5..4 double it, bits 3..0 add fine steps
-// of 32 / (32 - fine).
-double AnalogGainOfCode(std::uint32_t code);
+// The chip's analog gain of a gain code.
+using sim::chip::AnalogGainOfCode;
 
 // Mean picture level, 0 to 255, of a scene of the given lux at a line rate.
 double Brightness(double lux, const SensorExposure &exposure, double linesPerSecond);

@@ -15,25 +15,17 @@
 namespace ar0330::simcli {
 namespace {
 
-// Writing 0x301A with bit 0 set resets the sensor: every register returns to
-// its power-on value and the reset bit clears itself.
-constexpr std::uint16_t kResetRegister = 0x301A;
-constexpr std::uint16_t kSoftResetBit = 0x0001;
-
-// What the start-up leaves set: the last value written to each register
-// since the last soft reset.
+// What the start-up leaves set on the chip since the last soft reset.
 Capture LeftSet(const std::vector<ReplayStep> &steps) {
-    Capture registers;
+    std::vector<sim::RegisterWrite> writes;
     for (const ReplayStep &step : steps) {
-        if (step.pause) {
-            continue;
+        if (!step.pause) {
+            writes.push_back({step.reg, step.value});
         }
-        if (step.reg == kResetRegister && (step.value & kSoftResetBit) != 0) {
-            registers.clear();
-            registers[step.reg] = static_cast<std::uint16_t>(step.value & ~kSoftResetBit);
-        } else {
-            registers[step.reg] = step.value;
-        }
+    }
+    Capture registers;
+    for (const sim::RegisterWrite &reg : sim::chip::LeftSetBy(writes)) {
+        registers[reg.address] = reg.value;
     }
     return registers;
 }

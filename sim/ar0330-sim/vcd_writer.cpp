@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ar0330_chip.h"
 #include "driver_setup.h"
 #include "output_file.h"
 

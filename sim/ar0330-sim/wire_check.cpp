@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 
-#include "exposure_limits.h"
+#include "ar0330_chip.h"
 
 namespace ar0330::simcli {
 
@@ -236,13 +236,13 @@ void WireCheck::CloseBurst() {
     if (!burstOpen_) {
         return;
     }
-    if (burstExposure_ && integration_ + sim::chip::kIntegrationMargin > frameLength_) {
+    if (burstExposure_ && integration_ + expected_.integrationMargin > frameLength_) {
         ++illegal_;
         Report(burstExposureAt_,
                "integration time %u lines with a frame length of %u: at most %u allowed",
                integration_, frameLength_,
-               frameLength_ > sim::chip::kIntegrationMargin
-                   ? frameLength_ - sim::chip::kIntegrationMargin
+               frameLength_ > expected_.integrationMargin
+                   ? frameLength_ - expected_.integrationMargin
                    : 0);
     }
     burstFrameLength_ = frameLength_;
@@ -296,7 +296,7 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
         Report(t, "0x%04X = 0x%04X written, not a register of the sync table", reg, value);
         return;
     }
-    if (reg == expected_.analogGainRegister && !sim::chip::AnalogGainCode(value)) {
+    if (reg == expected_.analogGainRegister && !sim::chip::IsAnalogGainCode(value)) {
         ++illegal_;
         Report(t, "analog gain code 0x%04X is not one of the sensor's", value);
     }

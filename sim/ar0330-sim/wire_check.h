@@ -27,6 +27,8 @@ struct WireExpectation {
     std::uint16_t analogGainRegister = 0;
     double lineRate = 0.0;             // lines per second in the image mode
     std::uint32_t baseFrameLines = 0;  // frame length at the configured rate
+    // The integration time is at most the frame length less this, in lines.
+    std::uint32_t integrationMargin = 0;
 };
 
 class WireCheck {

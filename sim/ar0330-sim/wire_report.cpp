@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ar0330/ar0330.h"
+#include "ar0330_chip.h"
 #include "driver_setup.h"
 #include "modes.h"
 #include "readback.h"
@@ -54,6 +55,7 @@ int Expect(const Options &o, DriverOutput &driver, WireExpectation &expected) {
     expected.analogGainRegister = sim::chip::kAnalogGain;
     expected.lineRate = 2.0 * host.aeDefault.u32HalfSecondLines;
     expected.baseFrameLines = host.aeDefault.u32BaseFrameLines;
+    expected.integrationMargin = host.aeDefault.u32FrameLines - host.aeDefault.u32IntTimeMax;
     code = StopDriver(driver, host, error);
     return code == kExitOk ? kExitOk : ReportError(code, error);
 }

@@ -24,16 +24,18 @@
 //    what was passed and the result returned; reads are answered but not
 //    recorded.
 //
-// Addresses. The sensor's 7-bit device address is 0x10; its 8-bit write
-// address (the 7-bit address shifted left, read/write bit clear) is 0x20.
-// The platform's driver selects 0x20; standard tools and I2C_RDWR messages
-// use 0x10. Device select is where the two meet, and it takes both.
+// Addresses. The sensor answers at its 7-bit device address (the chip
+// model's kDeviceAddress); the platform's driver selects its 8-bit write
+// address (kWriteAddress: the 7-bit address shifted left, read/write bit
+// clear).
+// Standard tools and I2C_RDWR messages use the 7-bit one. Device select is
+// where the two meet, and it takes both.
 //
 // The descriptor speaks two interfaces over one sensor:
 //
-// The platform's bus driver, as the driver uses it:
+// The platform's bus driver, as the driver uses it (platform_protocol.h):
 //   0x0706  device select (i2c-dev's I2C_SLAVE_FORCE), 0 to 0x7F. The sensor
-//           answers when selected by its 8-bit write address 0x20, and the
+//           answers when selected by its 8-bit write address, and the
 //           descriptor then takes the platform's frames.
 //   0x0709  register-address width, 0x070A register-value width: 0 for one
 //           byte, 1 for two bytes. A fresh descriptor has both at one byte.
@@ -43,46 +45,45 @@
 // and EBADF on a descriptor opened for reading only. A fresh descriptor takes
 // frames until a device is selected by a 7-bit address.
 //
-// Linux i2c-dev, as its standard tools use it (<linux/i2c-dev.h>):
-//   I2C_FUNCS          plain I2C transfers (I2C_FUNC_I2C); no SMBus.
-//   I2C_SLAVE, I2C_SLAVE_FORCE (0x0706, with any value but 0x20)
-//                      a 7-bit address, 0 to 0x7F (EINVAL above); the sensor
-//                      answers at 0x10. Afterwards read and write carry the
-//                      bytes exactly as on the wire.
+// Linux i2c-dev over a plain I2C adapter, as its standard tools use it
+// (<linux/i2c-dev.h>, i2c_dev.h):
+//   I2C_FUNCS          I2C_FUNC_I2C | I2C_FUNC_SMBUS_EMUL: plain transfers and
+//                      the kernel's SMBus emulation.
+//   I2C_SLAVE, I2C_SLAVE_FORCE (0x0706, with any value but the 8-bit address)
+//                      a 7-bit address, 0 to 0x7F (EINVAL above). Afterwards
+//                      read and write carry the bytes exactly as on the wire,
+//                      one message each of at most 8192 bytes.
 //   I2C_RDWR           up to I2C_RDWR_IOCTL_MAX_MSGS messages of writes and
 //                      reads in any mix, joined by repeated starts; addresses
 //                      are 7-bit. Answers the number of messages.
+//   I2C_SMBUS          turned into the I2C messages Linux's emulation builds
+//                      (quick, byte, byte data, word data low byte first,
+//                      process call, block write, I2C block), sent as I2C_RDWR
+//                      sends them (smbus.h). So i2cdetect, i2cget, i2cset and
+//                      i2cdump work as on a board.
 // Bad transfers get what the kernel answers: EFAULT for a null argument or a
 // null buffer, EINVAL for no messages or more than the limit or a message
-// above 8192 bytes, EOPNOTSUPP for a zero length (as an adapter that takes
-// no zero-length messages) and ENXIO for a message to any other address or
-// with a 10-bit one: it is not acknowledged and ends the transfer, after the
-// messages before it were carried out.
+// above 8192 bytes, EOPNOTSUPP for a length the device would send
+// (I2C_M_RECV_LEN, which this adapter lacks: no SMBus block reads) and ENXIO
+// for a message to any other address or with a 10-bit one: it is not
+// acknowledged and ends the transfer, after the messages before it were
+// carried out. A zero-length message is the address alone: acknowledged by
+// the sensor, as the SMBus quick command of i2cdetect needs.
 //
-// The sensor on the wire: a write is the 16-bit register address, most
-// significant byte first, then 16-bit values, most significant byte first,
-// written to that register and the ones after it (address + 2 each). A read
-// returns values the same way, from the register after the last one written
-// or read on. A byte short of a whole address or value is dropped.
+// The sensor is the chip model (ar0330_chip.h): its register map, power-on
+// values, soft reset, streaming flag, and reads and writes as on the wire are
+// the model's. The environment variable AR0330_SIM_CHIP_VERSION ("0x" and
+// four hex digits) makes it report another chip version, to try a chip check;
+// a value that does not read gets one line on standard error, and every open
+// of the bus fails with EINVAL.
 //
-// The sensor's register file holds 65536 registers of 16 bits (its map, with
-// the power-on values the model knows, is sensor_registers.h): 0x3000, the
-// chip version, reads 0x2604 and ignores writes; the global digital gain
-// 0x305E powers on at 0x0080; every other register at 0. Writing a value with
-// bit 0 set to 0x301A resets the sensor: every register returns to its
-// power-on value and 0x301A keeps the value written less bit 0. Bit 2 of
-// 0x301A starts streaming.
-//
-// The state file. When AR0330_SIM_STATE names a file, the sensor starts from
-// it (a missing file is a powered-on sensor) and is saved to it after every
-// transfer that writes to it: written to "FILE.tmp", then renamed over FILE,
-// so a run cut short never leaves a torn file. It holds the registers
-// written since power-on or the last soft reset, one a line, sorted by
-// address: "0xADDR 0xVALUE", four hex digits each (the upper-case digits are
-// written; either case, blank lines and # comments are read). This is the
-// format of a register capture read back from a board, so a state file can be
-// compared with one directly. A file that does not read ends the program with
-// one line on standard error. The register pointer is not kept.
+// The state file (state_file.h). When AR0330_SIM_STATE names a file, the
+// sensor lives in it: each transfer takes the file's lock, starts from what
+// the file holds (a missing file is a powered-on sensor) and, when it wrote,
+// saves it there before it returns, so any number of processes can share
+// one sensor. A save that fails fails the transfer with EIO, with one line
+// naming the file. A file that does not read gets one line naming the file
+// and line, and the open of the bus fails with EIO.
 //
 // The simulation is one object per process, reached through bus(). All of its
 // functions may be called from any thread; the driver itself must not be
@@ -96,16 +97,17 @@
 #include <string>
 #include <vector>
 
-#include "sensor_registers.h"
+#include "ar0330_chip.h"
 
 namespace ar0330::sim {
 
 inline constexpr char kBusPath[] = "/dev/i2c-0";
 inline constexpr char kBusPathAlias[] = "/dev/i2c/0";
 inline constexpr char kStateVariable[] = "AR0330_SIM_STATE";
+inline constexpr char kChipVersionVariable[] = "AR0330_SIM_CHIP_VERSION";
 
-// The sensor's 8-bit write address (0x20), which the platform's driver
-// selects, and its 7-bit device address (0x10).
+// The sensor's 8-bit write address, which the platform's driver selects, and
+// its 7-bit device address.
 inline constexpr std::uint16_t kSensorWriteAddress = chip::kWriteAddress;
 inline constexpr std::uint16_t kSensorDeviceAddress = chip::kDeviceAddress;
 
@@ -139,13 +141,7 @@ struct Operation {
 };
 
 // A register write that reached the sensor, decoded from its frame.
-struct RegisterWrite {
-    std::uint16_t address = 0;
-    std::uint16_t value = 0;
-    bool operator==(const RegisterWrite &other) const {
-        return address == other.address && value == other.value;
-    }
-};
+using RegisterWrite = chip::RegisterWrite;
 
 // A pause as requested.
 struct Pause {
@@ -156,16 +152,8 @@ struct Pause {
     }
 };
 
-// The sensor's output window: inclusive first and last rows and columns
-// (registers 0x3002, 0x3006, 0x3004, 0x3008).
-struct Window {
-    std::uint16_t firstRow = 0;
-    std::uint16_t lastRow = 0;
-    std::uint16_t firstColumn = 0;
-    std::uint16_t lastColumn = 0;
-    int Width() const { return lastColumn - firstColumn + 1; }
-    int Height() const { return lastRow - firstRow + 1; }
-};
+// The sensor's output window: inclusive first and last rows and columns.
+using Window = chip::Window;
 
 // Makes operations fail. A fault matches operations of one kind (or of any
 // kind), for ioctl optionally of one request; it skips the first `skip`
@@ -258,14 +246,17 @@ class Bus {
     // Register writes that reached the sensor since Reset (soft resets
     // included) for one address.
     std::size_t WriteCount(std::uint16_t address) const;
+    // The registers written since Reset or the last soft reset, by address.
+    std::vector<RegisterWrite> LeftSet() const;
     Window OutputWindow() const;
-    std::uint16_t FrameLengthLines() const;  // 0x300A
-    std::uint16_t LineLengthPixels() const;  // 0x300C
-    std::uint16_t IntegrationLines() const;  // 0x3012
-    std::uint16_t AnalogGainCode() const;    // 0x3060
-    std::uint16_t DigitalGain() const;       // 0x305E, the global gain
-    bool Streaming() const;                  // bit 2 of 0x301A
-    std::size_t SoftResets() const;          // soft resets since Reset
+    // The registers with a role, as the chip model names them.
+    std::uint16_t FrameLengthLines() const;
+    std::uint16_t LineLengthPixels() const;
+    std::uint16_t IntegrationLines() const;
+    std::uint16_t AnalogGainCode() const;
+    std::uint16_t DigitalGain() const;  // the global gain
+    bool Streaming() const;
+    std::size_t SoftResets() const;  // soft resets since Reset
 
   private:
     Bus() = default;

@@ -179,7 +179,8 @@ TEST_F(StandardInterfaceTest, TransfersMixWritesAndReadsMostSignificantByteFirst
     ASSERT_GE(OpenStandard(), 0);
     unsigned long functions = 0;
     EXPECT_EQ(ioctl(fd_, I2C_FUNCS, &functions), 0);
-    EXPECT_EQ(functions, static_cast<unsigned long>(I2C_FUNC_I2C));
+    // A plain I2C adapter: transfers, and the kernel's SMBus emulation on them.
+    EXPECT_EQ(functions, static_cast<unsigned long>(I2C_FUNC_I2C | I2C_FUNC_SMBUS_EMUL));
 
     // Values go to the addressed register and the ones after it.
     Bytes window = {0x30, 0x02, 0x00, 0x06, 0x00, 0x07};
@@ -258,8 +259,10 @@ TEST_F(StandardInterfaceTest, BadTransfersGetTheKernelsAnswer) {
         {"more than the limit", tooMany, EINVAL},
         {"null buffer", {{0x10, 0, 2, nullptr}}, EFAULT},
         {"too long", {{0x10, 0, 8193, two.data()}}, EINVAL},
-        {"zero length", {WriteMessage(0x10, empty)}, EOPNOTSUPP},
-        {"zero-length read", {WriteMessage(0x10, two), ReadMessage(0x10, empty)}, EOPNOTSUPP},
+        {"length sent by the device",
+         {{0x10, I2C_M_RD | I2C_M_RECV_LEN, 2, two.data()}},
+         EOPNOTSUPP},
+        {"zero length to another address", {WriteMessage(0x11, empty)}, ENXIO},
         {"8-bit address", {WriteMessage(0x20, write3012)}, ENXIO},
         {"10-bit address", {{0x10, I2C_M_TEN, 4, write3012.data()}}, ENXIO},
     };
@@ -275,6 +278,9 @@ TEST_F(StandardInterfaceTest, BadTransfersGetTheKernelsAnswer) {
     std::vector<i2c_msg> limit(I2C_RDWR_IOCTL_MAX_MSGS, WriteMessage(0x10, two));
     EXPECT_EQ(Transfer(limit), I2C_RDWR_IOCTL_MAX_MSGS);
     EXPECT_EQ(Bus().Writes().size(), 0u);
+    // A zero-length message is the address alone, which the sensor acknowledges.
+    EXPECT_EQ(Transfer({WriteMessage(0x10, empty)}), 1);
+    EXPECT_EQ(Transfer({WriteMessage(0x10, two), ReadMessage(0x10, empty)}), 2);
 
     EXPECT_EQ(ioctl(fd_, I2C_RDWR, nullptr), -1);
     EXPECT_EQ(errno, EFAULT);
@@ -302,10 +308,8 @@ TEST_F(StandardInterfaceTest, BadTransfersGetTheKernelsAnswer) {
     EXPECT_EQ(errno, EFAULT);
     EXPECT_EQ(write(fd_, none, 2), -1);
     EXPECT_EQ(errno, EFAULT);
-    EXPECT_EQ(read(fd_, buffer.data(), 0), -1);
-    EXPECT_EQ(errno, EOPNOTSUPP);
-    EXPECT_EQ(write(fd_, buffer.data(), 0), -1);
-    EXPECT_EQ(errno, EOPNOTSUPP);
+    EXPECT_EQ(read(fd_, buffer.data(), 0), 0);
+    EXPECT_EQ(write(fd_, buffer.data(), 0), 0);
     Bus().SetSensorMissing(true);
     EXPECT_EQ(Transfer({WriteMessage(0x10, write3012)}), -1);
     EXPECT_EQ(errno, ENXIO);
@@ -368,7 +372,7 @@ TEST_F(StateFileTest, TheSensorIsSavedAfterEveryWriteAndLoadedBack) {
 
     // Either case, blank lines and comments read; the file is written back
     // in its own form.
-    Put("# a capture\n0x3012 0x0abc\n\n  0x305e 0x100  # gain\n");
+    Put("# a capture\n0x3012 0x0abc\n\n  0x305e 0x0100  # gain\n");
     ASSERT_TRUE(Bus().UseStateFile(path_));
     EXPECT_EQ(Bus().IntegrationLines(), 0x0ABC);
     EXPECT_EQ(Bus().DigitalGain(), 0x0100);
@@ -393,6 +397,10 @@ TEST_F(StateFileTest, AFileThatDoesNotReadIsRefusedNamingItsLine) {
         {"3012 0x0001\n", ":1:"},
         {"0x3012 0x0001 0x0002\n", ":1:"},
         {"0x3012 0x0001\n0x3012 0x0002\n", ":2: register listed twice"},
+        {"0x305E 0x100\n", ":1:"},
+        {"0x305E 0x00100\n", ":1:"},
+        {"0x3012 0x0001\n0x3000 0x2604\n", ":2: a read-only register"},
+        {"0x301A 0x10D9\n", ":1: the reset bit"},
     };
     for (const auto &c : cases) {
         Put(c.text);

@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: MIT
+#include "state_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "next.h"
+
+namespace ar0330::sim {
+namespace {
+
+using hooks::Entry;
+
+constexpr int kMaxLinks = 40;         // as the kernel follows at most
+constexpr int kTemporaryNames = 100;  // tried before a save gives up
+
+int HexDigit(char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+}
+
+void SkipBlanks(const char *&cursor) {
+    while (*cursor == ' ' || *cursor == '\t' || *cursor == '\r') {
+        ++cursor;
+    }
+}
+
+std::string Folder(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a path names after its symbolic links, which need not exist yet.
+bool Resolve(const std::string &path, std::string &target) {
+    target = path;
+    for (int hops = 0; hops < kMaxLinks; ++hops) {
+        char link[PATH_MAX];
+        const ssize_t length = readlink(target.c_str(), link, sizeof link);
+        if (length < 0) {
+            return true;  // not a link, or not there
+        }
+        if (static_cast<std::size_t>(length) == sizeof link) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string to(link, static_cast<std::size_t>(length));
+        target = to[0] == '/' ? to : Folder(target) + "/" + to;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+std::string Reason(const std::string &path) {
+    return path + ": " + std::strerror(errno);
+}
+
+// Reads the whole of a regular file; a missing one is empty.
+bool ReadText(const std::string &path, const std::string &file, std::string &text,
+              std::string &error) {
+    const int fd = next::Open(Entry::kOpen, file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        error = Reason(path);
+        return false;
+    }
+    struct stat status {};
+    bool good = fstat(fd, &status) == 0;
+    if (good && !S_ISREG(status.st_mode)) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        good = false;
+    }
+    char chunk[4096];
+    long got = 0;
+    while (good && (got = next::Read(fd, chunk, sizeof chunk)) > 0) {
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    good = good && got == 0;
+    if (!good) {
+        error = errno == EINVAL ? path + ": not a regular file" : Reason(path);
+    }
+    next::Close(fd);
+    return good;
+}
+
+// The registers a state file's text holds, checked as the chip can hold them.
+bool Parse(const std::string &path, const std::string &text, std::vector<chip::RegisterWrite> &left,
+           std::string &error) {
+    std::vector<bool> listed(0x10000);
+    std::size_t lineNumber = 0;
+    for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
+        ++lineNumber;
+        const char *cursor = line.c_str();
+        SkipBlanks(cursor);
+        if (*cursor == '\0' || *cursor == '#') {
+            continue;
+        }
+        std::uint16_t address = 0;
+        std::uint16_t value = 0;
+        bool good = ParseWord(cursor, address) && (*cursor == ' ' || *cursor == '\t');
+        if (good) {
+            SkipBlanks(cursor);
+            good = ParseWord(cursor, value);
+            SkipBlanks(cursor);
+            good = good && (*cursor == '\0' || *cursor == '#');
+        }
+        const char *why = !good             ? "not a line \"0xADDR 0xVALUE\""
+                          : listed[address] ? "register listed twice"
+                          : chip::ReadOnly(address)
+                              ? "a read-only register cannot have been written"
+                          : !chip::CanBeLeftSet(address, value)
+                              ? "the reset bit clears itself, it cannot be left set"
+                              : nullptr;
+        if (why != nullptr) {
+            error = path + ":" + std::to_string(lineNumber) + ": " + why;
+            return false;
+        }
+        listed[address] = true;
+        left.push_back({address, value});
+    }
+    return true;
+}
+
+std::string Format(const std::vector<chip::RegisterWrite> &left) {
+    std::string text;
+    char line[16];
+    for (const chip::RegisterWrite &reg : left) {
+        std::snprintf(line, sizeof line, "0x%04X 0x%04X\n", static_cast<unsigned>(reg.address),
+                      static_cast<unsigned>(reg.value));
+        text += line;
+    }
+    return text;
+}
+
+bool WriteAll(int fd, const std::string &text) {
+    for (std::size_t done = 0; done < text.size();) {
+        const long put = next::Write(fd, text.data() + done, text.size() - done);
+        if (put <= 0) {
+            if (put == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Replaces `file` by `text`: through a temporary file of its own beside it,
+// never one that was there before, so a planted link is never followed.
+bool Replace(const std::string &file, const std::string &text) {
+    struct stat old {};
+    const bool existed = stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const std::string stem = file + "." + std::to_string(getpid()) + ".";
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < kTemporaryNames; ++attempt) {
+        temporary = stem + std::to_string(attempt) + ".tmp";
+        fd = next::Open(Entry::kOpen, temporary.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    if (fd < 0) {
+        return false;
+    }
+    bool saved =
+        WriteAll(fd, text) && (!existed || fchmod(fd, old.st_mode & 07777) == 0) && fsync(fd) == 0;
+    int error = errno;
+    if (next::Close(fd) != 0 && saved) {
+        saved = false;
+        error = errno;
+    }
+    if (saved && std::rename(temporary.c_str(), file.c_str()) != 0) {
+        saved = false;
+        error = errno;
+    }
+    if (!saved) {
+        unlink(temporary.c_str());
+        errno = error;
+    }
+    return saved;
+}
+
+}  // namespace
+
+bool ParseWord(const char *&cursor, std::uint16_t &value) {
+    if (cursor[0] != '0' || (cursor[1] != 'x' && cursor[1] != 'X')) {
+        return false;
+    }
+    unsigned parsed = 0;
+    for (int i = 2; i < 6; ++i) {
+        const int nibble = HexDigit(cursor[i]);
+        if (nibble < 0) {
+            return false;
+        }
+        parsed = parsed << 4 | static_cast<unsigned>(nibble);
+    }
+    if (HexDigit(cursor[6]) >= 0) {
+        return false;
+    }
+    cursor += 6;
+    value = static_cast<std::uint16_t>(parsed);
+    return true;
+}
+
+StateFile::~StateFile() {
+    Unlock();
+}
+
+void StateFile::Unlock() {
+    if (lock_ >= 0) {
+        next::Close(lock_);  // closing releases the flock
+        lock_ = -1;
+    }
+}
+
+bool StateFile::Begin(chip::Chip &chip, bool exclusive, std::string &error) {
+    Unlock();
+    std::string file;
+    if (!Resolve(path_, file)) {
+        error = Reason(path_);
+        return false;
+    }
+    // A folder that is not there holds no state: the chip is powered on and
+    // the save will say why it cannot be made.
+    const std::string folder = Folder(file);
+    lock_ = next::Open(Entry::kOpen, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (lock_ < 0 && errno != ENOENT) {
+        error = "cannot lock " + Reason(folder);
+        return false;
+    }
+    if (lock_ >= 0 && flock(lock_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+        error = "cannot lock " + Reason(folder);
+        Unlock();
+        return false;
+    }
+    std::string text;
+    std::vector<chip::RegisterWrite> left;
+    if (!ReadText(path_, file, text, error) || !Parse(path_, text, left, error)) {
+        Unlock();
+        return false;
+    }
+    chip.Restore(left);
+    return true;
+}
+
+bool StateFile::End(const chip::Chip &chip, bool save, std::string &error) {
+    bool saved = true;
+    if (save) {
+        std::string file;
+        saved = Resolve(path_, file) && Replace(file, Format(chip.LeftSet()));
+        if (!saved) {
+            error = "cannot save " + Reason(path_);
+        }
+    }
+    Unlock();
+    return saved;
+}
+
+}  // namespace ar0330::sim
