@@ -318,7 +318,7 @@ void WireCheck::PrintSummary(std::FILE *out) const {
                  "illegal values, %zu periods off, %zu not acknowledged\n",
                  bursts_, frameWrites_, outside_, illegal_, periodsOff_, frameNacks_);
     std::fprintf(out, "other        %zu transfers to other addresses\n", others_);
-    std::fprintf(out, "%zu findings\n", findings_);
+    std::fprintf(out, "findings     %zu\n", findings_);
 }
 
 }  // namespace ar0330::simcli

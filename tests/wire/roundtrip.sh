@@ -78,7 +78,7 @@ expected="start-up     $writes register writes and $pauses pauses expected: $wri
 grep -qxF "$expected" "$work/clean.report" || { cat "$work/clean.report" >&2; fail "clean: not '$expected'"; }
 expected="frames       $bursts bursts, $frame_writes register writes: 0 outside the sync table, 0 illegal values, 0 periods off, 0 not acknowledged"
 grep -qxF "$expected" "$work/clean.report" || { cat "$work/clean.report" >&2; fail "clean: not '$expected'"; }
-grep -qxF "0 findings" "$work/clean.report" || fail "clean: findings"
+grep -qxF "findings     0" "$work/clean.report" || fail "clean: findings"
 echo "clean: $writes start-up writes, $pauses pauses, $bursts bursts of $frame_writes frame writes"
 
 # sample NAME INDEX: the first sample of transfer INDEX in the decoded dump.
@@ -107,7 +107,7 @@ fault() {
         *) cat "$work/$name.report" >&2; fail "$name: not '$what' at transfer $transfer, sample $at" ;;
     esac
     [ "$(grep -c '^  ' "$work/$name.report")" -eq 1 ] || { cat "$work/$name.report" >&2; fail "$name: more than one finding"; }
-    grep -qxF "1 findings" "$work/$name.report" || fail "$name: not one finding"
+    grep -qxF "findings     1" "$work/$name.report" || fail "$name: not one finding"
     echo "$name: $finding"
 }
 write_of() { sed -n "$(($1 + 1))p" "$work/writes"; }

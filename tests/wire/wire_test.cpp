@@ -171,7 +171,7 @@ TEST_F(WireTest, FramesGetTheirRegistersValuesAndPeriodsChecked) {
     EXPECT_NE(
         result.out.find("frames       6 bursts, 9 register writes: 0 outside the sync table, 2 "
                         "illegal values, 1 periods off, 0 not acknowledged\n"
-                        "other        1 transfers to other addresses\n3 findings\n"),
+                        "other        1 transfers to other addresses\nfindings     3\n"),
         std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find(" ms): integration time 1308 lines with a frame length of 1309: "
