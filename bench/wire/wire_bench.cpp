@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "ar0330_chip.h"
 #include "wire_check.h"
 #include "wire_decoder.h"
 
@@ -42,6 +43,7 @@ void operator delete(void *p, std::size_t) noexcept {
 
 namespace {
 
+namespace chip = ar0330::sim::chip;
 using ar0330::simcli::ReplayStep;
 using ar0330::simcli::WireCheck;
 using ar0330::simcli::WireExpectation;
@@ -73,7 +75,7 @@ struct Writer {
     }
     void Register(unsigned reg, unsigned value) {
         Row(now, now, "Start");
-        Byte(0x10, "Address write");
+        Byte(chip::kDeviceAddress, "Address write");
         Byte(reg >> 8, "Data write");
         Byte(reg & 0xFF, "Data write");
         Byte(value >> 8, "Data write");
@@ -93,10 +95,10 @@ std::FILE *Capture(std::size_t lines) {
     const std::uint64_t frame = 333333;
     for (std::uint64_t start = w.now + frame; w.lines < lines; start += frame) {
         w.now = start;
-        w.Register(0x3012, 500 + (start / frame) % 100);
-        w.Register(0x3060, 0x10);
-        w.Register(0x305E, 0x80);
-        w.Register(0x300A, 1309);
+        w.Register(chip::kCoarseIntegrationTime, 500 + (start / frame) % 100);
+        w.Register(chip::kAnalogGain, 0x10);
+        w.Register(chip::kGlobalGain, chip::kDigitalGainUnit);
+        w.Register(chip::kFrameLengthLines, 1309);
     }
     std::fflush(w.file);
     return w.file;
@@ -110,11 +112,12 @@ WireExpectation Expected() {
         step.value = static_cast<std::uint16_t>(i);
         e.startup.push_back(step);
     }
-    e.device = 0x10;
-    e.syncRegisters = {0x3012, 0x3060, 0x305E, 0x300A};
-    e.frameLengthRegister = 0x300A;
-    e.integrationRegister = 0x3012;
-    e.analogGainRegister = 0x3060;
+    e.device = chip::kDeviceAddress;
+    e.syncRegisters = {chip::kCoarseIntegrationTime, chip::kAnalogGain, chip::kGlobalGain,
+                       chip::kFrameLengthLines};
+    e.frameLengthRegister = chip::kFrameLengthLines;
+    e.integrationRegister = chip::kCoarseIntegrationTime;
+    e.analogGainRegister = chip::kAnalogGain;
     e.lineRate = 39270.0;
     e.baseFrameLines = 1309;
     e.integrationMargin = 2;

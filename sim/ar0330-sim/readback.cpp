@@ -51,14 +51,7 @@ class StartedSensor {
             return ReportError(code, error);
         }
         sim::bus().SetRealSleep(o.realtime);
-        const std::size_t from = sim::bus().LogSize();
-        if (o.sequence != nullptr) {
-            sensor_i2c_init();
-            o.sequence();
-        } else {
-            host_.sensor.pfn_sensor_init();
-        }
-        steps_ = ReplayOf(sim::bus().Log(), from);
+        steps_ = RunStartUp(o, host_);
         return kExitOk;
     }
     // Passes on the driver's lines, stops the sensor and unregisters.
@@ -105,6 +98,17 @@ std::vector<ReplayStep> ReplayOf(const std::vector<sim::Operation> &log, std::si
         }
     }
     return steps;
+}
+
+std::vector<ReplayStep> RunStartUp(const Options &o, const HostSide &host) {
+    const std::size_t from = sim::bus().LogSize();
+    if (o.sequence != nullptr) {
+        sensor_i2c_init();
+        o.sequence();
+    } else {
+        host.sensor.pfn_sensor_init();
+    }
+    return ReplayOf(sim::bus().Log(), from);
 }
 
 int RunI2cTransfer(const Options &o) {

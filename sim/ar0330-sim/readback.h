@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "driver_setup.h"
 #include "i2ctransfer.h"
 #include "options.h"
 #include "sim_bus.h"
@@ -22,5 +23,10 @@ int RunCompare(const Options &options);
 // The driver's frames and pauses from a stretch of the bus log, as the sensor
 // sees them: register address and value, each sent low byte first.
 std::vector<ReplayStep> ReplayOf(const std::vector<sim::Operation> &log, std::size_t from);
+
+// Runs the chosen start-up on the configured driver (the sequence named by
+// --sequence on the open bus, else sensor_init through the host's table) and
+// returns its frames and pauses.
+std::vector<ReplayStep> RunStartUp(const Options &options, const HostSide &host);
 
 }  // namespace ar0330::simcli

@@ -34,14 +34,7 @@ int Expect(const Options &o, DriverOutput &driver, WireExpectation &expected) {
         driver.Drain();
         return ReportError(code, error);
     }
-    const std::size_t from = sim::bus().LogSize();
-    if (o.sequence != nullptr) {
-        sensor_i2c_init();
-        o.sequence();
-    } else {
-        host.sensor.pfn_sensor_init();
-    }
-    expected.startup = ReplayOf(sim::bus().Log(), from);
+    expected.startup = RunStartUp(o, host);
     SnsRegsInfo table{};
     if (host.sensor.pfn_cmos_get_sns_regs_info(&table) == 0) {
         for (std::uint32_t i = 0; i < table.u32EntryCount && i < AR0330_SNS_REG_ENTRIES; ++i) {
