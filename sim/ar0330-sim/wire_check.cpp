@@ -212,10 +212,8 @@ void WireCheck::ResolveStartup() {
                     Report(held_[j], "extra write 0x%04X = 0x%04X in the start-up",
                            held_[j].Register(), held_[j].Value());
                 } else {
-                    Report(held_[j],
-                           "extra transfer in the start-up, not a register write "
-                           "(%zu bytes %s)",
-                           held_[j].byteCount, held_[j].read ? "read" : "written");
+                    Report(held_[j], "extra transfer in the start-up, not a register write (%s)",
+                           held_[j].Shape().c_str());
                 }
                 ++j;
                 break;
@@ -284,7 +282,7 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
     }
     if (!t.IsRegisterWrite()) {
         ++outside_;
-        Report(t, "not a register write (%zu bytes %s)", t.byteCount, t.read ? "read" : "written");
+        Report(t, "not a register write (%s)", t.Shape().c_str());
         return;
     }
     ++frameWrites_;

@@ -45,6 +45,11 @@ struct RowText {
 
 }  // namespace
 
+std::string WireTransfer::Shape() const {
+    return std::to_string(byteCount - readCount) + " bytes written, " + std::to_string(readCount) +
+           " read, in " + std::to_string(messages) + (messages == 1 ? " message" : " messages");
+}
+
 bool WireReader::Fail(const std::string &what) {
     error_ = name_ + ":" + std::to_string(line_) + ": " + what;
     return false;
@@ -161,6 +166,7 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
                 current_.bytes[current_.byteCount] = value;
             }
             ++current_.byteCount;
+            current_.readCount += read ? 1 : 0;
             awaitingAck_ = true;
             byteOfAck_ = static_cast<long>(current_.byteCount);
             return true;

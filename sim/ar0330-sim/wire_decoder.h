@@ -32,6 +32,7 @@ struct WireTransfer {
     std::size_t messages = 0;  // address phases (repeated starts add one each)
     std::uint8_t bytes[kKeptBytes] = {};
     std::size_t byteCount = 0;  // data bytes of all messages
+    std::size_t readCount = 0;  // of which read
     // The first byte not acknowledged: -1 none, 0 an address, k the data
     // byte k - 1. A read's last byte is not acknowledged by the master and
     // does not count.
@@ -42,6 +43,8 @@ struct WireTransfer {
     bool IsRegisterWrite() const { return messages == 1 && !read && byteCount == 4; }
     std::uint16_t Register() const { return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]); }
     std::uint16_t Value() const { return static_cast<std::uint16_t>(bytes[2] << 8 | bytes[3]); }
+    // What it is, when not a register write: "3 bytes written, 2 read, in 2 messages".
+    std::string Shape() const;
 };
 
 class WireReader {

@@ -31,6 +31,23 @@ class Capture {
         now_ += 20;
         return *this;
     }
+    // A register read: its address written, a repeated start, two bytes read,
+    // the last not acknowledged by the master as it ends the read.
+    Capture &Read(std::uint16_t reg) {
+        Row(now_, now_, "Start");
+        Byte(0x10, "Address write", false);
+        Byte(static_cast<std::uint8_t>(reg >> 8), "Data write", false);
+        Byte(static_cast<std::uint8_t>(reg), "Data write", false);
+        Row(now_ + 5, now_ + 5, "Start repeat");
+        now_ += 10;
+        Byte(0x10, "Address read", false);
+        Byte(0x12, "Data read", false);
+        Byte(0x34, "Data read", true);
+        now_ += 5;
+        Row(now_, now_, "Stop");
+        now_ += 20;
+        return *this;
+    }
     Capture &Register(std::uint16_t reg, std::uint16_t value) {
         return Write(0x10,
                      {static_cast<std::uint8_t>(reg >> 8), static_cast<std::uint8_t>(reg),
@@ -168,6 +185,7 @@ TEST_F(WireTest, FramesGetTheirRegistersValuesAndPeriodsChecked) {
     capture.At(start + 5 * 33.333).Register(0x3012, 500);      // three frames on
     capture.At(start + 6 * 33.333 + 8).Register(0x3012, 400);  // 41.3 ms: off
     capture.Wait(5).Write(0x50, {0x00, 0x01});                 // another device
+    capture.Wait(0.1).Read(0x3012);
     capture.At(start + 8 * 33.333 + 8).Register(0x305E, 0x0080).Register(0x3012, 300);
     const Result result = Check(capture.Text());
     EXPECT_EQ(result.exitCode, 1) << result.err;
@@ -177,13 +195,17 @@ TEST_F(WireTest, FramesGetTheirRegistersValuesAndPeriodsChecked) {
               std::string::npos)
         << result.out;
     EXPECT_NE(
-        result.out.find("frames       6 bursts, 9 register writes: 0 outside the sync table, 2 "
+        result.out.find("frames       6 bursts, 9 register writes: 1 outside the sync table, 2 "
                         "illegal values, 1 periods off, 0 not acknowledged\n"
-                        "other        1 transfers to other addresses\nfindings     3\n"),
+                        "other        1 transfers to other addresses\nfindings     4\n"),
         std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find(" ms): integration time 1308 lines with a frame length of 1309: "
                               "at most 1307 allowed\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find(" ms): not a register write (2 bytes written, 2 read, in 2 "
+                              "messages)\n"),
               std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find(" ms): analog gain code 0x0040 is not one of the sensor's\n"),
