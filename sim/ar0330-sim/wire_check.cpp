@@ -148,6 +148,23 @@ void WireCheck::ResolveStartup() {
         }
     }
     std::reverse(steps.begin(), steps.end());
+    std::size_t matching = 0;
+    for (std::size_t i = 0, j = 0, k = 0; k < steps.size(); ++k) {
+        const bool pair = steps[k] == Step::kPair;
+        matching += pair && held_[j].Value() == writes_[i].value ? 1 : 0;
+        i += steps[k] != Step::kExtra ? 1 : 0;
+        j += steps[k] != Step::kMissing ? 1 : 0;
+    }
+    if (n > 0 && matching == 0) {
+        // Not one write of it as the driver wrote it: the capture began after
+        // the start-up.
+        missing_ = n;
+        ++findings_;
+        std::fprintf(out_, "  at the start of the capture: no start-up, none of its %zu writes\n",
+                     n);
+        HandOver(0);
+        return;
+    }
 
     std::size_t i = 0;
     std::size_t j = 0;
@@ -222,8 +239,13 @@ void WireCheck::ResolveStartup() {
     if (before != nullptr) {
         lastStop_ = before->stopSample;
     }
+    HandOver(end);
+}
+
+// The held transfers from `from` on belong to the frames.
+void WireCheck::HandOver(std::size_t from) {
     burstFrameLength_ = frameLength_;
-    for (std::size_t k = end; k < m; ++k) {
+    for (std::size_t k = from; k < held_.size(); ++k) {
         TakeFrame(held_[k]);
     }
     held_.clear();

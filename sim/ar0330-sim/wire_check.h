@@ -58,6 +58,7 @@ class WireCheck {
         __attribute__((format(printf, 3, 4)));
     void ReportAtEnd(const char *format, ...) __attribute__((format(printf, 2, 3)));
     void ResolveStartup();
+    void HandOver(std::size_t from);
     void TakeFrame(const WireTransfer &transfer);
     void CloseBurst();
     void Track(const WireTransfer &transfer);

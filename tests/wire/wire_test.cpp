@@ -218,5 +218,25 @@ TEST_F(WireTest, FramesGetTheirRegistersValuesAndPeriodsChecked) {
         << result.out;
 }
 
+// A capture begun after the start-up: one finding says so, and the frames are
+// checked all the same.
+TEST_F(WireTest, ACaptureWithoutTheStartUpChecksTheFrames) {
+    Capture capture;
+    for (int frame = 0; frame < 12; ++frame) {
+        capture.At(10 + frame * 33.3334).Register(0x3012, 600).Register(0x300A, 1309);
+    }
+    const Result result = Check(capture.Text());
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.out.find("\n  at the start of the capture: no start-up, none of its 46 "
+                              "writes\nstart-up     46 register writes and 5 pauses expected: 0 in "
+                              "order, 0 differ, 46 missing, 0 extra, 0 not acknowledged, 0 "
+                              "pauses short\nframes       12 bursts, 24 register writes: 0 "
+                              "outside the sync table, 0 illegal values, 0 periods off, 0 not "
+                              "acknowledged\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("findings     1\n"), std::string::npos) << result.out;
+}
+
 }  // namespace
 }  // namespace ar0330::simtest
