@@ -166,6 +166,16 @@ Capture format (--expect prints it, --compare reads it): one register a line,
 "0xADDR 0xVALUE", four hex digits each, for example "0x301A 0x10D8"; blank lines
 and text behind '#' are ignored.
 
+Environment of the simulated platform, read by ar0330-sim and by any program run
+with the simulated bus library in LD_PRELOAD, such as the i2c-tools:
+  AR0330_SIM_STATE=FILE    keep the sensor's registers in FILE, in the capture
+                             format, so that they outlive the process and any
+                             number of processes share one sensor; a missing file
+                             is a powered-on sensor
+  AR0330_SIM_CHIP_VERSION=0xHHHH
+                           the chip version the sensor reports, in place of its
+                             own, to try a chip check
+
 Lines the driver prints are shown behind "[driver] ". Exit status: 0 on success,
 2 for bad options, sizes, modes, script or capture files, 1 when the run itself
 fails or an output file cannot be written (it is then left as it was).

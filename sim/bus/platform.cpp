@@ -23,6 +23,14 @@ bool ChipVersionFromEnvironment(std::uint16_t &version, std::string &error) {
     return false;
 }
 
+// Passes `good` on, saying `error` when it is false.
+bool Said(bool good, const std::string &error) {
+    if (!good) {
+        Say(error);
+    }
+    return good;
+}
+
 Platform *MakePlatform() {
     std::uint16_t version = 0;
     std::string error;
@@ -53,27 +61,13 @@ void Say(const std::string &line) {
 }
 
 bool BeginTransfer(Platform &p, bool writes) {
-    if (!p.state.InUse()) {
-        return true;
-    }
     std::string error;
-    if (!p.state.Begin(p.chip, writes, error)) {
-        Say(error);
-        return false;
-    }
-    return true;
+    return !p.state.InUse() || Said(p.state.Begin(p.chip, writes, error), error);
 }
 
 bool EndTransfer(Platform &p, bool wrote) {
-    if (!p.state.InUse()) {
-        return true;
-    }
     std::string error;
-    if (!p.state.End(p.chip, wrote, error)) {
-        Say(error);
-        return false;
-    }
-    return true;
+    return !p.state.InUse() || Said(p.state.End(p.chip, wrote, error), error);
 }
 
 void WriteRegister(Platform &p, std::uint16_t address, std::uint16_t value) {

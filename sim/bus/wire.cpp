@@ -20,6 +20,9 @@ void SendMessages(Platform &p, i2c_msg *messages, std::size_t count, Operation &
         Fill(op, -1, EIO);
         return;
     }
+    // Only register writes are kept: a write of an address alone moves the
+    // pointer, which the state file does not hold.
+    const std::size_t before = p.writes.size();
     Fill(op, static_cast<long>(count), 0);
     for (std::size_t i = 0; i < count; ++i) {
         const i2c_msg &msg = messages[i];
@@ -34,7 +37,7 @@ void SendMessages(Platform &p, i2c_msg *messages, std::size_t count, Operation &
             op.applied = true;
         }
     }
-    if (!EndTransfer(p, op.applied)) {
+    if (!EndTransfer(p, p.writes.size() != before)) {
         Fill(op, -1, EIO);
     }
 }

@@ -6,6 +6,7 @@
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -410,6 +411,97 @@ TEST_F(StateFileTest, AFileThatDoesNotReadIsRefusedNamingItsLine) {
         EXPECT_EQ(Bus().StateFile(), "");
         EXPECT_EQ(Bus().Register(0x3012), 0) << c.text;
     }
+}
+
+TEST_F(StateFileTest, ASaveNeverFollowsALinkAtATemporaryName) {
+    // Links at the old fixed name and at the first names this process would
+    // choose, all to one file that must stay as it is.
+    const std::string victim = path_ + ".victim";
+    std::ofstream(victim) << "precious\n";
+    std::vector<std::string> planted = {path_ + ".tmp"};
+    for (int i = 0; i < 4; ++i) {
+        planted.push_back(path_ + "." + std::to_string(getpid()) + "." + std::to_string(i) +
+                          ".tmp");
+    }
+    for (const std::string &link : planted) {
+        ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0) << link;
+    }
+    ASSERT_TRUE(Bus().UseStateFile(path_));
+    ASSERT_EQ(sensor_i2c_init(), 0);
+    sensor_write_register(0x3012, 0x0514);
+    EXPECT_EQ(Contents(), "0x3012 0x0514\n");
+    std::ifstream kept(victim);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "precious");
+    for (const std::string &link : planted) {
+        struct stat status {};
+        EXPECT_EQ(lstat(link.c_str(), &status), 0) << link;
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << link;
+        std::remove(link.c_str());
+    }
+    std::remove(victim.c_str());
+}
+
+TEST_F(StateFileTest, ASymlinkedStateKeepsItsLinkAndTheTargetsMode) {
+    const std::string target = path_ + ".target";
+    const std::string link = path_ + ".link";
+    // A relative link, to a file that is not there yet.
+    const std::string name = target.substr(target.rfind('/') + 1);
+    ASSERT_EQ(symlink(name.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(Bus().UseStateFile(link));
+    ASSERT_EQ(sensor_i2c_init(), 0);
+    sensor_write_register(0x3012, 0x0514);
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    sensor_write_register(0x3060, 0x0012);
+    struct stat status {};
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    std::ifstream file(target);
+    std::ostringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "0x3012 0x0514\n0x3060 0x0012\n");
+    std::remove(link.c_str());
+    std::remove(target.c_str());
+}
+
+TEST_F(StateFileTest, ASaveThatFailsFailsTheTransferWithOneLine) {
+    const std::string missing = path_ + ".folder/sensor.state";
+    ASSERT_TRUE(Bus().UseStateFile(missing));
+    ASSERT_GE(OpenDevice(), 0);
+    ASSERT_EQ(ioctl(fd_, I2C_SLAVE, 0x10UL), 0);
+    const std::uint8_t exposure[] = {0x30, 0x12, 0x05, 0x14};
+    testing::internal::CaptureStderr();
+    errno = 0;
+    EXPECT_EQ(write(fd_, exposure, 4), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ar0330 simulated bus: cannot save " + missing + ": No such file or directory\n");
+    // A transfer that only reads saves nothing and succeeds.
+    const std::uint8_t from3000[] = {0x30, 0x00};
+    std::uint8_t version[2] = {};
+    i2c_msg messages[] = {{0x10, 0, 2, const_cast<std::uint8_t *>(from3000)},
+                          {0x10, I2C_M_RD, 2, version}};
+    i2c_rdwr_ioctl_data transfer{messages, 2};
+    EXPECT_EQ(ioctl(fd_, I2C_RDWR, &transfer), 2);
+    EXPECT_EQ(version[0], 0x26);
+}
+
+TEST_F(StateFileTest, AFileThatDoesNotReadRefusesTheOpen) {
+    Put("0x3012 0x0001\n0x3012 0x0002\n");
+    // In use from before, then spoilt by something else.
+    std::remove(path_.c_str());
+    ASSERT_TRUE(Bus().UseStateFile(path_));
+    Put("0x3012 0x0001\n0x3012 0x0002\n");
+    testing::internal::CaptureStderr();
+    errno = 0;
+    EXPECT_EQ(open("/dev/i2c-0", O_RDWR), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ar0330 simulated bus: " + path_ + ":2: register listed twice\n");
+    EXPECT_EQ(Bus().OpenDescriptors(), 0u);
 }
 
 }  // namespace

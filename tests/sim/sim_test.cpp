@@ -76,7 +76,9 @@ TEST_F(SimTest, HelpDescribesTheOptionsAndTheBusMapping) {
                              "--expect",
                              "--compare",
                              "w2@0x10 0x30 0x1a r2",
-                             "\"0xADDR 0xVALUE\", four hex digits each"}) {
+                             "\"0xADDR 0xVALUE\", four hex digits each",
+                             "AR0330_SIM_STATE=FILE",
+                             "AR0330_SIM_CHIP_VERSION=0xHHHH"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
 }
