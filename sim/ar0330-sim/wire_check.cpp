@@ -46,6 +46,15 @@ void WireCheck::ReportAtEnd(const char *format, ...) {
     std::fputc('\n', out_);
 }
 
+std::size_t WireCheck::ReportNack(const WireTransfer &t) {
+    if (t.firstNack < 0) {
+        return 0;
+    }
+    Report(t, "not acknowledged (%s)",
+           t.firstNack == 0 ? "address" : ("data byte " + std::to_string(t.firstNack)).c_str());
+    return 1;
+}
+
 void WireCheck::Take(const WireTransfer &transfer) {
     if (transfer.address != expected_.device) {
         ++others_;
@@ -85,8 +94,7 @@ void WireCheck::Track(const WireTransfer &t) {
 // anything else is missing or extra. Of placements as good, the one that
 // pairs the most writes, then the one that takes the fewest transfers, wins;
 // the transfers it leaves belong to the frames.
-void WireCheck::ResolveStartup() {
-    inStartup_ = false;
+std::vector<WireCheck::Step> WireCheck::Place() const {
     const std::size_t n = writes_.size();
     const std::size_t m = held_.size();
     auto same = [&](std::size_t i, std::size_t j) {
@@ -124,8 +132,7 @@ void WireCheck::ResolveStartup() {
         end = better(at(n, j), at(n, end)) ? j : end;
     }
 
-    // Walk back to the steps, then report them in order.
-    enum class Step { kPair, kMissing, kExtra };
+    // Walk back to the steps.
     std::vector<Step> steps;
     for (std::size_t i = n, j = end; i > 0 || j > 0;) {
         const Cell here = at(i, j);
@@ -148,6 +155,14 @@ void WireCheck::ResolveStartup() {
         }
     }
     std::reverse(steps.begin(), steps.end());
+    return steps;
+}
+
+void WireCheck::ResolveStartup() {
+    inStartup_ = false;
+    const std::vector<Step> steps = Place();
+    const std::size_t n = writes_.size();
+    const std::size_t m = held_.size();
     std::size_t matching = 0;
     for (std::size_t i = 0, j = 0, k = 0; k < steps.size(); ++k) {
         const bool pair = steps[k] == Step::kPair;
@@ -190,12 +205,7 @@ void WireCheck::ResolveStartup() {
                 }
             }
             pausedAt = n;
-            if (t.firstNack >= 0) {
-                ++startupNacks_;
-                Report(t, "not acknowledged (%s)",
-                       t.firstNack == 0 ? "address"
-                                        : ("data byte " + std::to_string(t.firstNack)).c_str());
-            }
+            startupNacks_ += ReportNack(t);
             before = &t;
             Track(t);
         }
@@ -239,7 +249,7 @@ void WireCheck::ResolveStartup() {
     if (before != nullptr) {
         lastStop_ = before->stopSample;
     }
-    HandOver(end);
+    HandOver(j);
 }
 
 // The held transfers from `from` on belong to the frames.
@@ -297,11 +307,7 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
     }
     lastStop_ = t.stopSample;
 
-    if (t.firstNack >= 0) {
-        ++frameNacks_;
-        Report(t, "not acknowledged (%s)",
-               t.firstNack == 0 ? "address" : ("data byte " + std::to_string(t.firstNack)).c_str());
-    }
+    frameNacks_ += ReportNack(t);
     if (!t.IsRegisterWrite()) {
         ++outside_;
         Report(t, "not a register write (%s)", t.Shape().c_str());

@@ -57,7 +57,12 @@ class WireCheck {
     void Report(const WireTransfer &at, const char *format, ...)
         __attribute__((format(printf, 3, 4)));
     void ReportAtEnd(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    // How the held transfers stand against the expected writes, in order.
+    enum class Step { kPair, kMissing, kExtra };
+    std::vector<Step> Place() const;
     void ResolveStartup();
+    // Reports a transfer not acknowledged; 1 when it was, else 0.
+    std::size_t ReportNack(const WireTransfer &transfer);
     void HandOver(std::size_t from);
     void TakeFrame(const WireTransfer &transfer);
     void CloseBurst();
