@@ -234,6 +234,11 @@ void WireCheck::ResolveStartup() {
                 ++i;
                 break;
             case Step::kExtra:
+                // A transfer the sensor did not answer is reported as such.
+                if (held_[j].firstNack == 0) {
+                    ++j;
+                    break;
+                }
                 ++extra_;
                 if (held_[j].IsRegisterWrite()) {
                     Report(held_[j], "extra write 0x%04X = 0x%04X in the start-up",
@@ -309,8 +314,10 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
 
     frameNacks_ += ReportNack(t);
     if (!t.IsRegisterWrite()) {
-        ++outside_;
-        Report(t, "not a register write (%s)", t.Shape().c_str());
+        if (t.firstNack != 0) {  // else reported as not answered
+            ++outside_;
+            Report(t, "not a register write (%s)", t.Shape().c_str());
+        }
         return;
     }
     ++frameWrites_;

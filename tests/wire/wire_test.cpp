@@ -186,6 +186,7 @@ TEST_F(WireTest, FramesGetTheirRegistersValuesAndPeriodsChecked) {
     capture.At(start + 6 * 33.333 + 8).Register(0x3012, 400);  // 41.3 ms: off
     capture.Wait(5).Write(0x50, {0x00, 0x01});                 // another device
     capture.Wait(0.1).Read(0x3012);
+    capture.Wait(0.1).Write(0x10, {}, 0);  // the sensor does not answer
     capture.At(start + 8 * 33.333 + 8).Register(0x305E, 0x0080).Register(0x3012, 300);
     const Result result = Check(capture.Text());
     EXPECT_EQ(result.exitCode, 1) << result.err;
@@ -196,8 +197,8 @@ TEST_F(WireTest, FramesGetTheirRegistersValuesAndPeriodsChecked) {
         << result.out;
     EXPECT_NE(
         result.out.find("frames       6 bursts, 9 register writes: 1 outside the sync table, 2 "
-                        "illegal values, 1 periods off, 0 not acknowledged\n"
-                        "other        1 transfers to other addresses\nfindings     4\n"),
+                        "illegal values, 1 periods off, 1 not acknowledged\n"
+                        "other        1 transfers to other addresses\nfindings     5\n"),
         std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find(" ms): integration time 1308 lines with a frame length of 1309: "
@@ -207,6 +208,8 @@ TEST_F(WireTest, FramesGetTheirRegistersValuesAndPeriodsChecked) {
     EXPECT_NE(result.out.find(" ms): not a register write (2 bytes written, 2 read, in 2 "
                               "messages)\n"),
               std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find(" ms): not acknowledged (address)\n"), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find(" ms): analog gain code 0x0040 is not one of the sensor's\n"),
               std::string::npos)
