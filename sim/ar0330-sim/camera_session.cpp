@@ -16,6 +16,7 @@
 #include "script_file.h"
 #include "sim_bus.h"
 #include "sim_host.h"
+#include "vcd_writer.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -107,6 +108,7 @@ class Session {
     std::vector<FrameRecord> records_;
     ExposureLimit limit_ = ExposureLimit::kNone;
     std::vector<std::uint32_t> script_;
+    BusTap tap_;  // --vcd: what goes on the bus
 };
 
 void Session::PrintHeader(const StartupCounts &startup) {
@@ -157,6 +159,9 @@ SensorExposure Session::Exposure() const {
 
 void Session::WriteDue(int exposure, std::vector<RegisterWrite> &written) {
     std::vector<SnsRegEntry> entries;
+    if (!o_.vcdPath.empty()) {
+        tap_.Exposure();
+    }
     cycle_.WriteDue(exposure, entries);
     for (const SnsRegEntry &entry : entries) {
         written.push_back({static_cast<std::uint16_t>(entry.u32Register),
@@ -251,9 +256,14 @@ int Session::Start(std::size_t &startupFrom, std::string &error) {
     cycle_.NoteWdrMode(o_.wdrMode);
     sim::Bus &bus = sim::bus();
     bus.SetRealSleep(o_.realtime);
-    if (o_.trace) {
+    if (o_.trace || !o_.vcdPath.empty()) {
         bus.SetObserver([this](const sim::Operation &op) {
-            std::fprintf(out_, "  %s\n", DescribeOperation(op, cycle_.BusFd()).c_str());
+            if (o_.trace) {
+                std::fprintf(out_, "  %s\n", DescribeOperation(op, cycle_.BusFd()).c_str());
+            }
+            if (!o_.vcdPath.empty()) {
+                tap_.Observe(op);
+            }
         });
     }
     startupFrom = bus.LogSize();
@@ -294,6 +304,13 @@ int Session::RunCamera() {
     }
     if (!o_.plotPath.empty() && !WritePlot(o_.plotPath, records_, ExposureChartTitle(o_), error)) {
         return Fail(kExitFailed, error);
+    }
+    if (!o_.vcdPath.empty()) {
+        code = WriteVcd(o_.vcdPath, tap_, {o_.busHz, 2.0 * host_.aeDefault.u32HalfSecondLines},
+                        o_.vcdFault, error);
+        if (code != kExitOk) {
+            return Fail(code, error);
+        }
     }
     if (!records_.empty()) {
         const FrameRecord &last = records_.back();

@@ -11,6 +11,7 @@
 #include "driver_setup.h"
 #include "options.h"
 #include "readback.h"
+#include "wire_report.h"
 
 int main(int argc, char **argv) {
     std::string error;
@@ -31,6 +32,9 @@ int main(int argc, char **argv) {
     }
     if (!options->comparePath.empty()) {
         return ar0330::simcli::RunCompare(*options);
+    }
+    if (!options->wirePath.empty()) {
+        return ar0330::simcli::RunWire(*options);
     }
     if (!options->decodePath.empty()) {
         return ar0330::simcli::RunDecode(*options);

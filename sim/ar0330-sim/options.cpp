@@ -12,6 +12,7 @@
 #include "ar0330/ar0330.h"
 #include "capture.h"
 #include "modes.h"
+#include "wire_fault.h"
 
 namespace ar0330::simcli {
 
@@ -134,6 +135,27 @@ bool ParseWindow(const std::string &text, PixelDetectWindow &window) {
            ParseInt(text.substr(colon + 1), 0, 1000000, window.to) && window.from < window.to;
 }
 
+// A rate in Hz with an optional k or M suffix: "10M", "2.5M", "400k".
+bool ParseRate(const std::string &text, double &rate) {
+    char *end = nullptr;
+    rate = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
+    if (end != nullptr && (*end == 'k' || *end == 'M')) {
+        rate *= *end == 'k' ? 1e3 : 1e6;
+        ++end;
+    }
+    return end != nullptr && *end == '\0' && std::isfinite(rate) && rate >= 1.0 && rate <= 1e12;
+}
+
+// The bus clocks a dump is laid out at.
+bool ParseBusSpeed(const std::string &text, std::uint32_t &hz) {
+    double rate = 0.0;
+    if (!ParseRate(text, rate) || (rate != 1e5 && rate != 4e5)) {
+        return false;
+    }
+    hz = static_cast<std::uint32_t>(rate);
+    return true;
+}
+
 // What a run does: the frame loop, or one of the modes that run instead.
 enum Mode : unsigned {
     kFrameLoop = 1u << 0,
@@ -142,8 +164,10 @@ enum Mode : unsigned {
     kReadBack = 1u << 3,    // --expect
     kCompare = 1u << 4,     // --compare
     kDecode = 1u << 5,      // --decode
+    kWire = 1u << 6,        // --wire
 };
-constexpr unsigned kEveryMode = kFrameLoop | kTuningView | kReplay | kReadBack | kCompare | kDecode;
+constexpr unsigned kEveryMode =
+    kFrameLoop | kTuningView | kReplay | kReadBack | kCompare | kDecode | kWire;
 // The bring-up steps, which run a start-up sequence and the host's first frame.
 constexpr unsigned kBringUp = kReplay | kReadBack | kCompare;
 // The modes that start the sensor (the tuning view stops before it).
@@ -197,6 +221,12 @@ constexpr OptionRow kOptionTable[] = {
      [](Options &o, const std::string &v) { return SetFile(o.csvPath, v); }},
     {"--plot", "file name", "", kFrameLoop, 0,
      [](Options &o, const std::string &v) { return SetFile(o.plotPath, v); }},
+    {"--vcd", "file name", "", kFrameLoop, 0,
+     [](Options &o, const std::string &v) { return SetFile(o.vcdPath, v); }},
+    {"--bus-speed", "bus speed", " (100k or 400k)", kFrameLoop, 0,
+     [](Options &o, const std::string &v) { return ParseBusSpeed(v, o.busHz); }},
+    {"--vcd-fault", "fault", " (nack, short-pause, value, drop or outside, @N 0 to 1000000)",
+     kFrameLoop, 0, [](Options &o, const std::string &v) { return ParseWireFault(v, o.vcdFault); }},
     {"--defaults", nullptr, "", kTuningView, kTuningView,
      [](Options &o, const std::string &) { return o.defaults = true; }},
     {"--json", "file name", "", kTuningView, kTuningView,
@@ -211,7 +241,7 @@ constexpr OptionRow kOptionTable[] = {
      [](Options &o, const std::string &v) { return SetFile(o.comparePath, v); }},
     {"--i2c-bus", "bus number", " (0 to 255)", kReplay | kReadBack, 0,
      [](Options &o, const std::string &v) { return ParseInt(v, 0, 255, o.i2cBus); }},
-    {"--sequence", "start-up sequence", "", kBringUp, 0,
+    {"--sequence", "start-up sequence", "", kBringUp | kWire, 0,
      [](Options &o, const std::string &v) {
          return (o.sequenceName = FindSequence(v, &o.sequence)) != nullptr;
      }},
@@ -221,6 +251,10 @@ constexpr OptionRow kOptionTable[] = {
      [](Options &o, const std::string &v) { return ParseAddressList(v, o.ignore); }},
     {"--decode", "file name", "", kDecode, kDecode,
      [](Options &o, const std::string &v) { return SetFile(o.decodePath, v); }},
+    {"--wire", "file name", "", kWire, kWire,
+     [](Options &o, const std::string &v) { return SetFile(o.wirePath, v); }},
+    {"--samplerate", "sample rate", "", kWire, 0,
+     [](Options &o, const std::string &v) { return ParseRate(v, o.sampleRate); }},
 };
 
 const OptionRow *FindOption(const std::string &name) {
@@ -266,6 +300,16 @@ The frame loop (when no option below chooses another run):
                          0 <= A < B <= 1000000
   --csv FILE           write the per-frame figures as CSV
   --plot FILE.svg      draw scene, brightness, integration time and gain
+  --vcd FILE           write what the session puts on the sensor's bus, start-up
+                         and frames, as a Value Change Dump of SCL and SDA
+                         (100 ns a step, read at 10 MHz)
+  --bus-speed SPEED    with --vcd: the bus clock, 100k or 400k (default 100k)
+  --vcd-fault KIND[@N] with --vcd: put one fault on the wire: nack (the sensor
+                         refuses the last byte of transfer N), short-pause (pause
+                         N lasts half as long), value (transfer N's value
+                         inverted), drop (transfer N left out), outside (a write
+                         of the line length before transfer N); N counts from 0,
+                         0 to 1000000 (default 0)
 
 The tuning view, instead of the frame loop (the three combine):
   --defaults           print every default the driver hands the host
@@ -289,9 +333,9 @@ Bringing up a board, each instead of the frame loop:
                          one of them matches (registers the capture holds beyond
                          them are listed), 1 when any differs or is missing, 2
                          for a bad capture file or one taken for another request
-  --sequence NAME      with --i2ctransfer, --expect or --compare: this exported
-                         start-up sequence instead of the one sensor_init runs,
-                         for example sensor_init_3M_1296p_mipi
+  --sequence NAME      with --i2ctransfer, --expect, --compare or --wire: this
+                         exported start-up sequence instead of the one
+                         sensor_init runs, for example sensor_init_3M_1296p_mipi
   --start-up-only      with --i2ctransfer, --expect or --compare: leave out the
                          host's first frame
   --i2c-bus N          with --i2ctransfer or --expect: the bus number in the
@@ -304,6 +348,17 @@ Explaining a capture, instead of the frame loop:
   --decode FILE        explain a capture or a state file: window, frame and line
                          length, integration time, gains, reset and streaming,
                          and every other register as it is
+
+Checking a logic-analyser capture, instead of the frame loop:
+  --wire FILE          check a capture of the sensor's bus, as sigrok's I2C decoder
+                         prints it (sigrok-cli ... -P i2c:scl=SCL:sda=SDA -A i2c
+                         --protocol-decoder-samplenum; FILE - for standard input),
+                         against the start-up and the host's frames of the chosen
+                         mode: exit 0 when all holds, 1 for findings, 2 for a bad
+                         file
+  --samplerate RATE    with --wire, which needs it: the capture's sample rate in
+                         Hz, 1 to 1e12, k or M suffix allowed (10M for a dump of
+                         --vcd)
 
 An option given for a run it does not serve is refused. FILE may be "-" for
 standard output; a device, a FIFO or /dev/stdout is written in place, a symlink's
@@ -418,6 +473,17 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
             return std::nullopt;
         }
     }
+    if (mode == kWire && options.sampleRate == 0.0) {
+        error = "'" + options.wirePath + "': no sample rate: --wire needs --samplerate RATE";
+        return std::nullopt;
+    }
+    // The bus clock and the fault shape the dump; without one they would go unseen.
+    for (const char *dumpOnly : {"--bus-speed", "--vcd-fault"}) {
+        if (given[FindOption(dumpOnly) - kOptionTable] && options.vcdPath.empty()) {
+            error = std::string(dumpOnly) + " needs --vcd";
+            return std::nullopt;
+        }
+    }
     if (options.minFps > options.fps) {
         error = "--min-fps must not be above --fps";
         return std::nullopt;
@@ -436,6 +502,7 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
     const std::pair<const char *, const std::string *> outputs[] = {
         {"--csv", &options.csvPath},
         {"--plot", &options.plotPath},
+        {"--vcd", &options.vcdPath},
         {"--json", &options.jsonPath},
         {"--plot-curves", &options.curvesPath},
     };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scene.h"
+#include "wire_fault.h"
 
 namespace ar0330::simcli {
 
@@ -42,6 +43,10 @@ struct Options {
     void (*sequence)(void) = nullptr;
     std::string csvPath;
     std::string plotPath;
+    // --vcd: the session's bus as a Value Change Dump, at --bus-speed.
+    std::string vcdPath;
+    std::uint32_t busHz = 100000;
+    WireFault vcdFault;
     bool help = false;
 
     // One-shot modes: each runs on its own instead of the frame loop.
@@ -56,10 +61,13 @@ struct Options {
     // --start-up-only: the scripts and the compare leave out the host's
     // first frame.
     bool startUpOnly = false;
+    std::string wirePath;     // --wire: check a decoded bus capture
+    double sampleRate = 0.0;  // --samplerate: of that capture, in Hz
     bool DefaultsView() const { return defaults || !jsonPath.empty() || !curvesPath.empty(); }
     // An output file is standard output ("-").
     bool OutputToStandardOutput() const {
-        return csvPath == "-" || plotPath == "-" || jsonPath == "-" || curvesPath == "-";
+        return csvPath == "-" || plotPath == "-" || vcdPath == "-" || jsonPath == "-" ||
+               curvesPath == "-";
     }
 };
 

@@ -20,30 +20,6 @@
 namespace ar0330::simcli {
 namespace {
 
-// The driver's and the host's frames and pauses from a stretch of the bus
-// log, as the sensor sees them: register address and value, each sent low
-// byte first.
-std::vector<ReplayStep> ReplayOf(const std::vector<sim::Operation> &log, std::size_t from,
-                                 std::size_t to) {
-    std::vector<ReplayStep> steps;
-    for (std::size_t i = from; i < to && i < log.size(); ++i) {
-        const sim::Operation &op = log[i];
-        if (op.op == sim::Op::kPause) {
-            ReplayStep step;
-            step.pause = true;
-            step.pauseNs = static_cast<std::uint64_t>(op.seconds) * 1000000000u +
-                           static_cast<std::uint64_t>(op.nanoseconds);
-            steps.push_back(step);
-        } else if (op.op == sim::Op::kWrite && op.bytes.size() == 4) {
-            ReplayStep step;
-            step.reg = static_cast<std::uint16_t>(op.bytes[0] | op.bytes[1] << 8);
-            step.value = static_cast<std::uint16_t>(op.bytes[2] | op.bytes[3] << 8);
-            steps.push_back(step);
-        }
-    }
-    return steps;
-}
-
 // What the start-up and the first frame leave set on the chip since the last
 // soft reset.
 Capture LeftSet(const std::vector<ReplayStep> &startUp, const std::vector<ReplayStep> &firstFrame) {
@@ -84,21 +60,13 @@ class StartedSensor {
             return ReportError(code, error);
         }
         sim::bus().SetRealSleep(o.realtime);
-        const std::size_t from = sim::bus().LogSize();
-        if (o.sequence != nullptr) {
-            sensor_i2c_init();
-            o.sequence();
-        } else {
-            sim::host().Sensor()->pfn_sensor_init();
-        }
+        startUp_ = RunStartUp(o);
         const std::size_t frameFrom = sim::bus().LogSize();
         if (!o.startUpOnly && !RunFirstFrame(o, host_, error)) {
             driver_.Drain();
             return ReportError(kExitFailed, error);
         }
-        const std::vector<sim::Operation> log = sim::bus().Log();
-        startUp_ = ReplayOf(log, from, frameFrom);
-        firstFrame_ = ReplayOf(log, frameFrom, log.size());
+        firstFrame_ = ReplayOf(sim::bus().Log(), frameFrom, sim::bus().LogSize());
         madeFor_ = MadeForOf(o, gu8SensorImageMode);
         return kExitOk;
     }
@@ -136,6 +104,38 @@ Board BoardOf(const Options &o) {
 }
 
 }  // namespace
+
+std::vector<ReplayStep> ReplayOf(const std::vector<sim::Operation> &log, std::size_t from,
+                                 std::size_t to) {
+    std::vector<ReplayStep> steps;
+    for (std::size_t i = from; i < to && i < log.size(); ++i) {
+        const sim::Operation &op = log[i];
+        if (op.op == sim::Op::kPause) {
+            ReplayStep step;
+            step.pause = true;
+            step.pauseNs = static_cast<std::uint64_t>(op.seconds) * 1000000000u +
+                           static_cast<std::uint64_t>(op.nanoseconds);
+            steps.push_back(step);
+        } else if (op.op == sim::Op::kWrite && op.bytes.size() == 4) {
+            ReplayStep step;
+            step.reg = static_cast<std::uint16_t>(op.bytes[0] | op.bytes[1] << 8);
+            step.value = static_cast<std::uint16_t>(op.bytes[2] | op.bytes[3] << 8);
+            steps.push_back(step);
+        }
+    }
+    return steps;
+}
+
+std::vector<ReplayStep> RunStartUp(const Options &o) {
+    const std::size_t from = sim::bus().LogSize();
+    if (o.sequence != nullptr) {
+        sensor_i2c_init();
+        o.sequence();
+    } else {
+        sim::host().Sensor()->pfn_sensor_init();
+    }
+    return ReplayOf(sim::bus().Log(), from, sim::bus().LogSize());
+}
 
 int RunI2cTransfer(const Options &o) {
     StartedSensor sensor;

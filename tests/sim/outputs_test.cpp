@@ -275,15 +275,23 @@ TEST_F(OutputTest, RefusedRequestsWriteNothing) {
         {"--expect --target 100", "--target does not apply to --expect"},
         {"--i2c-bus 1 --frames 2", "--i2c-bus does not apply to the frame loop"},
         {"--sequence sensor_init_3M_1296p_mipi", "--sequence does not apply to the frame loop"},
+        {"--wire " + cap + " --samplerate 1M --frames 2", "--frames does not apply to --wire"},
+        {"--wire " + cap + " --samplerate 1M --csv " + file, "--csv does not apply to --wire"},
+        {"--samplerate 1M", "--samplerate does not apply to the frame loop"},
+        {"--frames 2 --bus-speed 400k", "--bus-speed needs --vcd"},
+        {"--frames 2 --vcd-fault nack", "--vcd-fault needs --vcd"},
         // What would begin after the last frame.
         {"--frames 10 --pixel-detect 10:20", "--pixel-detect starts after the last of 10 frames"},
         {"--frames 10 --scene step:5:500@10", "--scene steps after the last of 10 frames"},
         // Two runs at once, an option twice, two outputs to one file.
         {"--i2ctransfer --expect", "--i2ctransfer and --expect cannot be combined"},
         {"--defaults --compare " + cap, "--defaults and --compare cannot be combined"},
+        {"--wire " + cap + " --samplerate 1M --compare " + cap,
+         "--wire and --compare cannot be combined"},
         {"--frames 2 --csv " + file + " --csv z.csv", "--csv is given twice"},
         {"--frames 2 --csv " + file + " --plot " + file, "--csv and --plot both write"},
         {"--json - --plot-curves -", "--json and --plot-curves both write '-'"},
+        {"--frames 2 --csv " + file + " --vcd " + file, "--csv and --vcd both write"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
@@ -304,7 +312,8 @@ TEST_F(OutputTest, HelpStatesEveryRange) {
          {"up to 2048x1536 or 2304x1296", "frame rate, 1 to 30",
           "down to RATE, 1 to\n                         --fps", "frames to run, 1 to 100000",
           "1 to 254", "above 0 and below 10000000", "FRAME 0 to 1000000", "0 <= A < B <= 1000000",
-          "0 to 255", "FILE may be \"-\""}) {
+          "0 to 255", "100k or 400k", "N counts from 0,\n                         0 to 1000000",
+          "Hz, 1 to 1e12", "FILE may be \"-\""}) {
         EXPECT_NE(result.out.find(range), std::string::npos) << range;
     }
 }

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: MIT
+#include "wire_decoder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace ar0330::simcli {
+namespace {
+
+bool ParseSample(std::string_view text, std::size_t &at, std::uint64_t &value) {
+    const std::size_t from = at;
+    value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        const std::uint64_t digit = static_cast<std::uint64_t>(text[at] - '0');
+        if (value > (UINT64_MAX - digit) / 10) {
+            return false;
+        }
+        value = value * 10 + digit;
+        ++at;
+    }
+    return at > from;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// The address/data rows of the decoder: the text, or the text before ": HH".
+struct RowText {
+    const char *text;
+    bool withByte;
+    bool read;
+    int row;  // WireReader's Row
+};
+
+}  // namespace
+
+std::string WireTransfer::Shape() const {
+    return std::to_string(byteCount - readCount) + " bytes written, " + std::to_string(readCount) +
+           " read, in " + std::to_string(messages) + (messages == 1 ? " message" : " messages");
+}
+
+bool WireReader::Fail(const std::string &what) {
+    error_ = name_ + ":" + std::to_string(line_) + ": " + what;
+    return false;
+}
+
+bool WireReader::Line(std::string_view text) {
+    ++line_;
+    if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+    }
+    std::size_t at = 0;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    const std::size_t colon = text.find(": ");
+    if (!ParseSample(text, at, start) || at >= text.size() || text[at++] != '-' ||
+        !ParseSample(text, at, end) || at >= text.size() || text[at++] != ' ' ||
+        colon == std::string_view::npos || colon < at || text.find(' ', at) < colon) {
+        return Fail(
+            "unreadable line (expected \"START-END DECODER: TEXT\" of sigrok's I2C decoder)");
+    }
+    const std::string_view row = text.substr(colon + 2);
+
+    enum : int { kStart, kRepeatStart, kStop, kAck, kNack, kAddress, kData };
+    static constexpr RowText kRows[] = {
+        {"Start repeat", false, false, kRepeatStart},
+        {"Start", false, false, kStart},
+        {"Stop", false, false, kStop},
+        {"ACK", false, false, kAck},
+        {"NACK", false, false, kNack},
+        {"Address write", true, false, kAddress},
+        {"Address read", true, true, kAddress},
+        {"Data write", true, false, kData},
+        {"Data read", true, true, kData},
+    };
+    for (const RowText &known : kRows) {
+        const std::size_t length = std::strlen(known.text);
+        if (row.compare(0, length, known.text) != 0) {
+            continue;
+        }
+        std::uint8_t value = 0;
+        if (known.withByte) {
+            const std::string_view rest = row.substr(length);
+            const int high = rest.size() == 4 ? HexDigit(rest[2]) : -1;
+            const int low = rest.size() == 4 ? HexDigit(rest[3]) : -1;
+            if (rest.compare(0, 2, ": ") != 0 || high < 0 || low < 0) {
+                return Fail("unreadable " + std::string(known.text) + " row '" + std::string(row) +
+                            "'");
+            }
+            value = static_cast<std::uint8_t>(high << 4 | low);
+        } else if (row.size() != length) {
+            continue;  // another row that begins alike
+        }
+        return Take(static_cast<Row>(known.row), known.read, value, start, end);
+    }
+    return true;  // bits, the read/write bit, warnings
+}
+
+bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t start,
+                      std::uint64_t end) {
+    if (end < start) {
+        return Fail("sample range " + std::to_string(start) + "-" + std::to_string(end) +
+                    " runs backwards");
+    }
+    if (anyRow_ && start < lastEnd_) {
+        return Fail("sample range " + std::to_string(start) + "-" + std::to_string(end) +
+                    " overlaps the one before, which ends at " + std::to_string(lastEnd_));
+    }
+    anyRow_ = true;
+    lastEnd_ = end;
+
+    const bool wantsAck = row == Row::kAck || row == Row::kNack;
+    if (awaitingAck_ != wantsAck && open_) {
+        return Fail(awaitingAck_ ? "a byte without its ACK or NACK"
+                                 : "an ACK or NACK without a byte");
+    }
+    switch (row) {
+        case Row::kStart:
+            if (open_) {
+                return Fail("a start inside the transfer begun on line " +
+                            std::to_string(current_.line));
+            }
+            current_ = WireTransfer{};
+            current_.index = transfers_;
+            current_.line = line_;
+            current_.startSample = start;
+            open_ = true;
+            awaitingAddress_ = true;
+            return true;
+        case Row::kRepeatStart:
+            if (!open_) {
+                return Fail("a repeated start outside a transfer");
+            }
+            awaitingAddress_ = true;
+            return true;
+        case Row::kAddress:
+            if (!open_ || !awaitingAddress_) {
+                return Fail("an address outside the address phase of a transfer");
+            }
+            if (current_.messages == 0) {
+                current_.address = value;
+                current_.read = read;
+            }
+            ++current_.messages;
+            messageRead_ = read;
+            awaitingAddress_ = false;
+            awaitingAck_ = true;
+            byteOfAck_ = 0;
+            return true;
+        case Row::kData:
+            if (!open_ || awaitingAddress_ || read != messageRead_) {
+                return Fail("a data byte outside a message of its direction");
+            }
+            if (current_.byteCount < WireTransfer::kKeptBytes) {
+                current_.bytes[current_.byteCount] = value;
+            }
+            ++current_.byteCount;
+            current_.readCount += read ? 1 : 0;
+            awaitingAck_ = true;
+            byteOfAck_ = static_cast<long>(current_.byteCount);
+            return true;
+        case Row::kAck:
+        case Row::kNack:
+            if (!open_) {
+                return Fail("an ACK or NACK outside a transfer");
+            }
+            awaitingAck_ = false;
+            // The master ends a read by not acknowledging its last byte.
+            if (row == Row::kNack && current_.firstNack < 0 && !(messageRead_ && byteOfAck_ > 0)) {
+                current_.firstNack = byteOfAck_;
+            }
+            return true;
+        case Row::kStop:
+            if (!open_) {
+                return Fail("a stop outside a transfer");
+            }
+            current_.stopSample = end;
+            open_ = false;
+            ++transfers_;
+            sink_(current_);
+            return true;
+    }
+    return true;
+}
+
+bool WireReader::Finish() {
+    if (open_) {
+        line_ = current_.line;
+        return Fail("the transfer begun here is cut off by the end of the file");
+    }
+    return true;
+}
+
+bool WireReader::ReadAll(std::FILE *in) {
+    char *buffer = nullptr;
+    std::size_t capacity = 0;
+    bool good = true;
+    ssize_t length;
+    while (good && (length = getline(&buffer, &capacity, in)) >= 0) {
+        std::string_view text(buffer, static_cast<std::size_t>(length));
+        if (!text.empty() && text.back() == '\n') {
+            text.remove_suffix(1);
+        }
+        good = Line(text);
+    }
+    const bool failed = good && std::ferror(in) != 0;
+    const int code = errno;
+    std::free(buffer);
+    if (failed) {
+        error_ = "cannot read '" + name_ + "': " + std::strerror(code);
+        return false;
+    }
+    return good && Finish();
+}
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// Bus transfers rebuilt from what sigrok's I2C decoder prints with
+// "-A i2c --protocol-decoder-samplenum": one annotation a line,
+// "START-END DECODER: TEXT". The address/data rows make the transfers
+// ("Start", "Start repeat", "Stop", "ACK", "NACK", "Address write: HH",
+// "Address read: HH", "Data write: HH", "Data read: HH", addresses as the
+// decoder shows them by default, 7-bit); every other row (bits, the read/write
+// bit, warnings) is passed over. The reader keeps one transfer at a time, so a
+// capture of any length is read in constant memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ar0330::simcli {
+
+// One transfer from a start to its stop. Of a longer transfer the first
+// kKeptBytes data bytes are kept; all are counted.
+struct WireTransfer {
+    static constexpr std::size_t kKeptBytes = 8;
+
+    std::size_t index = 0;  // counts every transfer of the capture from 0
+    std::size_t line = 0;   // the line of its start
+    std::uint64_t startSample = 0;
+    std::uint64_t stopSample = 0;
+    std::uint8_t address = 0;  // 7-bit, of the first message
+    bool read = false;         // the first message reads
+    std::size_t messages = 0;  // address phases (repeated starts add one each)
+    std::uint8_t bytes[kKeptBytes] = {};
+    std::size_t byteCount = 0;  // data bytes of all messages
+    std::size_t readCount = 0;  // of which read
+    // The first byte not acknowledged: -1 none, 0 an address, k the data
+    // byte k - 1. A read's last byte is not acknowledged by the master and
+    // does not count.
+    long firstNack = -1;
+
+    // A register write as the sensor takes it: one write message of the
+    // 16-bit address and value, most significant byte first.
+    bool IsRegisterWrite() const { return messages == 1 && !read && byteCount == 4; }
+    std::uint16_t Register() const { return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]); }
+    std::uint16_t Value() const { return static_cast<std::uint16_t>(bytes[2] << 8 | bytes[3]); }
+    // What it is, when not a register write: "3 bytes written, 2 read, in 2 messages".
+    std::string Shape() const;
+};
+
+class WireReader {
+  public:
+    using Sink = std::function<void(const WireTransfer &)>;
+
+    // `name` is the file's name in error lines.
+    WireReader(std::string name, Sink sink) : name_(std::move(name)), sink_(std::move(sink)) {}
+
+    // Takes the next line (without its line end). False with the reason in
+    // Error() for a bad line; nothing more is taken after that.
+    bool Line(std::string_view text);
+    // At the end of the file: false when a transfer is cut off.
+    bool Finish();
+    // Reads the whole stream line by line.
+    bool ReadAll(std::FILE *in);
+
+    const std::string &Error() const { return error_; }
+    std::size_t Lines() const { return line_; }
+    std::size_t Transfers() const { return transfers_; }
+
+  private:
+    enum class Row { kStart, kRepeatStart, kStop, kAck, kNack, kAddress, kData };
+    bool Fail(const std::string &what);
+    bool Take(Row row, bool read, std::uint8_t value, std::uint64_t start, std::uint64_t end);
+
+    std::string name_;
+    Sink sink_;
+    std::string error_;
+    std::size_t line_ = 0;
+    std::size_t transfers_ = 0;
+    bool anyRow_ = false;
+    std::uint64_t lastEnd_ = 0;
+    bool open_ = false;         // a transfer has started and not stopped
+    bool awaitingAck_ = false;  // a byte waits for its ACK or NACK
+    bool awaitingAddress_ = false;
+    bool messageRead_ = false;  // direction of the current message
+    long byteOfAck_ = 0;        // which byte the next ACK belongs to
+    WireTransfer current_;
+};
+
+}  // namespace ar0330::simcli
