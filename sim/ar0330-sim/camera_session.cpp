@@ -12,6 +12,7 @@
 #include "exposure_model.h"
 #include "frame_cycle.h"
 #include "modes.h"
+#include "output_file.h"
 #include "report.h"
 #include "script_file.h"
 #include "sim_bus.h"
@@ -299,18 +300,21 @@ int Session::RunCamera() {
     }
     driver_.Restore();
 
+    // A fault on a transfer the session never made is refused before any file
+    // is written.
+    std::string dump;
+    if (!o_.vcdPath.empty() && !VcdText(tap_, {o_.busHz, 2.0 * host_.aeDefault.u32HalfSecondLines},
+                                        o_.vcdFault, dump, error)) {
+        return Fail(kExitBadArguments, error);
+    }
     if (!o_.csvPath.empty() && !WriteCsv(o_.csvPath, records_, IsWdr(o_.wdrMode), error)) {
         return Fail(kExitFailed, error);
     }
     if (!o_.plotPath.empty() && !WritePlot(o_.plotPath, records_, ExposureChartTitle(o_), error)) {
         return Fail(kExitFailed, error);
     }
-    if (!o_.vcdPath.empty()) {
-        code = WriteVcd(o_.vcdPath, tap_, {o_.busHz, 2.0 * host_.aeDefault.u32HalfSecondLines},
-                        o_.vcdFault, error);
-        if (code != kExitOk) {
-            return Fail(code, error);
-        }
+    if (!o_.vcdPath.empty() && !WriteFileWhole(o_.vcdPath, dump, error)) {
+        return Fail(kExitFailed, error);
     }
     if (!records_.empty()) {
         const FrameRecord &last = records_.back();

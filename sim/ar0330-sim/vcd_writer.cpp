@@ -6,8 +6,6 @@
 #include <cstdlib>
 
 #include "ar0330_chip.h"
-#include "driver_setup.h"
-#include "output_file.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -229,15 +227,6 @@ bool VcdText(const BusTap &tap, const VcdTiming &timing, const WireFault &fault,
     }
     text = wire.Finish();
     return true;
-}
-
-int WriteVcd(const std::string &path, const BusTap &tap, const VcdTiming &timing,
-             const WireFault &fault, std::string &error) {
-    std::string text;
-    if (!VcdText(tap, timing, fault, text, error)) {
-        return kExitBadArguments;
-    }
-    return WriteFileWhole(path, text, error) ? kExitOk : kExitFailed;
 }
 
 }  // namespace ar0330::simcli

@@ -48,9 +48,4 @@ struct VcdTiming {
 bool VcdText(const BusTap &tap, const VcdTiming &timing, const WireFault &fault, std::string &text,
              std::string &error);
 
-// Writes the dump whole or not at all; the exit status (bad arguments for a
-// fault the session cannot carry, failed for a file that cannot be written).
-int WriteVcd(const std::string &path, const BusTap &tap, const VcdTiming &timing,
-             const WireFault &fault, std::string &error);
-
 }  // namespace ar0330::simcli

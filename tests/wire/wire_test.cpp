@@ -166,13 +166,16 @@ TEST_F(WireTest, RefusesACaptureWithoutItsSampleRateOrFile) {
     EXPECT_EQ(Run("--vcd x.vcd --vcd-fault nack --vcd-fault drop").exitCode, 2);
     EXPECT_EQ(Run("--vcd x.vcd --vcd-fault lost").exitCode, 2);
     EXPECT_EQ(Run("--wire '" + Path("cap.txt") + "' --samplerate 1M --vcd x.vcd").exitCode, 2);
-    // A fault on a transfer the session never made: refused, no dump.
-    result = Run("--frames 2 --vcd '" + Path("bus.vcd") + "' --vcd-fault drop@100000");
+    // A fault on a transfer the session never made: refused, no dump and no
+    // other output file.
+    result = Run("--frames 2 --vcd '" + Path("bus.vcd") + "' --vcd-fault drop@100000 --csv '" +
+                 Path("frames.csv") + "'");
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("ar0330-sim: no transfer 100000 for the fault: the session made "),
               std::string::npos)
         << result.err;
     EXPECT_FALSE(std::ifstream(Path("bus.vcd")).good());
+    EXPECT_FALSE(std::ifstream(Path("frames.csv")).good());
 }
 
 // The start-up as the driver wrote it, then frames a frame of 1309 lines
