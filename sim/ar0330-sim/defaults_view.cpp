@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ar0330/ar0330.h"
+#include "ar0330_chip.h"
 #include "curves_plot.h"
 #include "driver_setup.h"
 #include "modes.h"
@@ -260,9 +261,10 @@ std::string InUnit(std::uint32_t value, Unit unit, double lineRate) {
             return text;
         case Unit::kAnalogGain:
         case Unit::kDigitalGain:
-            // 1024 = 1x in the AE interface; 0x305E's 0x0080 = 1x.
-            std::snprintf(text, sizeof text, "%u (%.4gx)", static_cast<unsigned>(value),
-                          value / (unit == Unit::kAnalogGain ? 1024.0 : 128.0));
+            // 1024 = 1x in the AE interface; the digital gain register's own unit.
+            std::snprintf(
+                text, sizeof text, "%u (%.4gx)", static_cast<unsigned>(value),
+                unit == Unit::kAnalogGain ? value / 1024.0 : sim::chip::DigitalGainOf(value));
             return text;
         case Unit::kPlain:
             break;
@@ -301,8 +303,7 @@ constexpr AeRow kAeRows[] = {
     {"", "u32AgainOuterMax", &AeSensorDefault::u32AgainOuterMax, nullptr, Unit::kAnalogGain},
     {"", "u32AgainStep", &AeSensorDefault::u32AgainStep, nullptr, Unit::kPlain},
     {"", "f32AgainAccuracy", nullptr, &AeSensorDefault::f32AgainAccuracy, Unit::kPlain},
-    {"digital gain, 0x0080 = 1x", "u32DgainMin", &AeSensorDefault::u32DgainMin, nullptr,
-     Unit::kDigitalGain},
+    {"digital gain", "u32DgainMin", &AeSensorDefault::u32DgainMin, nullptr, Unit::kDigitalGain},
     {"", "u32DgainMax", &AeSensorDefault::u32DgainMax, nullptr, Unit::kDigitalGain},
     {"", "u32DgainOuterMin", &AeSensorDefault::u32DgainOuterMin, nullptr, Unit::kDigitalGain},
     {"", "u32DgainOuterMax", &AeSensorDefault::u32DgainOuterMax, nullptr, Unit::kDigitalGain},
@@ -361,8 +362,13 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
     Row(out, "frame rate", "f32Fps", Number(ae.f32Fps) + " fps");
     Row(out, "lines in half a second", "u32HalfSecondLines",
         Number(ae.u32HalfSecondLines) + " (" + Number(lineRate) + " lines a second)");
+    // The digital gain's label names the register's unit, from the chip.
+    char digitalUnit[40];
+    std::snprintf(digitalUnit, sizeof digitalUnit, "digital gain, 0x%04X = 1x",
+                  sim::chip::kDigitalGainUnit);
     for (const AeRow &row : kAeRows) {
-        Row(out, row.label, row.field,
+        const bool namesUnit = row.unit == Unit::kDigitalGain && row.label[0] != '\0';
+        Row(out, namesUnit ? digitalUnit : row.label, row.field,
             row.real != nullptr ? Number(ae.*row.real) : InUnit(ae.*row.whole, row.unit, lineRate));
     }
     Row(out, "ramp", "au8Ramp", List(ae.au8Ramp));

@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
         return ar0330::simcli::kExitBadArguments;
     }
     if (options->help) {
-        std::fputs(ar0330::simcli::UsageText(), stdout);
+        std::fputs(ar0330::simcli::UsageText().c_str(), stdout);
         return 0;
     }
     if (options->i2ctransfer) {

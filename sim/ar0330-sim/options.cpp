@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "ar0330/ar0330.h"
+#include "ar0330_chip.h"
 #include "capture.h"
 #include "modes.h"
 #include "wire_fault.h"
@@ -269,8 +271,8 @@ const OptionRow *FindOption(const std::string &name) {
 
 }  // namespace
 
-const char *UsageText() {
-    return R"(Usage: ar0330-sim [OPTION]...
+std::string UsageText() {
+    std::string text = R"(Usage: ar0330-sim [OPTION]...
 Run the AR0330 driver end to end on a simulated ISP host, bus and sensor: register
 the callbacks, configure the modes, fetch the defaults, start the sensor, then
 follow a synthetic scene with a simple auto-exposure loop, frame by frame.
@@ -321,8 +323,8 @@ Bringing up a board, each instead of the frame loop:
   --i2ctransfer        print the start-up sequence, then the host's first frame
                          (the sync-table writes for the frame rate and the first
                          exposure), as a shell script of i2ctransfer commands for
-                         a real board; the script first checks that 0x3000 reads
-                         the AR0330's version, 0x2604
+                         a real board; the script first checks that @VERSION_REG@ reads
+                         the AR0330's version, @VERSION@
   --expect             print a shell script that reads back with i2ctransfer every
                          register the start-up and the first frame leave set and
                          prints a capture (the value the driver meant in a
@@ -364,19 +366,19 @@ An option given for a run it does not serve is refused. FILE may be "-" for
 standard output; a device, a FIFO or /dev/stdout is written in place, a symlink's
 target is written, and a regular file is replaced whole, keeping its mode.
 
-Bus mapping for --i2ctransfer: the driver selects device 0x20, the sensor's 8-bit
-write address; i2ctransfer takes the 7-bit address 0x10. Each register write becomes
+Bus mapping for --i2ctransfer: the driver selects device @WRITE@, the sensor's 8-bit
+write address; i2ctransfer takes the 7-bit address @DEVICE@. Each register write becomes
 one 4-byte message, register address then value, most significant byte first as
 the sensor expects on the wire (the driver hands its bus driver the same bytes low
 byte first), and each pause a sleep, of whole seconds rounded up where sleep
 takes no fractions:
-  0x301A = 0x0001  ->  i2ctransfer -y 0 w4@0x10 0x30 0x1a 0x00 0x01
+  @RESET@ = 0x0001  ->  i2ctransfer -y 0 w4@@DEVICE@ @RESET_HIGH@ @RESET_LOW@ 0x00 0x01
 A read-back (--expect) writes the 2-byte register address and reads 2 bytes, the
 value most significant byte first:
-  i2ctransfer -y 0 w2@0x10 0x30 0x1a r2   ->  0x10 0xd8
+  i2ctransfer -y 0 w2@@DEVICE@ @RESET_HIGH@ @RESET_LOW@ r2   ->  0x10 0xd8
 
 Capture format (--expect prints it, --compare and --decode read it): one register
-a line, "0xADDR 0xVALUE", four hex digits each, for example "0x301A 0x10D8"; blank
+a line, "0xADDR 0xVALUE", four hex digits each, for example "@RESET@ 0x10D8"; blank
 lines and text behind '#' are ignored, except the header lines "# size: WxH",
 "# frame rate: RATE fps", "# WDR mode: MODE", "# sequence: NAME" and
 "# first frame: yes|no", which name the request it was taken for.
@@ -396,6 +398,30 @@ Lines the driver prints are shown behind "[driver] ". Exit status: 0 on success,
 then), 1 when the run itself fails or an output file cannot be written (a regular
 file is then left as it was).
 )";
+    // The chip's own numbers come from the chip model.
+    struct Fact {
+        const char *token;
+        const char *format;
+        unsigned value;
+    };
+    const Fact facts[] = {
+        {"@VERSION_REG@", "0x%04X", sim::chip::kChipVersion},
+        {"@VERSION@", "0x%04X", sim::chip::kChipVersionValue},
+        {"@WRITE@", "0x%02X", sim::chip::kWriteAddress},
+        {"@DEVICE@", "0x%02X", sim::chip::kDeviceAddress},
+        {"@RESET@", "0x%04X", sim::chip::kResetRegister},
+        {"@RESET_HIGH@", "0x%02x", sim::chip::kResetRegister >> 8u},
+        {"@RESET_LOW@", "0x%02x", sim::chip::kResetRegister & 0xFFu},
+    };
+    for (const Fact &fact : facts) {
+        char value[8];
+        std::snprintf(value, sizeof value, fact.format, fact.value);
+        for (std::size_t at = text.find(fact.token); at != std::string::npos;
+             at = text.find(fact.token, at)) {
+            text.replace(at, std::strlen(fact.token), value);
+        }
+    }
+    return text;
 }
 
 std::string RequestText(const Options &o) {

@@ -85,7 +85,7 @@ const char *FindSequence(const std::string &name, void (**run)(void));
 // Parses argv; on failure returns nullopt and sets error to a one-line reason.
 std::optional<Options> ParseOptions(int argc, char **argv, std::string &error);
 
-const char *UsageText();
+std::string UsageText();
 
 // The request in words: "1920x1080 at 30 fps, linear", the frame rate's floor
 // beside it where the loop may lower it.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "report.h"
 
+#include "ar0330_chip.h"
 #include "output_file.h"
 #include "svg.h"
 
@@ -98,6 +99,13 @@ std::string Label(double value) {
 constexpr double kInset = 6.0;
 // A single frame is drawn as a short stroke this wide.
 constexpr double kPointWidth = 8.0;
+
+// A register's address as the charts label it: 0x and four hex digits.
+std::string RegisterName(std::uint16_t address) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", address);
+    return text;
+}
 
 struct Trace {
     const char *label;
@@ -218,7 +226,8 @@ std::string LimitNote(ExposureLimit limit, const FrameRecord &last) {
                   ", clipped at the %s (%u lines, %.2fx analog, %.2fx digital): too %s for the "
                   "target",
                   shortest ? "shortest exposure" : "longest exposure and highest gain",
-                  last.intTime, last.again, last.dgain / 128.0, shortest ? "bright" : "dark");
+                  last.intTime, last.again, sim::chip::DigitalGainOf(last.dgain),
+                  shortest ? "bright" : "dark");
     return text;
 }
 
@@ -257,7 +266,7 @@ bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
         luxHigh = std::max(luxHigh, r.lux);
         maxLines = std::max<double>(
             {maxLines, static_cast<double>(r.frameLines), static_cast<double>(r.intTime)});
-        maxGain = std::max(maxGain, r.again * r.dgain / 128.0);
+        maxGain = std::max(maxGain, r.again * sim::chip::DigitalGainOf(r.dgain));
     }
     if (records.empty()) {
         luxLow = luxHigh = 1;
@@ -303,15 +312,20 @@ bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
     }
     lines.Ticks(lineTicks, "");
     lines.Title("exposure, lines (logarithmic)");
+    const std::string frameLabel =
+        "frame length (" + RegisterName(sim::chip::kFrameLengthLines) + ")";
+    const std::string intRegister = " (" + RegisterName(sim::chip::kCoarseIntegrationTime) + ")";
+    const std::string longLabel = (wdr ? "long" : "integration time") + intRegister;
+    const std::string shortLabel = "short" + intRegister;
     std::vector<Trace> exposures = {
-        {"frame length (0x300A)", "#ccc", kReferenceWidth,
+        {frameLabel.c_str(), "#ccc", kReferenceWidth,
          [](const FrameRecord &r) { return static_cast<double>(r.frameLines); }},
-        {wdr ? "long (0x3012)" : "integration time (0x3012)", "#36c", kTraceWidth,
+        {longLabel.c_str(), "#36c", kTraceWidth,
          [](const FrameRecord &r) { return static_cast<double>(r.intTime); }}};
     if (wdr) {
-        exposures.push_back({"short (0x3012)", "#1a9", kSecondTraceWidth, [](const FrameRecord &r) {
-                                 return static_cast<double>(r.shortIntTime);
-                             }});
+        exposures.push_back(
+            {shortLabel.c_str(), "#1a9", kSecondTraceWidth,
+             [](const FrameRecord &r) { return static_cast<double>(r.shortIntTime); }});
     }
     lines.Draw(exposures);
 
@@ -329,7 +343,7 @@ bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
     gain.Ticks(doublings, "x");
     gain.Title("total gain, analog x digital (logarithmic)");
     gain.Draw({{"gain", "#e90", kTraceWidth,
-                [](const FrameRecord &r) { return r.again * r.dgain / 128.0; }}});
+                [](const FrameRecord &r) { return r.again * sim::chip::DigitalGainOf(r.dgain); }}});
 
     // The frame axis under the last strip.
     for (double f = 0; f <= lastFrame + 1e-9; f += frameStep) {

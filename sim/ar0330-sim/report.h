@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ar0330_chip.h"
 #include "exposure_model.h"
 #include "options.h"
 
@@ -22,14 +23,14 @@ struct FrameRecord {
     int frame = 0;
     double lux = 0.0;
     float fps = 0.0f;                // frame rate the host had set
-    std::uint32_t frameLines = 0;    // 0x300A while the frame was taken
-    std::uint32_t intTime = 0;       // 0x3012 (the long sub-frame in WDR)
-    std::uint32_t shortIntTime = 0;  // 0x3012 in the short sub-frame (WDR)
-    std::uint32_t againCode = 0;     // 0x3060
+    std::uint32_t frameLines = 0;    // frame length register while the frame was taken
+    std::uint32_t intTime = 0;       // integration register (the long sub-frame in WDR)
+    std::uint32_t shortIntTime = 0;  // integration register in the short sub-frame (WDR)
+    std::uint32_t againCode = 0;     // analog gain code
     double again = 1.0;              // x
-    std::uint32_t dgain = 128;       // 0x305E
-    double brightness = 0.0;         // measured, 0 to 255 (the long sub-frame in WDR)
-    double shortBrightness = 0.0;    // WDR only
+    std::uint32_t dgain = sim::chip::kDigitalGainUnit;  // digital gain register
+    double brightness = 0.0;       // measured, 0 to 255 (the long sub-frame in WDR)
+    double shortBrightness = 0.0;  // WDR only
     int target = 0;
     bool pixelDetect = false;
     std::vector<RegisterWrite> writes;  // the host's sync-table writes during the frame

@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
+#include "ar0330_chip.h"
+
 namespace ar0330::sim {
 
 struct AeDecision {
     std::uint32_t intTime = 0;       // lines; the long exposure in WDR
     std::uint32_t shortIntTime = 0;  // lines; the short exposure, WDR only
     std::uint32_t again = 1024;      // analog gain asked of cmos_calc_again, 1024 = 1x
-    std::uint32_t dgain = 128;       // digital gain, 128 = 1x
+    std::uint32_t dgain = chip::kDigitalGainUnit;  // digital gain register, its unit 1x
 };
 
 }  // namespace ar0330::sim
