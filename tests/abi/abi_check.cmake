@@ -8,9 +8,12 @@
 #
 # CHECK is one of:
 #   exports  the library defines exactly the exported functions and data
-#   imports  it leaves undefined only the host's six functions and the C
-#            library functions listed below
-#   needed   it names only the C library as a load dependency
+#   imports  it leaves undefined only the host's six functions, the C
+#            library functions listed below (by any of the names hardening,
+#            large-file and 64-bit time flags give them) and the stack
+#            protector's symbols
+#   needed   it names only the C library as a load dependency, and the
+#            dynamic loader when it takes the stack protector's canary from it
 #   textrel  it carries no text relocations
 #   soname   its SONAME is libar0330.so.1
 #   target   a 32-bit ARM hard-float EABI5 object (run for ARM builds)
@@ -113,6 +116,8 @@ if(NOT EXISTS "${LIBRARY}")
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Ar0330Readelf.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Ar0330LibcNames.cmake)
+ar0330_libc_names(kLibcImports ${kLibcFunctions})
 
 set(failures "")
 macro(fail text)
@@ -251,7 +256,7 @@ elseif(CHECK STREQUAL "imports")
             continue()
         elseif(name IN_LIST kStartFileWeakRefs AND bind_${name} STREQUAL "WEAK")
             continue()
-        elseif(name IN_LIST kLibcFunctions)
+        elseif(name IN_LIST kLibcImports OR name IN_LIST AR0330_STACK_PROTECTOR_SYMBOLS)
             list(APPEND others "${name}")
         elseif(SANITIZED)
             continue()
@@ -271,10 +276,22 @@ elseif(CHECK STREQUAL "needed")
         return()
     endif()
     read_dynamic_section()
-    list(LENGTH needed count)
+    read_dynamic_symbols()
+    # The loader defines the stack protector's canary where it is no thread
+    # variable: glibc's ld-linux*.so, uClibc's ld-uClibc.so.
+    set(loader "")
+    if("__stack_chk_guard" IN_LIST undefined)
+        foreach(name IN LISTS needed)
+            if(name MATCHES "^ld-(linux|uClibc)[-a-z0-9_]*\\.so(\\.[0-9]+)*$")
+                set(loader "${name}")
+            endif()
+        endforeach()
+    endif()
     list(JOIN needed ", " needed_text)
+    list(REMOVE_ITEM needed "${loader}")
+    list(LENGTH needed count)
     if(NOT count EQUAL 1)
-        fail("NEEDED holds ${count} entries (${needed_text}), expected only the C library")
+        fail("NEEDED holds ${needed_text}, expected only the C library")
     endif()
     foreach(name IN LISTS needed)
         # glibc's libc.so.6, uClibc's libc.so.0 or libc.so.1

@@ -25,6 +25,37 @@ function(run_consumer program)
     message(STATUS "${output}")
 endfunction()
 
+# Relocatable: the package files name no folder of this machine, not even
+# the prefix they were installed for. CMake's own guard for a package reached
+# through a /lib -> /usr/lib link is the exception: for a prefix in /usr it
+# compares the package's real folder with the one it was configured for and
+# keeps that prefix only when they are the same. Its lines are taken out
+# when they name exactly the configured prefix.
+set(configured_dir "${CONFIGURED_PREFIX}/${LIBDIR}/cmake/ar0330")
+set(usr_move_lines
+    "# Use original install prefix when loaded through a \"/usr move\""
+    "# Use original install prefix when loaded through a"
+    "# cross-prefix symbolic link such as /lib -> /usr/lib."
+    "get_filename_component(_realOrig \"${configured_dir}\" REALPATH)"
+    "  set(PACKAGE_PREFIX_DIR \"${CONFIGURED_PREFIX}\")"
+    "  set(_IMPORT_PREFIX \"${configured_dir}\")")
+
+# folder_named(<var> <file>): the first folder of this machine the file
+# names, or nothing.
+function(folder_named out file)
+    file(STRINGS ${file} lines)
+    list(REMOVE_ITEM lines ${usr_move_lines})
+    list(JOIN lines "\n" text)
+    foreach(path ${BUILD_DIR} ${SOURCE_DIR} ${CONFIGURED_PREFIX} ${stage} "${prefix}/")
+        string(FIND "${text}" "${path}" at)
+        if(NOT at EQUAL -1)
+            set(${out} "${path}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    set(${out} "" PARENT_SCOPE)
+endfunction()
+
 if(STEP STREQUAL "install")
     file(REMOVE_RECURSE ${stage})
     run(${CMAKE_COMMAND} -E env DESTDIR=${stage} ${CMAKE_COMMAND} --install ${BUILD_DIR}
@@ -40,18 +71,44 @@ if(STEP STREQUAL "install")
             message(FATAL_ERROR "the install lacks ${prefix}/${file}")
         endif()
     endforeach()
-    # Relocatable: the package files name no folder of this machine, not even
-    # the prefix they were installed for.
     file(GLOB package_files ${root}/${cmake_dir}/*.cmake)
     foreach(file IN LISTS package_files ITEMS ${root}/${pc_file})
-        file(READ ${file} text)
-        foreach(path ${BUILD_DIR} ${SOURCE_DIR} ${CONFIGURED_PREFIX} ${stage} "${prefix}/")
-            string(FIND "${text}" "${path}" at)
-            if(NOT at EQUAL -1)
-                message(FATAL_ERROR "${file} names ${path}")
-            endif()
-        endforeach()
+        folder_named(path ${file})
+        if(path)
+            message(FATAL_ERROR "${file} names ${path}")
+        endif()
     endforeach()
+
+elseif(STEP STREQUAL "relocatable")
+    # The check above on small package files: CMake's guard is accepted for
+    # the configured prefix only, and no other line may name a folder.
+    set(dir ${WORK_DIR}/relocatable)
+    file(REMOVE_RECURSE ${dir})
+    set(guard_text "")
+    foreach(line IN LISTS usr_move_lines)
+        string(APPEND guard_text "${line}\n")
+    endforeach()
+    string(REPLACE "${CONFIGURED_PREFIX}/" "${BUILD_DIR}/" guard_elsewhere "${guard_text}")
+    set(cases
+        "accepted|${guard_text}"
+        "refused|${guard_elsewhere}"
+        "refused|set(_IMPORT_PREFIX \"${BUILD_DIR}\")\n"
+        "refused|${guard_text}set(include \"${CONFIGURED_PREFIX}/${INCLUDEDIR}\")\n"
+        "refused|Cflags: -I${SOURCE_DIR}/include\n")
+    set(index 0)
+    foreach(entry IN LISTS cases)
+        string(REGEX MATCH "^([a-z]+)\\|(.*)$" _ "${entry}")
+        set(expected ${CMAKE_MATCH_1})
+        math(EXPR index "${index} + 1")
+        file(WRITE ${dir}/case${index}.cmake "${CMAKE_MATCH_2}")
+        folder_named(path ${dir}/case${index}.cmake)
+        if(expected STREQUAL "accepted" AND path)
+            message(FATAL_ERROR "case ${index} was refused for ${path}:\n${CMAKE_MATCH_2}")
+        elseif(expected STREQUAL "refused" AND NOT path)
+            message(FATAL_ERROR "case ${index} was accepted:\n${CMAKE_MATCH_2}")
+        endif()
+    endforeach()
+    message(STATUS "${index} package files checked")
 
 elseif(STEP STREQUAL "find_package")
     set(build ${WORK_DIR}/find_package)
