@@ -103,7 +103,7 @@ struct Trace {
 // ticks, a title with its unit and a legend, over the shared frame axis.
 class Panel {
   public:
-    Panel(Svg &svg, Svg::Area area, const std::vector<FrameRecord> &records)
+    Panel(Svg &svg, const Svg::Area &area, const std::vector<FrameRecord> &records)
         : svg_(svg), area_(area), records_(records) {}
 
     void Scale(double low, double high, bool logarithmic) {

@@ -485,7 +485,7 @@ void Transfer(Platform &p, void *argument, Operation &op) {
 // Records the operation, saves the sensor when a transfer wrote to it, then
 // hands the operation to the observer outside the lock and returns its
 // result with errno set.
-long Finish(std::unique_lock<std::mutex> &lock, Platform &p, Operation op) {
+long Finish(std::unique_lock<std::mutex> &lock, Platform &p, const Operation &op) {
     if (op.applied) {
         SaveState(p);
     }
@@ -562,7 +562,7 @@ int Open(Entry entry, const char *path, int flags, unsigned int mode) {
             }
         }
     }
-    return static_cast<int>(Finish(lock, p, std::move(op)));
+    return static_cast<int>(Finish(lock, p, op));
 }
 
 int Ioctl(Entry entry, int fd, unsigned long request, void *argument) {
@@ -621,7 +621,7 @@ int Ioctl(Entry entry, int fd, unsigned long request, void *argument) {
                     Fill(op, answer, 0);
                 }
             }
-            return static_cast<int>(Finish(lock, p, std::move(op)));
+            return static_cast<int>(Finish(lock, p, op));
         }
     }
     return NextAs<IoctlFn>(entry)(fd, request, argument);
@@ -704,7 +704,7 @@ long Write(int fd, const void *buffer, std::size_t length) {
                     Fill(op, static_cast<long>(taken), 0);
                 }
             }
-            return Finish(lock, p, std::move(op));
+            return Finish(lock, p, op);
         }
     }
     return RealWrite(fd, buffer, length);
@@ -733,7 +733,7 @@ int Close(int fd) {
             if (!Injected(p, op)) {
                 Fill(op, closed, error);
             }
-            return static_cast<int>(Finish(lock, p, std::move(op)));
+            return static_cast<int>(Finish(lock, p, op));
         }
     }
     return RealClose(fd);
@@ -766,7 +766,7 @@ int Nanosleep(Entry entry, bool valid, std::int64_t seconds, std::int64_t nanose
             }
         }
     }
-    return static_cast<int>(Finish(lock, p, std::move(op)));
+    return static_cast<int>(Finish(lock, p, op));
 }
 
 }  // namespace hooks
