@@ -3,8 +3,8 @@
 # the target's own readelf, so the same check holds on the desk and for the
 # camera.
 #
-#   cmake -DREADELF=<readelf> -DLIBRARY=<libar0330.so> -DCHECK=<check>
-#         [-DSANITIZED=ON] [-DLIBC=uclibc-ng] -P abi_check.cmake
+#   cmake -DREADELF=<readelf> -DLIBRARY=<libar0330.so|libar0330.a> -DCHECK=<check>
+#         [-DINSTRUMENTED=ON] [-DLIBC=uclibc-ng] -P abi_check.cmake
 #
 # CHECK is one of:
 #   exports  the library defines exactly the exported functions and data
@@ -20,9 +20,13 @@
 #   versions it requires no symbol version (run for uClibc-ng builds: a
 #            library carrying glibc's versions does not load there)
 # With LIBC=uclibc-ng, "needed" asks for exactly uClibc-ng's libc.so.0.
-# A sanitizer build calls its runtime from everywhere and pads every object,
-# so there "imports" checks only the host's six functions, "needed" is
-# skipped and "exports" takes an exported object's size as a lower bound.
+# For the static archive (a LIBRARY ending in .a) "exports" and "imports"
+# read its symbol table instead; there "imports" also allows the compiler's
+# helpers (the ARM EABI routines), which the program links from libgcc.
+# An instrumented build (sanitizers, coverage) calls its runtime from
+# everywhere and pads every object, so there "imports" checks only the host's
+# six functions, "needed" is skipped and "exports" takes an exported object's
+# size as a lower bound.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -124,11 +128,19 @@ macro(fail text)
     list(APPEND failures "${text}")
 endmacro()
 
-# Dynamic symbols: defined ones by name with type, size and section index;
-# undefined ones by name and binding. Local symbols (ARM's section symbols)
-# are no exports.
+set(archive OFF)
+set(symbol_table --dyn-syms)
+if(LIBRARY MATCHES "\\.a$")
+    set(archive ON)
+    set(symbol_table --syms)
+endif()
+
+# Dynamic symbols (of the archive: its symbol table): defined ones by name
+# with type, size and section index; undefined ones by name and binding.
+# Local symbols (ARM's section symbols, the archive's hidden names) are no
+# exports.
 macro(read_dynamic_symbols)
-    ar0330_readelf(lines "${LIBRARY}" --dyn-syms)
+    ar0330_readelf(lines "${LIBRARY}" ${symbol_table})
     set(defined "")
     set(undefined "")
     foreach(line IN LISTS lines)
@@ -216,9 +228,9 @@ if(CHECK STREQUAL "exports")
         if(NOT type_${name} STREQUAL "OBJECT")
             fail("${name} is exported as ${type_${name}}, not as data")
         endif()
-        if(SANITIZED AND size_${name} LESS size)
-            fail("${name} is ${size_${name}} bytes, expected ${size} and the sanitizer's padding")
-        elseif(NOT SANITIZED AND NOT size_${name} EQUAL size)
+        if(INSTRUMENTED AND size_${name} LESS size)
+            fail("${name} is ${size_${name}} bytes, expected ${size} and the instrumentation's padding")
+        elseif(NOT INSTRUMENTED AND NOT size_${name} EQUAL size)
             fail("${name} is ${size_${name}} bytes, expected ${size}")
         endif()
         set(section_flags "${secflags_${ndx_${name}}}")
@@ -230,7 +242,7 @@ if(CHECK STREQUAL "exports")
     endforeach()
     foreach(name IN LISTS defined)
         # GCC's AddressSanitizer adds an ODR indicator beside each exported object.
-        if(SANITIZED AND name MATCHES "^__odr_asan\\.(.+)$" AND CMAKE_MATCH_1 IN_LIST expected)
+        if(INSTRUMENTED AND name MATCHES "^__odr_asan\\.(.+)$" AND CMAKE_MATCH_1 IN_LIST expected)
             continue()
         endif()
         if(NOT name IN_LIST expected)
@@ -258,7 +270,9 @@ elseif(CHECK STREQUAL "imports")
             continue()
         elseif(name IN_LIST kLibcImports OR name IN_LIST AR0330_STACK_PROTECTOR_SYMBOLS)
             list(APPEND others "${name}")
-        elseif(SANITIZED)
+        elseif(archive AND name MATCHES "^(__aeabi_|_GLOBAL_OFFSET_TABLE_$)")
+            continue()
+        elseif(INSTRUMENTED)
             continue()
         else()
             fail("${name} is undefined (${bind_${name}}) but is not an allowed import")
@@ -266,13 +280,13 @@ elseif(CHECK STREQUAL "imports")
     endforeach()
     list(JOIN others " " others)
     set(summary "host functions and C library only: ${others}")
-    if(SANITIZED)
-        set(summary "sanitizer build: host functions checked, other imports not")
+    if(INSTRUMENTED)
+        set(summary "instrumented build: host functions checked, other imports not")
     endif()
 
 elseif(CHECK STREQUAL "needed")
-    if(SANITIZED)
-        message(STATUS "abi needed: skipped in a sanitizer build")
+    if(INSTRUMENTED)
+        message(STATUS "abi needed: skipped in an instrumented build")
         return()
     endif()
     read_dynamic_section()

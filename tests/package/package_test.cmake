@@ -16,13 +16,21 @@ function(run)
     set(output "${out}" PARENT_SCOPE)
 endfunction()
 
-# Runs the consumer as the target runs it and checks what it reports.
+# Runs the consumer as the target runs it and checks what it reports, and
+# that it loads the shared library or holds the static one, as installed.
 function(run_consumer program)
     run(${EMULATOR} ${program})
     if(NOT output MATCHES "consumer: registered, black level [0-9]+, unregistered")
         message(FATAL_ERROR "unexpected output of ${program}:\n${output}")
     endif()
     message(STATUS "${output}")
+    run(${READELF} --dynamic ${program})
+    string(FIND "${output}" "[libar0330.so.1]" at)
+    if(LIBRARY_KIND STREQUAL "SHARED_LIBRARY" AND at EQUAL -1)
+        message(FATAL_ERROR "${program} does not load libar0330.so.1")
+    elseif(NOT LIBRARY_KIND STREQUAL "SHARED_LIBRARY" AND NOT at EQUAL -1)
+        message(FATAL_ERROR "${program} loads libar0330.so.1, expected the static library")
+    endif()
 endfunction()
 
 # Relocatable: the package files name no folder of this machine, not even
@@ -62,8 +70,18 @@ if(STEP STREQUAL "install")
         --prefix ${prefix})
     set(cmake_dir ${LIBDIR}/cmake/ar0330)
     set(pc_file ${LIBDIR}/pkgconfig/ar0330.pc)
-    foreach(file ${LIBDIR}/libar0330.so.${VERSION} ${LIBDIR}/libar0330.so.1 ${LIBDIR}/libar0330.so
-                 ${INCLUDEDIR}/ar0330/ar0330.h ${INCLUDEDIR}/ar0330/types.h
+    if(LIBRARY_KIND STREQUAL "SHARED_LIBRARY")
+        set(libraries libar0330.so.${VERSION} libar0330.so.1 libar0330.so)
+        set(other libar0330.a)
+    else()
+        set(libraries libar0330.a)
+        set(other libar0330.so)
+    endif()
+    if(EXISTS ${root}/${LIBDIR}/${other})
+        message(FATAL_ERROR "the install holds ${prefix}/${LIBDIR}/${other} as well")
+    endif()
+    list(TRANSFORM libraries PREPEND ${LIBDIR}/)
+    foreach(file ${libraries} ${INCLUDEDIR}/ar0330/ar0330.h ${INCLUDEDIR}/ar0330/types.h
                  ${INCLUDEDIR}/ar0330/host.h ${cmake_dir}/ar0330Config.cmake
                  ${cmake_dir}/ar0330ConfigVersion.cmake ${cmake_dir}/ar0330Targets.cmake
                  ${pc_file} ${DOCDIR}/LICENSE)
