@@ -7,14 +7,14 @@
 # rest only memory copies and the error-path messages are allowed (also by
 # their fortified names), with the compiler's helpers: the ARM EABI routines
 # (memory copies, division), the stack protector and the sanitizer runtime
-# of an instrumented build.
+# or the coverage counters of an instrumented build.
 
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Ar0330LibcNames.cmake)
 ar0330_libc_names(kAllowed memcpy memmove memset puts printf putchar)
 list(APPEND kAllowed ${AR0330_STACK_PROTECTOR_SYMBOLS})
-set(kAllowedPattern "^(__aeabi_|__asan_|__ubsan_|__sanitizer_|_GLOBAL_OFFSET_TABLE_$)")
+set(kAllowedPattern "^(__aeabi_|__asan_|__ubsan_|__sanitizer_|__gcov_|_GLOBAL_OFFSET_TABLE_$)")
 
 string(REPLACE "|" ";" objects "${OBJECTS}")
 
