@@ -30,7 +30,21 @@ set(AR0330_UCLIBC_SYSROOT "${AR0330_UCLIBC_SYSROOT}" CACHE PATH
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES AR0330_UCLIBC_SYSROOT)
 
 set(_ar0330_sysroot "${AR0330_UCLIBC_SYSROOT}")
-if(NOT EXISTS "${_ar0330_sysroot}/lib/libc.so.0")
+# A sysroot made before a change of tools/uclibc/armhf.config is built again:
+# build-sysroot keeps the configuration it built with.
+set(_ar0330_stale OFF)
+set(_ar0330_marker "${_ar0330_sysroot}/.uclibc-ng-sysroot")
+if(EXISTS "${_ar0330_marker}")
+    file(STRINGS "${_ar0330_marker}" _ar0330_built)
+    file(STRINGS "${_ar0330_source_dir}/tools/uclibc/armhf.config" _ar0330_wanted
+         REGEX "^([A-Z0-9_]+=|# [A-Z0-9_]+ is not set$)")
+    foreach(_ar0330_line IN LISTS _ar0330_wanted)
+        if(NOT _ar0330_line IN_LIST _ar0330_built)
+            set(_ar0330_stale ON)
+        endif()
+    endforeach()
+endif()
+if(NOT EXISTS "${_ar0330_sysroot}/lib/libc.so.0" OR _ar0330_stale)
     message(STATUS "Building the uClibc-ng sysroot in ${_ar0330_sysroot}")
     execute_process(COMMAND "${_ar0330_source_dir}/tools/uclibc/build-sysroot"
                             "${_ar0330_sysroot}"

@@ -89,6 +89,9 @@ if(STEP STREQUAL "install")
             message(FATAL_ERROR "the install lacks ${prefix}/${file}")
         endif()
     endforeach()
+    if(EXISTS ${root}/bin/ar0330-sim)
+        message(FATAL_ERROR "a plain install holds the desk kit (${prefix}/bin/ar0330-sim)")
+    endif()
     file(GLOB package_files ${root}/${cmake_dir}/*.cmake)
     foreach(file IN LISTS package_files ITEMS ${root}/${pc_file})
         folder_named(path ${file})
@@ -127,6 +130,42 @@ elseif(STEP STREQUAL "relocatable")
         endif()
     endforeach()
     message(STATUS "${index} package files checked")
+
+elseif(STEP STREQUAL "tools")
+    # The driver and the desk kit, as a packager installs the two.
+    set(tools_stage ${WORK_DIR}/tools-stage)
+    set(tools_root ${tools_stage}${prefix})
+    file(REMOVE_RECURSE ${tools_stage})
+    foreach(component IN ITEMS "" "--component;tools")
+        run(${CMAKE_COMMAND} -E env DESTDIR=${tools_stage} ${CMAKE_COMMAND} --install ${BUILD_DIR}
+            --prefix ${prefix} ${component})
+    endforeach()
+    set(tools_libdir ${tools_root}/${LIBDIR}/ar0330)
+    foreach(file ${tools_root}/bin/ar0330-sim ${tools_libdir}/libar0330_simbus.so
+                 ${tools_libdir}/libar0330_simhost.so ${tools_libdir}/libar0330_simhost_cycle.so)
+        if(NOT EXISTS ${file})
+            message(FATAL_ERROR "the tools component lacks ${file}")
+        endif()
+    endforeach()
+    # The installed program loads the installed driver and platform, found
+    # from its own place, not the build's.
+    run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH LD_TRACE_LOADED_OBJECTS=1
+        ${tools_root}/bin/ar0330-sim)
+    foreach(library libar0330.so.1 libar0330_simbus.so libar0330_simhost_cycle.so
+                    libar0330_simhost.so)
+        string(REGEX MATCH "${library} => ([^ ]+)" _ "${output}")
+        string(FIND "${CMAKE_MATCH_1}" "${tools_root}/" at)
+        if(NOT at EQUAL 0)
+            message(FATAL_ERROR "the installed ar0330-sim loads ${library} from "
+                                "'${CMAKE_MATCH_1}', not from the install:\n${output}")
+        endif()
+    endforeach()
+    run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${tools_root}/bin/ar0330-sim
+        --size 2048x1536 --fps 25 --i2ctransfer)
+    if(NOT output MATCHES "\ni2ctransfer -y 0 w4@0x10 ")
+        message(FATAL_ERROR "the installed ar0330-sim printed no start-up script:\n${output}")
+    endif()
+    message(STATUS "tools installed in ${tools_root} and run from there")
 
 elseif(STEP STREQUAL "find_package")
     set(build ${WORK_DIR}/find_package)
