@@ -6,8 +6,8 @@
 # 1048 of them.
 
 # ar0330_footprint_command(<var> <library target> <stripped copy>)
-# The command that reports on the target's file; sanitizer builds report
-# without the limit, their runtime pads every object.
+# The command that reports on the target's file; instrumented builds
+# (sanitizers, coverage) report without the limit, they pad every object.
 function(ar0330_footprint_command var library output)
     foreach(tool CMAKE_STRIP CMAKE_READELF)
         if(NOT ${tool})
@@ -15,7 +15,7 @@ function(ar0330_footprint_command var library output)
         endif()
     endforeach()
     set(limit 1536)
-    if(AR0330_SANITIZE)
+    if(AR0330_INSTRUMENTED)
         set(limit "")
     endif()
     set(${var}

@@ -43,3 +43,44 @@ function(ar0330_install_package export_set)
     configure_file(${AR0330_PACKAGE_TEMPLATES}/ar0330.pc.in ${out}/ar0330.pc @ONLY)
     install(FILES ${out}/ar0330.pc DESTINATION ${pc_dir})
 endfunction()
+
+# ar0330_install_tool(<target>...): installs the desk kit (ar0330-sim and the
+# simulated platform's libraries) as the component `tools`, which a plain
+# install leaves out: `cmake --install <dir> --component tools`. Programs go
+# to the bin folder, libraries to <libdir>/ar0330; each that links a shared
+# library of the project finds it, and the installed driver, from its own
+# place, so a staged or moved tree works. (CMake can only rewrite an RPATH
+# the build gave the file, so one that links none of them gets none.)
+function(ar0330_install_tool)
+    set(tools_libdir ${CMAKE_INSTALL_LIBDIR}/ar0330)
+    foreach(target IN LISTS ARGN)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            set(from ${CMAKE_INSTALL_FULL_BINDIR})
+        else()
+            set(from ${CMAKE_INSTALL_PREFIX}/${tools_libdir})
+        endif()
+        set(links_ours OFF)
+        get_target_property(links ${target} LINK_LIBRARIES)
+        foreach(link IN LISTS links)
+            if(TARGET ${link})
+                get_target_property(link_type ${link} TYPE)
+                if(link_type STREQUAL "SHARED_LIBRARY")
+                    set(links_ours ON)
+                endif()
+            endif()
+        endforeach()
+        if(links_ours)
+            set(rpath "")
+            foreach(to ${CMAKE_INSTALL_PREFIX}/${tools_libdir} ${CMAKE_INSTALL_FULL_LIBDIR})
+                file(RELATIVE_PATH relative ${from} ${to})
+                list(APPEND rpath "$ORIGIN/${relative}")
+            endforeach()
+            list(TRANSFORM rpath REPLACE "/$" "")
+            set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
+        endif()
+        install(TARGETS ${target} COMPONENT tools EXCLUDE_FROM_ALL
+                RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+                LIBRARY DESTINATION ${tools_libdir} NAMELINK_SKIP)
+    endforeach()
+endfunction()

@@ -85,13 +85,13 @@ class Json {
     }
     void Close(char bracket) {
         --depth_;
-        text_ += "\n" + std::string(2 * depth_, ' ') + bracket;
+        text_ += "\n" + std::string(2 * static_cast<std::size_t>(depth_), ' ') + bracket;
         first_ = false;
     }
     void Separate() {
         if (depth_ > 0) {
             text_ += first_ ? "\n" : ",\n";
-            text_ += std::string(2 * depth_, ' ');
+            text_ += std::string(2 * static_cast<std::size_t>(depth_), ' ');
         }
         first_ = false;
     }

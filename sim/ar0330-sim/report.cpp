@@ -151,7 +151,7 @@ std::vector<std::pair<double, double>> KeepColumnExtremes(
 // ticks, a title with its unit and a legend, over the shared frame axis.
 class Panel {
   public:
-    Panel(Svg &svg, Svg::Area area, const std::vector<FrameRecord> &records)
+    Panel(Svg &svg, const Svg::Area &area, const std::vector<FrameRecord> &records)
         : svg_(svg), area_(area), records_(records), axis_{records.size()} {}
 
     void Scale(double low, double high, bool logarithmic) {

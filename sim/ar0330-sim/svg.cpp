@@ -42,14 +42,13 @@ std::string Dash(const char *dash) {
 
 }  // namespace
 
-Svg::Svg(double width, double height) {
-    text_ =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-        N(width) + "\" height=\"" + N(height) + "\" viewBox=\"0 0 " + N(width) + " " + N(height) +
-        "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-        "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-}
+Svg::Svg(double width, double height)
+    : text_(
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+          N(width) + "\" height=\"" + N(height) + "\" viewBox=\"0 0 " + N(width) + " " + N(height) +
+          "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+          "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n") {}
 
 void Svg::Title(const std::string &text) {
     Text(16, 24, text, "#000", "start", 15);

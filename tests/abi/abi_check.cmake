@@ -3,23 +3,30 @@
 # the target's own readelf, so the same check holds on the desk and for the
 # camera.
 #
-#   cmake -DREADELF=<readelf> -DLIBRARY=<libar0330.so> -DCHECK=<check>
-#         [-DSANITIZED=ON] [-DLIBC=uclibc-ng] -P abi_check.cmake
+#   cmake -DREADELF=<readelf> -DLIBRARY=<libar0330.so|libar0330.a> -DCHECK=<check>
+#         [-DINSTRUMENTED=ON] [-DLIBC=uclibc-ng] -P abi_check.cmake
 #
 # CHECK is one of:
 #   exports  the library defines exactly the exported functions and data
-#   imports  it leaves undefined only the host's six functions and the C
-#            library functions listed below
-#   needed   it names only the C library as a load dependency
+#   imports  it leaves undefined only the host's six functions, the C
+#            library functions listed below (by any of the names hardening,
+#            large-file and 64-bit time flags give them) and the stack
+#            protector's symbols
+#   needed   it names only the C library as a load dependency, and the
+#            dynamic loader when it takes the stack protector's canary from it
 #   textrel  it carries no text relocations
 #   soname   its SONAME is libar0330.so.1
 #   target   a 32-bit ARM hard-float EABI5 object (run for ARM builds)
 #   versions it requires no symbol version (run for uClibc-ng builds: a
 #            library carrying glibc's versions does not load there)
 # With LIBC=uclibc-ng, "needed" asks for exactly uClibc-ng's libc.so.0.
-# A sanitizer build calls its runtime from everywhere and pads every object,
-# so there "imports" checks only the host's six functions, "needed" is
-# skipped and "exports" takes an exported object's size as a lower bound.
+# For the static archive (a LIBRARY ending in .a) "exports" and "imports"
+# read its symbol table instead; there "imports" also allows the compiler's
+# helpers (the ARM EABI routines), which the program links from libgcc.
+# An instrumented build (sanitizers, coverage) calls its runtime from
+# everywhere and pads every object, so there "imports" checks only the host's
+# six functions, "needed" is skipped and "exports" takes an exported object's
+# size as a lower bound.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -113,17 +120,27 @@ if(NOT EXISTS "${LIBRARY}")
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Ar0330Readelf.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Ar0330LibcNames.cmake)
+ar0330_libc_names(kLibcImports ${kLibcFunctions})
 
 set(failures "")
 macro(fail text)
     list(APPEND failures "${text}")
 endmacro()
 
-# Dynamic symbols: defined ones by name with type, size and section index;
-# undefined ones by name and binding. Local symbols (ARM's section symbols)
-# are no exports.
+set(archive OFF)
+set(symbol_table --dyn-syms)
+if(LIBRARY MATCHES "\\.a$")
+    set(archive ON)
+    set(symbol_table --syms)
+endif()
+
+# Dynamic symbols (of the archive: its symbol table): defined ones by name
+# with type, size and section index; undefined ones by name and binding.
+# Local symbols (ARM's section symbols, the archive's hidden names) are no
+# exports.
 macro(read_dynamic_symbols)
-    ar0330_readelf(lines "${LIBRARY}" --dyn-syms)
+    ar0330_readelf(lines "${LIBRARY}" ${symbol_table})
     set(defined "")
     set(undefined "")
     foreach(line IN LISTS lines)
@@ -211,9 +228,9 @@ if(CHECK STREQUAL "exports")
         if(NOT type_${name} STREQUAL "OBJECT")
             fail("${name} is exported as ${type_${name}}, not as data")
         endif()
-        if(SANITIZED AND size_${name} LESS size)
-            fail("${name} is ${size_${name}} bytes, expected ${size} and the sanitizer's padding")
-        elseif(NOT SANITIZED AND NOT size_${name} EQUAL size)
+        if(INSTRUMENTED AND size_${name} LESS size)
+            fail("${name} is ${size_${name}} bytes, expected ${size} and the instrumentation's padding")
+        elseif(NOT INSTRUMENTED AND NOT size_${name} EQUAL size)
             fail("${name} is ${size_${name}} bytes, expected ${size}")
         endif()
         set(section_flags "${secflags_${ndx_${name}}}")
@@ -225,7 +242,11 @@ if(CHECK STREQUAL "exports")
     endforeach()
     foreach(name IN LISTS defined)
         # GCC's AddressSanitizer adds an ODR indicator beside each exported object.
-        if(SANITIZED AND name MATCHES "^__odr_asan\\.(.+)$" AND CMAKE_MATCH_1 IN_LIST expected)
+        if(INSTRUMENTED AND name MATCHES "^__odr_asan\\.(.+)$" AND CMAKE_MATCH_1 IN_LIST expected)
+            continue()
+        endif()
+        # The coverage runtime linked into the library exports its own state.
+        if(INSTRUMENTED AND name MATCHES "^(__gcov_.*|mangle_path)$")
             continue()
         endif()
         if(NOT name IN_LIST expected)
@@ -251,9 +272,11 @@ elseif(CHECK STREQUAL "imports")
             continue()
         elseif(name IN_LIST kStartFileWeakRefs AND bind_${name} STREQUAL "WEAK")
             continue()
-        elseif(name IN_LIST kLibcFunctions)
+        elseif(name IN_LIST kLibcImports OR name IN_LIST AR0330_STACK_PROTECTOR_SYMBOLS)
             list(APPEND others "${name}")
-        elseif(SANITIZED)
+        elseif(archive AND name MATCHES "^(__aeabi_|_GLOBAL_OFFSET_TABLE_$)")
+            continue()
+        elseif(INSTRUMENTED)
             continue()
         else()
             fail("${name} is undefined (${bind_${name}}) but is not an allowed import")
@@ -261,20 +284,32 @@ elseif(CHECK STREQUAL "imports")
     endforeach()
     list(JOIN others " " others)
     set(summary "host functions and C library only: ${others}")
-    if(SANITIZED)
-        set(summary "sanitizer build: host functions checked, other imports not")
+    if(INSTRUMENTED)
+        set(summary "instrumented build: host functions checked, other imports not")
     endif()
 
 elseif(CHECK STREQUAL "needed")
-    if(SANITIZED)
-        message(STATUS "abi needed: skipped in a sanitizer build")
+    if(INSTRUMENTED)
+        message(STATUS "abi needed: skipped in an instrumented build")
         return()
     endif()
     read_dynamic_section()
-    list(LENGTH needed count)
+    read_dynamic_symbols()
+    # The loader defines the stack protector's canary where it is no thread
+    # variable: glibc's ld-linux*.so, uClibc's ld-uClibc.so.
+    set(loader "")
+    if("__stack_chk_guard" IN_LIST undefined)
+        foreach(name IN LISTS needed)
+            if(name MATCHES "^ld-(linux|uClibc)[-a-z0-9_]*\\.so(\\.[0-9]+)*$")
+                set(loader "${name}")
+            endif()
+        endforeach()
+    endif()
     list(JOIN needed ", " needed_text)
+    list(REMOVE_ITEM needed "${loader}")
+    list(LENGTH needed count)
     if(NOT count EQUAL 1)
-        fail("NEEDED holds ${count} entries (${needed_text}), expected only the C library")
+        fail("NEEDED holds ${needed_text}, expected only the C library")
     endif()
     foreach(name IN LISTS needed)
         # glibc's libc.so.6, uClibc's libc.so.0 or libc.so.1
@@ -323,7 +358,17 @@ elseif(CHECK STREQUAL "target")
     if(NOT machine STREQUAL "ARM")
         fail("machine ${machine}, expected ARM")
     endif()
-    if(NOT elf_flags MATCHES "Version5 EABI" OR NOT elf_flags MATCHES "hard-float ABI")
+    # The linker marks the float ABI in a linked file's flags; an object
+    # only carries it in its build attributes.
+    set(float_abi "${elf_flags}")
+    if(archive)
+        ar0330_readelf(attributes "${LIBRARY}" --arch-specific)
+        set(float_abi "")
+        if(attributes MATCHES "Tag_ABI_VFP_args: VFP registers")
+            set(float_abi "hard-float ABI")
+        endif()
+    endif()
+    if(NOT elf_flags MATCHES "Version5 EABI" OR NOT float_abi MATCHES "hard-float ABI")
         fail("flags '${elf_flags}', expected Version5 EABI and the hard-float ABI")
     endif()
     set(summary "${class} ${machine}, ${elf_flags}")

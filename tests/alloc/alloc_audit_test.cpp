@@ -171,7 +171,8 @@ TEST_F(AllocAudit, AnAllocatingObjectIsSeen) {
     void *block = canary_malloc(64);
     char *copy = canary_strdup("ar0330");
     int *number = canary_new();
-    void *own = std::malloc(32);
+    // Volatile, or an optimised build drops the pair of malloc and free.
+    void *volatile own = std::malloc(32);
     const Tally tally = ar0330::alloc::End();
     Report("canary", tally);
     std::free(own);

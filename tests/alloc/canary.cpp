@@ -2,17 +2,28 @@
 // A shared object that does allocate, built like the driver (no unwind
 // tables), so the audit can show that it would see the driver allocate: once
 // directly, once through the C library and once through operator new.
+// Each result is stored before it is returned: an optimised build would
+// otherwise make the call a tail call, which leaves no frame of the canary
+// on the allocation's stack.
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+void *volatile gLast;
+}  // namespace
 
 extern "C" {
 
 __attribute__((visibility("default"))) void *canary_malloc(std::size_t size) {
-    return std::malloc(size);
+    void *block = std::malloc(size);
+    gLast = block;
+    return block;
 }
 
 __attribute__((visibility("default"))) char *canary_strdup(const char *text) {
-    return strdup(text);
+    char *copy = strdup(text);
+    gLast = copy;
+    return copy;
 }
 
 __attribute__((visibility("default"))) int *canary_new() {

@@ -4,14 +4,17 @@
 #   cmake -DNM=<nm> -DOBJECTS=<object>|<object>... -P imports_check.cmake
 #
 # Symbols another driver object defines are the driver's own state. Of the
-# rest only memory copies and the error-path messages are allowed, with the
-# compiler's helpers: the ARM EABI routines (memory copies, division) and
-# the sanitizer runtime of an instrumented build.
+# rest only memory copies and the error-path messages are allowed (also by
+# their fortified names), with the compiler's helpers: the ARM EABI routines
+# (memory copies, division), the stack protector and the sanitizer runtime
+# or the coverage counters of an instrumented build.
 
 cmake_minimum_required(VERSION 3.25)
 
-set(kAllowed memcpy memmove memset puts printf putchar)
-set(kAllowedPattern "^(__aeabi_|__asan_|__ubsan_|__sanitizer_|__stack_chk_|_GLOBAL_OFFSET_TABLE_$)")
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Ar0330LibcNames.cmake)
+ar0330_libc_names(kAllowed memcpy memmove memset puts printf putchar)
+list(APPEND kAllowed ${AR0330_STACK_PROTECTOR_SYMBOLS})
+set(kAllowedPattern "^(__aeabi_|__asan_|__ubsan_|__sanitizer_|__gcov_|_GLOBAL_OFFSET_TABLE_$)")
 
 string(REPLACE "|" ";" objects "${OBJECTS}")
 

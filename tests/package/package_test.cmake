@@ -16,13 +16,52 @@ function(run)
     set(output "${out}" PARENT_SCOPE)
 endfunction()
 
-# Runs the consumer as the target runs it and checks what it reports.
+# Runs the consumer as the target runs it and checks what it reports, and
+# that it loads the shared library or holds the static one, as installed.
 function(run_consumer program)
     run(${EMULATOR} ${program})
     if(NOT output MATCHES "consumer: registered, black level [0-9]+, unregistered")
         message(FATAL_ERROR "unexpected output of ${program}:\n${output}")
     endif()
     message(STATUS "${output}")
+    run(${READELF} --dynamic ${program})
+    string(FIND "${output}" "[libar0330.so.1]" at)
+    if(LIBRARY_KIND STREQUAL "SHARED_LIBRARY" AND at EQUAL -1)
+        message(FATAL_ERROR "${program} does not load libar0330.so.1")
+    elseif(NOT LIBRARY_KIND STREQUAL "SHARED_LIBRARY" AND NOT at EQUAL -1)
+        message(FATAL_ERROR "${program} loads libar0330.so.1, expected the static library")
+    endif()
+endfunction()
+
+# Relocatable: the package files name no folder of this machine, not even
+# the prefix they were installed for. CMake's own guard for a package reached
+# through a /lib -> /usr/lib link is the exception: for a prefix in /usr it
+# compares the package's real folder with the one it was configured for and
+# keeps that prefix only when they are the same. Its lines are taken out
+# when they name exactly the configured prefix.
+set(configured_dir "${CONFIGURED_PREFIX}/${LIBDIR}/cmake/ar0330")
+set(usr_move_lines
+    "# Use original install prefix when loaded through a \"/usr move\""
+    "# Use original install prefix when loaded through a"
+    "# cross-prefix symbolic link such as /lib -> /usr/lib."
+    "get_filename_component(_realOrig \"${configured_dir}\" REALPATH)"
+    "  set(PACKAGE_PREFIX_DIR \"${CONFIGURED_PREFIX}\")"
+    "  set(_IMPORT_PREFIX \"${configured_dir}\")")
+
+# folder_named(<var> <file>): the first folder of this machine the file
+# names, or nothing.
+function(folder_named out file)
+    file(STRINGS ${file} lines)
+    list(REMOVE_ITEM lines ${usr_move_lines})
+    list(JOIN lines "\n" text)
+    foreach(path ${BUILD_DIR} ${SOURCE_DIR} ${CONFIGURED_PREFIX} ${stage} "${prefix}/")
+        string(FIND "${text}" "${path}" at)
+        if(NOT at EQUAL -1)
+            set(${out} "${path}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    set(${out} "" PARENT_SCOPE)
 endfunction()
 
 if(STEP STREQUAL "install")
@@ -31,8 +70,18 @@ if(STEP STREQUAL "install")
         --prefix ${prefix})
     set(cmake_dir ${LIBDIR}/cmake/ar0330)
     set(pc_file ${LIBDIR}/pkgconfig/ar0330.pc)
-    foreach(file ${LIBDIR}/libar0330.so.${VERSION} ${LIBDIR}/libar0330.so.1 ${LIBDIR}/libar0330.so
-                 ${INCLUDEDIR}/ar0330/ar0330.h ${INCLUDEDIR}/ar0330/types.h
+    if(LIBRARY_KIND STREQUAL "SHARED_LIBRARY")
+        set(libraries libar0330.so.${VERSION} libar0330.so.1 libar0330.so)
+        set(other libar0330.a)
+    else()
+        set(libraries libar0330.a)
+        set(other libar0330.so)
+    endif()
+    if(EXISTS ${root}/${LIBDIR}/${other})
+        message(FATAL_ERROR "the install holds ${prefix}/${LIBDIR}/${other} as well")
+    endif()
+    list(TRANSFORM libraries PREPEND ${LIBDIR}/)
+    foreach(file ${libraries} ${INCLUDEDIR}/ar0330/ar0330.h ${INCLUDEDIR}/ar0330/types.h
                  ${INCLUDEDIR}/ar0330/host.h ${cmake_dir}/ar0330Config.cmake
                  ${cmake_dir}/ar0330ConfigVersion.cmake ${cmake_dir}/ar0330Targets.cmake
                  ${pc_file} ${DOCDIR}/LICENSE)
@@ -40,18 +89,83 @@ if(STEP STREQUAL "install")
             message(FATAL_ERROR "the install lacks ${prefix}/${file}")
         endif()
     endforeach()
-    # Relocatable: the package files name no folder of this machine, not even
-    # the prefix they were installed for.
+    if(EXISTS ${root}/bin/ar0330-sim)
+        message(FATAL_ERROR "a plain install holds the desk kit (${prefix}/bin/ar0330-sim)")
+    endif()
     file(GLOB package_files ${root}/${cmake_dir}/*.cmake)
     foreach(file IN LISTS package_files ITEMS ${root}/${pc_file})
-        file(READ ${file} text)
-        foreach(path ${BUILD_DIR} ${SOURCE_DIR} ${CONFIGURED_PREFIX} ${stage} "${prefix}/")
-            string(FIND "${text}" "${path}" at)
-            if(NOT at EQUAL -1)
-                message(FATAL_ERROR "${file} names ${path}")
-            endif()
-        endforeach()
+        folder_named(path ${file})
+        if(path)
+            message(FATAL_ERROR "${file} names ${path}")
+        endif()
     endforeach()
+
+elseif(STEP STREQUAL "relocatable")
+    # The check above on small package files: CMake's guard is accepted for
+    # the configured prefix only, and no other line may name a folder.
+    set(dir ${WORK_DIR}/relocatable)
+    file(REMOVE_RECURSE ${dir})
+    set(guard_text "")
+    foreach(line IN LISTS usr_move_lines)
+        string(APPEND guard_text "${line}\n")
+    endforeach()
+    string(REPLACE "${CONFIGURED_PREFIX}/" "${BUILD_DIR}/" guard_elsewhere "${guard_text}")
+    set(cases
+        "accepted|${guard_text}"
+        "refused|${guard_elsewhere}"
+        "refused|set(_IMPORT_PREFIX \"${BUILD_DIR}\")\n"
+        "refused|${guard_text}set(include \"${CONFIGURED_PREFIX}/${INCLUDEDIR}\")\n"
+        "refused|Cflags: -I${SOURCE_DIR}/include\n")
+    set(index 0)
+    foreach(entry IN LISTS cases)
+        string(REGEX MATCH "^([a-z]+)\\|(.*)$" _ "${entry}")
+        set(expected ${CMAKE_MATCH_1})
+        math(EXPR index "${index} + 1")
+        file(WRITE ${dir}/case${index}.cmake "${CMAKE_MATCH_2}")
+        folder_named(path ${dir}/case${index}.cmake)
+        if(expected STREQUAL "accepted" AND path)
+            message(FATAL_ERROR "case ${index} was refused for ${path}:\n${CMAKE_MATCH_2}")
+        elseif(expected STREQUAL "refused" AND NOT path)
+            message(FATAL_ERROR "case ${index} was accepted:\n${CMAKE_MATCH_2}")
+        endif()
+    endforeach()
+    message(STATUS "${index} package files checked")
+
+elseif(STEP STREQUAL "tools")
+    # The driver and the desk kit, as a packager installs the two.
+    set(tools_stage ${WORK_DIR}/tools-stage)
+    set(tools_root ${tools_stage}${prefix})
+    file(REMOVE_RECURSE ${tools_stage})
+    foreach(component IN ITEMS "" "--component;tools")
+        run(${CMAKE_COMMAND} -E env DESTDIR=${tools_stage} ${CMAKE_COMMAND} --install ${BUILD_DIR}
+            --prefix ${prefix} ${component})
+    endforeach()
+    set(tools_libdir ${tools_root}/${LIBDIR}/ar0330)
+    foreach(file ${tools_root}/bin/ar0330-sim ${tools_libdir}/libar0330_simbus.so
+                 ${tools_libdir}/libar0330_simhost.so ${tools_libdir}/libar0330_simhost_cycle.so)
+        if(NOT EXISTS ${file})
+            message(FATAL_ERROR "the tools component lacks ${file}")
+        endif()
+    endforeach()
+    # The installed program loads the installed driver and platform, found
+    # from its own place, not the build's.
+    run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH LD_TRACE_LOADED_OBJECTS=1
+        ${tools_root}/bin/ar0330-sim)
+    foreach(library libar0330.so.1 libar0330_simbus.so libar0330_simhost_cycle.so
+                    libar0330_simhost.so)
+        string(REGEX MATCH "${library} => ([^ ]+)" _ "${output}")
+        string(FIND "${CMAKE_MATCH_1}" "${tools_root}/" at)
+        if(NOT at EQUAL 0)
+            message(FATAL_ERROR "the installed ar0330-sim loads ${library} from "
+                                "'${CMAKE_MATCH_1}', not from the install:\n${output}")
+        endif()
+    endforeach()
+    run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${tools_root}/bin/ar0330-sim
+        --size 2048x1536 --fps 25 --i2ctransfer)
+    if(NOT output MATCHES "\ni2ctransfer -y 0 w4@0x10 ")
+        message(FATAL_ERROR "the installed ar0330-sim printed no start-up script:\n${output}")
+    endif()
+    message(STATUS "tools installed in ${tools_root} and run from there")
 
 elseif(STEP STREQUAL "find_package")
     set(build ${WORK_DIR}/find_package)

@@ -39,7 +39,9 @@ class SimTest : public testing::Test {
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override {
+        EXPECT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0) << "could not remove " << dir_;
+    }
 
     Result Run(const std::string &args) {
         const std::string out = dir_ + "/out";
