@@ -332,6 +332,10 @@ int Session::Run() {
         std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
         return kExitBadArguments;
     }
+    // So is an output that could not be written at the end.
+    if (!CheckOutputs(o_.Outputs(), error)) {
+        return ReportError(kExitFailed, error);
+    }
     if (!driver_.Open(error, o_.OutputToStandardOutput())) {
         std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
         return kExitFailed;
