@@ -420,6 +420,7 @@ int RunDefaults(const Options &o) {
     if (code != kExitOk) {
         return ReportError(code, error);
     }
+    driver.Release();
     code = StopDriver(driver, error);
     if (code != kExitOk) {
         return ReportError(code, error);
