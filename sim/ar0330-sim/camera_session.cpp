@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ar0330/ar0330.h"
+#include "bus_writes.h"
 #include "driver_output.h"
 #include "driver_setup.h"
 #include "exposure_model.h"
@@ -69,7 +70,7 @@ StartupCounts CountStartup(const std::vector<sim::Operation> &log, std::size_t f
     for (std::size_t i = from; i < log.size(); ++i) {
         if (log[i].op == sim::Op::kWrite) {
             ++counts.writes;
-            counts.failedWrites += log[i].applied ? 0 : 1;
+            counts.failedWrites += WriteFailed(log[i]) ? 1 : 0;
         } else if (log[i].op == sim::Op::kPause) {
             ++counts.pauses;
             counts.pausedNs += log[i].seconds * 1000000000 + log[i].nanoseconds;
@@ -109,7 +110,8 @@ class Session {
     std::vector<FrameRecord> records_;
     ExposureLimit limit_ = ExposureLimit::kNone;
     std::vector<std::uint32_t> script_;
-    BusTap tap_;  // --vcd: what goes on the bus
+    BusTap tap_;         // --vcd: what goes on the bus
+    WriteTally writes_;  // every write from the start-up on
 };
 
 void Session::PrintHeader(const StartupCounts &startup) {
@@ -250,6 +252,7 @@ int Session::Start(std::size_t &startupFrom, std::string &error) {
     if (code != kExitOk) {
         return code;
     }
+    driver_.Release();
     if (!cycle_.Attach(sim::host(), &host_.aeDefault)) {
         error = "the host holds no sensor or AE table";
         return kExitFailed;
@@ -257,16 +260,15 @@ int Session::Start(std::size_t &startupFrom, std::string &error) {
     cycle_.NoteWdrMode(o_.wdrMode);
     sim::Bus &bus = sim::bus();
     bus.SetRealSleep(o_.realtime);
-    if (o_.trace || !o_.vcdPath.empty()) {
-        bus.SetObserver([this](const sim::Operation &op) {
-            if (o_.trace) {
-                std::fprintf(out_, "  %s\n", DescribeOperation(op, cycle_.BusFd()).c_str());
-            }
-            if (!o_.vcdPath.empty()) {
-                tap_.Observe(op);
-            }
-        });
-    }
+    bus.SetObserver([this](const sim::Operation &op) {
+        writes_.Add(op);
+        if (o_.trace) {
+            std::fprintf(out_, "  %s\n", DescribeOperation(op, cycle_.BusFd()).c_str());
+        }
+        if (!o_.vcdPath.empty()) {
+            tap_.Observe(op);
+        }
+    });
     startupFrom = bus.LogSize();
     cycle_.Sensor().pfn_sensor_init();
     return kExitOk;
@@ -322,7 +324,12 @@ int Session::RunCamera() {
                      records_.size(), last.brightness, last.target,
                      LimitNote(limit_, last).c_str());
     }
-    return 0;
+    // The run has been shown as it went; a write the bus failed makes it a
+    // failure all the same.
+    if (writes_.failed != 0) {
+        return ReportError(kExitFailed, BusFailure(writes_, "the run"));
+    }
+    return kExitOk;
 }
 
 int Session::Run() {
@@ -331,6 +338,10 @@ int Session::Run() {
     if (!o_.scriptPath.empty() && !ReadScript(o_.scriptPath, script_, error)) {
         std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
         return kExitBadArguments;
+    }
+    // So is an output that could not be written at the end.
+    if (!CheckOutputs(o_.Outputs(), error)) {
+        return ReportError(kExitFailed, error);
     }
     if (!driver_.Open(error, o_.OutputToStandardOutput())) {
         std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());

@@ -158,6 +158,7 @@ int RunDecode(const Options &options) {
         driver.Drain();
         return ReportError(code, error);
     }
+    driver.Release();
     const unsigned imageMode = gu8SensorImageMode;
     const double lineRate = 2.0 * host.aeDefault.u32HalfSecondLines;
     code = StopDriver(driver, error);

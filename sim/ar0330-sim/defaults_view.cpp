@@ -408,6 +408,9 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
 
 int RunDefaults(const Options &o) {
     std::string error;
+    if (!CheckOutputs(o.Outputs(), error)) {
+        return ReportError(kExitFailed, error);
+    }
     DriverOutput driver;
     if (!driver.Open(error, o.OutputToStandardOutput())) {
         return ReportError(kExitFailed, error);
@@ -417,6 +420,7 @@ int RunDefaults(const Options &o) {
     if (code != kExitOk) {
         return ReportError(code, error);
     }
+    driver.Release();
     code = StopDriver(driver, error);
     if (code != kExitOk) {
         return ReportError(code, error);

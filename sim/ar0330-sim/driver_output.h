@@ -25,9 +25,11 @@ class DriverOutput {
     // Passes on what the driver printed since the last call, each line behind
     // the prefix. Until Release, the lines are held back, and Discard drops
     // them: a request refused while the driver is configured leaves standard
-    // output empty.
+    // output empty. ReleaseHeld passes on the lines held so far and leaves
+    // what the driver printed since for the next Drain.
     void Drain();
     void Release();
+    void ReleaseHeld();
     void Discard();
     // Text of the simulator's own that goes out with the driver's lines, held
     // back as they are.

@@ -45,7 +45,7 @@ int ConfigureDriver(const Options &o, DriverOutput &driver, HostSide &host, std:
     }
     // The host sets the frame rate before the sensor starts.
     ae.pfn_cmos_set_fps(o.fps, &host.aeDefault);
-    driver.Release();
+    driver.Drain();
     return kExitOk;
 }
 

@@ -27,8 +27,9 @@ struct HostSide {
 };
 
 // Powers the simulated platform on afresh and configures the driver; the
-// driver's lines go out through `driver`, held back until the configuration
-// succeeded and dropped when the driver refuses the request. Returns kExitOk, or the exit status
+// driver's lines go out through `driver`: all it printed is held back on
+// return, for the caller to release once the run may be shown, and dropped
+// when the driver refuses the request. Returns kExitOk, or the exit status
 // with `error` set: kExitBadArguments for a size or frame rate no image mode
 // takes.
 int ConfigureDriver(const Options &options, DriverOutput &driver, HostSide &host,

@@ -2,7 +2,9 @@
 // Command line of ar0330-sim.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,10 +66,20 @@ struct Options {
     std::string wirePath;     // --wire: check a decoded bus capture
     double sampleRate = 0.0;  // --samplerate: of that capture, in Hz
     bool DefaultsView() const { return defaults || !jsonPath.empty() || !curvesPath.empty(); }
+    // The output files asked for, in the order a run writes them.
+    std::vector<std::string> Outputs() const {
+        std::vector<std::string> paths;
+        for (const std::string *path : {&csvPath, &plotPath, &vcdPath, &jsonPath, &curvesPath}) {
+            if (!path->empty()) {
+                paths.push_back(*path);
+            }
+        }
+        return paths;
+    }
     // An output file is standard output ("-").
     bool OutputToStandardOutput() const {
-        return csvPath == "-" || plotPath == "-" || vcdPath == "-" || jsonPath == "-" ||
-               curvesPath == "-";
+        const std::vector<std::string> paths = Outputs();
+        return std::find(paths.begin(), paths.end(), "-") != paths.end();
     }
 };
 

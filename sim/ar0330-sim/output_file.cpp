@@ -147,18 +147,25 @@ int WriteInPlace(const std::string &path, const std::string &text) {
     return code;
 }
 
-// A new file or a regular one: replaced whole through a temporary beside it.
-int Replace(const std::string &path, const struct stat *old, const std::string &text) {
+// Creates the temporary beside `path` that gTemporary then names: its
+// descriptor, or -1 with errno set.
+int CreateTemporary(TemporaryGuard &guard, const std::string &path) {
     if (path.size() + 8 > PATH_MAX) {
-        return ENAMETOOLONG;
+        errno = ENAMETOOLONG;
+        return -1;
     }
-    TemporaryGuard guard;
     std::snprintf(gTemporary, sizeof gTemporary, "%s.XXXXXX", path.c_str());
-    const int fd = guard.Atomically([] {
+    return guard.Atomically([] {
         const int made = mkostemp(gTemporary, O_CLOEXEC);
         gTemporaryExists = made >= 0;
         return made;
     });
+}
+
+// A new file or a regular one: replaced whole through a temporary beside it.
+int Replace(const std::string &path, const struct stat *old, const std::string &text) {
+    TemporaryGuard guard;
+    const int fd = CreateTemporary(guard, path);
     if (fd < 0) {
         return errno;
     }
@@ -197,6 +204,67 @@ int Replace(const std::string &path, const struct stat *old, const std::string &
     });
 }
 
+// Whether the temporary a replacement needs can be made beside `path`: made
+// and removed at once; errno or 0.
+int CanReplace(const std::string &path) {
+    TemporaryGuard guard;
+    const int fd = CreateTemporary(guard, path);
+    if (fd < 0) {
+        return errno;
+    }
+    close(fd);
+    return guard.Atomically([] {
+        unlink(gTemporary);
+        gTemporaryExists = 0;
+        return 0;
+    });
+}
+
+// Whether a device or the like can be opened for writing, without waiting or
+// writing. A FIFO is only checked for permission: opening its writing end and
+// closing it again would end a reader's input.
+int CanWriteInPlace(const std::string &path, const struct stat &info) {
+    if (S_ISFIFO(info.st_mode)) {
+        return access(path.c_str(), W_OK) == 0 ? 0 : errno;
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    close(fd);
+    return 0;
+}
+
+// Whether one of the program's own descriptors is open for writing; errno or 0.
+int CanWriteDescriptor(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) {
+        return errno;
+    }
+    return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
+}
+
+// errno of what would stop Write, or 0.
+int Check(const std::string &path) {
+    const int own = OwnDescriptor(path);
+    if (own >= 0) {
+        return CanWriteDescriptor(own);
+    }
+    std::string target;
+    if (const int code = Resolve(path, target); code != 0) {
+        return code;
+    }
+    struct stat info {};
+    if (stat(target.c_str(), &info) != 0) {
+        return errno == ENOENT ? CanReplace(target) : errno;
+    }
+    return S_ISREG(info.st_mode) ? CanReplace(target) : CanWriteInPlace(target, info);
+}
+
+std::string CannotWrite(const std::string &path, int code) {
+    return "cannot write '" + path + "': " + std::strerror(code);
+}
+
 // errno of the first failure, or 0.
 int Write(const std::string &path, const std::string &text) {
     const int own = OwnDescriptor(path);
@@ -220,8 +288,18 @@ bool WriteFileWhole(const std::string &path, const std::string &text, std::strin
     // Whatever the program printed comes before what goes to its own streams.
     std::fflush(nullptr);
     if (const int code = Write(path, text); code != 0) {
-        error = "cannot write '" + path + "': " + std::strerror(code);
+        error = CannotWrite(path, code);
         return false;
+    }
+    return true;
+}
+
+bool CheckOutputs(const std::vector<std::string> &paths, std::string &error) {
+    for (const std::string &path : paths) {
+        if (const int code = Check(path); code != 0) {
+            error = CannotWrite(path, code);
+            return false;
+        }
     }
     return true;
 }

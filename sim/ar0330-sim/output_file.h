@@ -10,11 +10,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ar0330::simcli {
 
 // On failure sets error to "cannot write 'PATH': reason"; a regular file of
 // that name keeps its old content and no temporary is left beside it.
 bool WriteFileWhole(const std::string &path, const std::string &text, std::string &error);
+
+// Before a run: whether each output can be written as WriteFileWhole will
+// write it. A path to be replaced needs its temporary to be creatable beside
+// it (made and removed again); a device must open for writing without
+// blocking; a FIFO is only checked for permission, since opening it would
+// wake its reader; the program's own descriptors must be open for writing.
+// On the first that cannot, sets error as WriteFileWhole would and returns
+// false, having written nothing.
+bool CheckOutputs(const std::vector<std::string> &paths, std::string &error);
 
 }  // namespace ar0330::simcli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ar0330/ar0330.h"
+#include "bus_writes.h"
 #include "capture.h"
 #include "driver_setup.h"
 #include "first_frame.h"
@@ -40,7 +41,8 @@ Capture LeftSet(const std::vector<ReplayStep> &startUp, const std::vector<Replay
 
 // The driver configured and started on the simulated bus, followed by the
 // host's first frame unless the options leave it out; the driver's output is
-// held in the scratch file until the caller drains it.
+// held in the scratch file until the caller drains it. A start-up the bus
+// failed any write of prints nothing.
 class StartedSensor {
   public:
     // `prefix` set: the output is a shell script and the driver's lines
@@ -54,17 +56,24 @@ class StartedSensor {
             driver_.Put("#!/bin/sh\n");
             driver_.SetPrefix(prefix);
         }
-        const int code = ConfigureDriver(o, driver_, host_, error);
+        int code = ConfigureDriver(o, driver_, host_, error);
         if (code != kExitOk) {
             driver_.Drain();
             return ReportError(code, error);
         }
         sim::bus().SetRealSleep(o.realtime);
+        const std::size_t startFrom = sim::bus().LogSize();
         startUp_ = RunStartUp(o);
         const std::size_t frameFrom = sim::bus().LogSize();
         if (!o.startUpOnly && !RunFirstFrame(o, host_, error)) {
-            driver_.Drain();
+            driver_.Release();
             return ReportError(kExitFailed, error);
+        }
+        code = ReleaseIfWritesTook(
+            startFrom, driver_,
+            o.startUpOnly ? "the start-up" : "the start-up and the first frame");
+        if (code != kExitOk) {
+            return code;
         }
         firstFrame_ = ReplayOf(sim::bus().Log(), frameFrom, sim::bus().LogSize());
         madeFor_ = MadeForOf(o, gu8SensorImageMode);

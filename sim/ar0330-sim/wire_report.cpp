@@ -9,6 +9,7 @@
 
 #include "ar0330/ar0330.h"
 #include "ar0330_chip.h"
+#include "bus_writes.h"
 #include "driver_setup.h"
 #include "modes.h"
 #include "readback.h"
@@ -35,7 +36,12 @@ int Expect(const Options &o, DriverOutput &driver, WireExpectation &expected) {
         driver.Drain();
         return ReportError(code, error);
     }
+    const std::size_t from = sim::bus().LogSize();
     expected.startup = RunStartUp(o);
+    code = ReleaseIfWritesTook(from, driver, "the start-up");
+    if (code != kExitOk) {
+        return code;
+    }
     SnsRegsInfo table{};
     if (sim::host().Sensor()->pfn_cmos_get_sns_regs_info(&table) == 0) {
         for (std::uint32_t i = 0; i < table.u32EntryCount && i < AR0330_SNS_REG_ENTRIES; ++i) {

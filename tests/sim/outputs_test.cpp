@@ -210,6 +210,47 @@ TEST_F(OutputTest, AFailedWriteExitsOneAndLeavesNoTemporary) {
     EXPECT_EQ(Entries(dir_), expected);
 }
 
+// An output that could not be written at the end refuses the run before it
+// starts: one line naming the path, exit 1, nothing on standard output and
+// none of the other outputs written. A folder that does not exist (also at
+// the end of a symlink), a folder in place of a file, a descriptor not open.
+TEST_F(OutputTest, AnOutputThatCannotBeWrittenRefusesTheRunFirst) {
+    ASSERT_EQ(std::system(("mkdir '" + Path("folder") + "'").c_str()), 0);
+    ASSERT_EQ(symlink("missing/target.svg", Path("link.svg").c_str()), 0);
+    const std::string ok = "'" + Path("ok") + "'";
+    struct Case {
+        std::string args;
+        std::string bad;  // the path named
+    };
+    std::vector<Case> cases = {
+        {"--frames 2 --csv " + ok + " --plot '" + Path("missing/p.svg") + "'",
+         Path("missing/p.svg")},
+        {"--frames 2 --vcd '" + Path("missing/b.vcd") + "' --csv " + ok, Path("missing/b.vcd")},
+        {"--frames 2 --plot " + ok + " --csv '" + Path("link.svg") + "'", Path("link.svg")},
+        {"--defaults --json " + ok + " --plot-curves '" + Path("folder") + "'", Path("folder")},
+        {"--defaults --json '" + Path("missing/d.json") + "' --plot-curves " + ok,
+         Path("missing/d.json")},
+        {"--frames 2 --csv /dev/fd/57", "/dev/fd/57"},
+    };
+    std::vector<std::string> entries = {"err", "folder", "link.svg", "out"};
+    if (geteuid() != 0) {
+        ASSERT_EQ(std::system(("mkdir -m 555 '" + Path("locked") + "'").c_str()), 0);
+        cases.push_back({"--plot-curves '" + Path("locked/c.svg") + "'", Path("locked/c.svg")});
+        entries.insert(entries.begin() + 3, "locked");
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(result.err.rfind("ar0330-sim: cannot write '" + c.bad + "': ", 0), 0u)
+            << result.err;
+        EXPECT_EQ(Entries(dir_), entries);
+        EXPECT_TRUE(Entries(Path("folder")).empty());
+    }
+}
+
 // The run is stopped while the temporary is being written (a preloaded fsync
 // raises the signal): the program dies of that signal, the temporary is gone
 // and the file holds its old content.

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// The simulated bus's verdict on the writes of a run: a write failed when the
+// caller got back anything but the number of bytes it handed over (an error,
+// or a short write), whether or not its frame reached the sensor. The driver
+// prints its message and carries on; the simulator says so at the end.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "driver_output.h"
+#include "sim_bus.h"
+
+namespace ar0330::simcli {
+
+bool WriteFailed(const sim::Operation &op);
+
+struct WriteTally {
+    std::size_t writes = 0;
+    std::size_t failed = 0;
+    // Counts op when it is a write.
+    void Add(const sim::Operation &op);
+};
+
+// The writes of the bus log from `from` on.
+WriteTally TallyWrites(const std::vector<sim::Operation> &log, std::size_t from);
+
+// "the simulated bus failed F of N writes of WHAT".
+std::string BusFailure(const WriteTally &tally, const char *what);
+
+// For a one-shot mode, whose output rests on what the sensor took: when the
+// bus failed none of the writes from log position `from` on, releases the
+// driver's held lines (those printed since wait for the next Drain) and
+// returns kExitOk; otherwise drops them all, reports the failure on standard
+// error and returns kExitFailed.
+int ReleaseIfWritesTook(std::size_t from, DriverOutput &driver, const char *what);
+
+}  // namespace ar0330::simcli
