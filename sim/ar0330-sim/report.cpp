@@ -192,7 +192,7 @@ class Panel {
             if (points.size() == 1) {
                 const double y = points[0].second, middle = points[0].first;
                 points = {{middle - kPointWidth / 2, y}, {middle + kPointWidth / 2, y}};
-            } else if (points.size() > 2 * area_.width) {
+            } else if (static_cast<double>(points.size()) > 2 * area_.width) {
                 points = KeepColumnExtremes(points);
             }
             svg_.Path("trace", points, t.colour, t.width, "", t.label);

@@ -24,17 +24,18 @@ constexpr FaultName kFaults[] = {
 class Wire {
   public:
     explicit Wire(std::uint32_t busHz)
-        : bit_(kVcdSampleRate / busHz), high_(bit_ / 2), setup_((bit_ - bit_ / 2) / 2) {
-        text_ =
-            "$comment AR0330 sensor bus $end\n"
-            "$timescale 100 ns $end\n"
-            "$scope module bus $end\n"
-            "$var wire 1 ! SCL $end\n"
-            "$var wire 1 \" SDA $end\n"
-            "$upscope $end\n"
-            "$enddefinitions $end\n"
-            "#0\n1!\n1\"\n";
-    }
+        : bit_(kVcdSampleRate / busHz),
+          high_(bit_ / 2),
+          setup_((bit_ - bit_ / 2) / 2),
+          text_(
+              "$comment AR0330 sensor bus $end\n"
+              "$timescale 100 ns $end\n"
+              "$scope module bus $end\n"
+              "$var wire 1 ! SCL $end\n"
+              "$var wire 1 \" SDA $end\n"
+              "$upscope $end\n"
+              "$enddefinitions $end\n"
+              "#0\n1!\n1\"\n") {}
     std::uint64_t now() const { return now_; }
     std::uint64_t bit() const { return bit_; }
     void WaitUntil(std::uint64_t t) { now_ = t > now_ ? t : now_; }

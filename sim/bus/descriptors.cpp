@@ -21,8 +21,6 @@
 namespace ar0330::sim {
 namespace {
 
-using hooks::Entry;
-
 bool IsBusPath(const char *path) {
     return path != nullptr &&
            (std::strcmp(path, kBusPath) == 0 || std::strcmp(path, kBusPathAlias) == 0);
@@ -105,7 +103,7 @@ int Open(Entry entry, const char *path, int flags, unsigned int mode) {
             }
         }
     }
-    return static_cast<int>(Finish(lock, p, std::move(op)));
+    return static_cast<int>(Finish(lock, p, op));
 }
 
 int Ioctl(Entry entry, int fd, unsigned long request, void *argument) {
@@ -129,7 +127,7 @@ int Ioctl(Entry entry, int fd, unsigned long request, void *argument) {
                     Fill(op, answer, 0);
                 }
             }
-            return static_cast<int>(Finish(lock, p, std::move(op)));
+            return static_cast<int>(Finish(lock, p, op));
         }
     }
     return next::Ioctl(entry, fd, request, argument);
@@ -189,7 +187,7 @@ long Write(int fd, const void *buffer, std::size_t length) {
                     I2cDevWrite(p, *d, bytes, length, op);
                 }
             }
-            return Finish(lock, p, std::move(op));
+            return Finish(lock, p, op);
         }
     }
     return next::Write(fd, buffer, length);
@@ -218,7 +216,7 @@ int Close(int fd) {
             if (!Injected(p, op)) {
                 Fill(op, closed, error);
             }
-            return static_cast<int>(Finish(lock, p, std::move(op)));
+            return static_cast<int>(Finish(lock, p, op));
         }
     }
     return next::Close(fd);

@@ -51,7 +51,7 @@ void Arm(Platform &p, const Fault &fault) {
     p.faults.push_back({fault, 0, 0});
 }
 
-long Finish(std::unique_lock<std::mutex> &lock, Platform &p, Operation op) {
+long Finish(std::unique_lock<std::mutex> &lock, Platform &p, const Operation &op) {
     p.log.push_back(op);
     std::function<void(const Operation &)> observer = p.observer;
     lock.unlock();

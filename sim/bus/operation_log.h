@@ -20,6 +20,6 @@ void Arm(Platform &p, const Fault &fault);
 
 // Records the operation, then hands it to the observer outside the lock and
 // returns its result with errno set.
-long Finish(std::unique_lock<std::mutex> &lock, Platform &p, Operation op);
+long Finish(std::unique_lock<std::mutex> &lock, Platform &p, const Operation &op);
 
 }  // namespace ar0330::sim

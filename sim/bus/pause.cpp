@@ -43,7 +43,7 @@ int Nanosleep(Entry entry, bool valid, std::int64_t seconds, std::int64_t nanose
             }
         }
     }
-    return static_cast<int>(Finish(lock, p, std::move(op)));
+    return static_cast<int>(Finish(lock, p, op));
 }
 
 }  // namespace ar0330::sim::hooks
