@@ -90,11 +90,11 @@ sample() {
 # it stands for the figure measured) at TRANSFER and its first sample.
 fault() {
     name=$(echo "$1" | tr '@' '_')
-    spec=$1
+    asked=$1
     transfer=$2
     meant=$3
     shift 3
-    decode "$name" "$@" --vcd-fault "$spec"
+    decode "$name" "$@" --vcd-fault "$asked"
     check "$name" 1 "$@"
     what=$meant
     at=$(sample "$name" "$transfer")
