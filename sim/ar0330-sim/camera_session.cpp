@@ -228,15 +228,7 @@ void Session::RunFrames() {
                 loop.SetIntTimeMax(host_.aeDefault.u32IntTimeMax);
             }
         }
-        sim::AeDecision decision = loop.Split(wdr, kWdrRatio);
-        if (wdr) {
-            const std::uint32_t shortMax = cycle_.IntTimeMax(kWdrRatio);
-            decision.shortIntTime = std::min(decision.shortIntTime, std::max(shortMax, 1u));
-        }
-        // The digital gain makes up what the rounding of the analog gain took.
-        cycle_.Expose(decision, [&](std::uint32_t again) {
-            return loop.DigitalGainFor(decision.intTime, again);
-        });
+        ExposeNext(loop, wdr, cycle_);
         cycle_.EndFrame();
         driver_.Drain();
     }

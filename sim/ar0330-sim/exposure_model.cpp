@@ -89,6 +89,16 @@ sim::AeDecision AutoExposure::Split(bool wdr, std::uint32_t wdrRatio) const {
     return decision;
 }
 
+void ExposeNext(const AutoExposure &loop, bool wdr, sim::FrameCycle &cycle) {
+    sim::AeDecision decision = loop.Split(wdr, kWdrRatio);
+    if (wdr) {
+        decision.shortIntTime =
+            std::min(decision.shortIntTime, std::max(cycle.IntTimeMax(kWdrRatio), 1u));
+    }
+    cycle.Expose(decision,
+                 [&](std::uint32_t again) { return loop.DigitalGainFor(decision.intTime, again); });
+}
+
 std::uint32_t AutoExposure::DigitalGainFor(std::uint32_t intTime, std::uint32_t again) const {
     const double rest = exposure_ / intTime / (again / 1024.0);
     const double code = std::round(rest * sim::chip::kDigitalGainUnit);

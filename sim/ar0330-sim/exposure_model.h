@@ -9,6 +9,7 @@
 #include "ae_decision.h"
 #include "ar0330/types.h"
 #include "ar0330_chip.h"
+#include "frame_cycle.h"
 
 namespace ar0330::simcli {
 
@@ -78,5 +79,10 @@ class AutoExposure {
     std::uint32_t dgainMin_;
     std::uint32_t dgainMax_;
 };
+
+// Hands the loop's next exposure to the host's frame cycle: in WDR the short
+// exposure held to what the frame leaves it, the digital gain decided after
+// the driver has rounded the analog gain.
+void ExposeNext(const AutoExposure &loop, bool wdr, sim::FrameCycle &cycle);
 
 }  // namespace ar0330::simcli

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "first_frame.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "exposure_model.h"
@@ -28,13 +27,7 @@ bool RunFirstFrame(const Options &o, HostSide &host, std::string &error) {
     const AutoExposure loop(
         o.target, host.aeDefault,
         SensorExposure{bus.IntegrationLines(), bus.AnalogGainCode(), bus.DigitalGain()});
-    sim::AeDecision decision = loop.Split(wdr, kWdrRatio);
-    if (wdr) {
-        decision.shortIntTime =
-            std::min(decision.shortIntTime, std::max(cycle.IntTimeMax(kWdrRatio), 1u));
-    }
-    cycle.Expose(decision,
-                 [&](std::uint32_t again) { return loop.DigitalGainFor(decision.intTime, again); });
+    ExposeNext(loop, wdr, cycle);
     cycle.EndFrame();
     // Frame 1: what fell due before its exposure, and in WDR before the
     // short one.
