@@ -59,8 +59,7 @@ std::string DescribeOperation(const sim::Operation &op, int hostFd) {
 }
 
 struct StartupCounts {
-    std::size_t writes = 0;
-    std::size_t failedWrites = 0;
+    WriteTally writes;
     std::size_t pauses = 0;
     std::int64_t pausedNs = 0;
 };
@@ -68,10 +67,8 @@ struct StartupCounts {
 StartupCounts CountStartup(const std::vector<sim::Operation> &log, std::size_t from) {
     StartupCounts counts;
     for (std::size_t i = from; i < log.size(); ++i) {
-        if (log[i].op == sim::Op::kWrite) {
-            ++counts.writes;
-            counts.failedWrites += WriteFailed(log[i]) ? 1 : 0;
-        } else if (log[i].op == sim::Op::kPause) {
+        counts.writes.Add(log[i]);
+        if (log[i].op == sim::Op::kPause) {
             ++counts.pauses;
             counts.pausedNs += log[i].seconds * 1000000000 + log[i].nanoseconds;
         }
@@ -131,7 +128,7 @@ void Session::PrintHeader(const StartupCounts &startup) {
                  host_.aeDefault.u32IntTimeMax);
     std::fprintf(out_,
                  "  start-up     %zu register writes (%zu failed), %zu pauses of %lld ms in all\n",
-                 startup.writes, startup.failedWrites, startup.pauses,
+                 startup.writes.writes, startup.writes.failed, startup.pauses,
                  static_cast<long long>(startup.pausedNs / 1000000));
     std::fprintf(out_, "  defaults     black level %u, AWB reference %u K, gains %u..%u\n",
                  host_.blackLevel.au16BlackValue[0], host_.awbDefault.u16RefColorTemp,
@@ -150,9 +147,10 @@ void Session::RunScript() {
     sensor_prog(script_.data());
     driver_.Drain();
     const StartupCounts counts = CountStartup(sim::bus().Log(), before);
-    std::fprintf(
-        out_, "  script       %s: %zu words, %zu register writes (%zu failed), %zu pauses\n",
-        o_.scriptPath.c_str(), script_.size(), counts.writes, counts.failedWrites, counts.pauses);
+    std::fprintf(out_,
+                 "  script       %s: %zu words, %zu register writes (%zu failed), %zu pauses\n",
+                 o_.scriptPath.c_str(), script_.size(), counts.writes.writes, counts.writes.failed,
+                 counts.pauses);
 }
 
 SensorExposure Session::Exposure() const {
