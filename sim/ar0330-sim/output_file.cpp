@@ -244,21 +244,50 @@ int CanWriteDescriptor(int fd) {
     return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
 }
 
-// errno of what would stop Write, or 0.
-int Check(const std::string &path) {
-    const int own = OwnDescriptor(path);
-    if (own >= 0) {
-        return CanWriteDescriptor(own);
+// Where an output goes: one of the program's own descriptors, a regular file
+// or a new path replaced whole, or anything else written in place.
+struct Destination {
+    enum class Kind { kOwnDescriptor, kReplaced, kInPlace } kind = Kind::kReplaced;
+    int fd = -1;         // kOwnDescriptor
+    std::string target;  // the path, its links followed
+    bool exists = false;
+    struct stat info {};  // when it exists
+};
+
+// errno of what stops `path` being placed, or 0.
+int Place(const std::string &path, Destination &d) {
+    d.fd = OwnDescriptor(path);
+    if (d.fd >= 0) {
+        d.kind = Destination::Kind::kOwnDescriptor;
+        return 0;
     }
-    std::string target;
-    if (const int code = Resolve(path, target); code != 0) {
+    if (const int code = Resolve(path, d.target); code != 0) {
         return code;
     }
-    struct stat info {};
-    if (stat(target.c_str(), &info) != 0) {
-        return errno == ENOENT ? CanReplace(target) : errno;
+    if (stat(d.target.c_str(), &d.info) != 0) {
+        d.kind = Destination::Kind::kReplaced;
+        return errno == ENOENT ? 0 : errno;
     }
-    return S_ISREG(info.st_mode) ? CanReplace(target) : CanWriteInPlace(target, info);
+    d.exists = true;
+    d.kind = S_ISREG(d.info.st_mode) ? Destination::Kind::kReplaced : Destination::Kind::kInPlace;
+    return 0;
+}
+
+// errno of what would stop Write, or 0.
+int Check(const std::string &path) {
+    Destination d;
+    if (const int code = Place(path, d); code != 0) {
+        return code;
+    }
+    switch (d.kind) {
+        case Destination::Kind::kOwnDescriptor:
+            return CanWriteDescriptor(d.fd);
+        case Destination::Kind::kReplaced:
+            return CanReplace(d.target);
+        case Destination::Kind::kInPlace:
+            break;
+    }
+    return CanWriteInPlace(d.target, d.info);
 }
 
 std::string CannotWrite(const std::string &path, int code) {
@@ -267,19 +296,19 @@ std::string CannotWrite(const std::string &path, int code) {
 
 // errno of the first failure, or 0.
 int Write(const std::string &path, const std::string &text) {
-    const int own = OwnDescriptor(path);
-    if (own >= 0) {
-        return WriteAll(own, text);
-    }
-    std::string target;
-    if (const int code = Resolve(path, target); code != 0) {
+    Destination d;
+    if (const int code = Place(path, d); code != 0) {
         return code;
     }
-    struct stat info {};
-    if (stat(target.c_str(), &info) != 0) {
-        return errno == ENOENT ? Replace(target, nullptr, text) : errno;
+    switch (d.kind) {
+        case Destination::Kind::kOwnDescriptor:
+            return WriteAll(d.fd, text);
+        case Destination::Kind::kReplaced:
+            return Replace(d.target, d.exists ? &d.info : nullptr, text);
+        case Destination::Kind::kInPlace:
+            break;
     }
-    return S_ISREG(info.st_mode) ? Replace(target, &info, text) : WriteInPlace(target, text);
+    return WriteInPlace(d.target, text);
 }
 
 }  // namespace
