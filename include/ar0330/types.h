@@ -41,6 +41,9 @@ enum { WDR_MODE_NONE = 0, WDR_MODE_2TO1_HALF_RATE_FRAME = 3, WDR_MODE_2TO1_FULL_
 /* Identifies the sensor to the ISP host's registration functions. */
 #define AR0330_SENSOR_ID 330
 
+/* The host's unit for the AE's analog gains: this value is a gain of 1x. */
+#define AR0330_AE_GAIN_UNIT 1024
+
 /* ------------------------------------------------------------------------ */
 /* Host binding                                                              */
 
@@ -110,7 +113,7 @@ typedef struct AeSensorDefault {
     float f32IntTimeAccuracy;
     uint32_t u32IntTimeParam;
 
-    /* Analog gain, 1024 = 1x. */
+    /* Analog gain, AR0330_AE_GAIN_UNIT = 1x. */
     uint32_t u32AgainMax;
     uint32_t u32AgainMin;
     uint32_t u32AgainOuterMax;
