@@ -7,7 +7,7 @@
 
 #include "exposure/sync_table.h"
 #include "sensor/again_table.h"
-#include "sensor/modes.h"
+#include "sensor/image_modes.h"
 #include "sensor/timing.h"
 #include "state/state.h"
 

@@ -8,7 +8,7 @@
 
 #include "ar0330/ar0330.h"
 #include "bus/bus.h"
-#include "sensor/modes.h"
+#include "sensor/image_modes.h"
 #include "sensor/registers.h"
 #include "state/state.h"
 
