@@ -71,6 +71,10 @@ constexpr AeDefaults kAeDefaults = {
     {10, 0},            // au32Param2884
 };
 
+// The AE's analog gain runs from the host's 1x up.
+static_assert(kAeDefaults.again.min == AR0330_AE_GAIN_UNIT &&
+              kAeDefaults.again.outerMin == AR0330_AE_GAIN_UNIT);
+
 // The defaults describe the AE at the highest frame rate. Every frame length
 // the registers hold times that rate is exact in single precision, so the
 // half-second lines are the whole product halved.
