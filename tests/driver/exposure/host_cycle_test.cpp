@@ -76,7 +76,7 @@ class HostCycleTest : public DriverTest {
     }
 
     sim::FrameCycle cycle_;
-    RawRecord<AeSensorDefault> record_;
+    RecordBytes<AeSensorDefault> record_;
 };
 
 using W = sim::RegisterWrite;
@@ -134,8 +134,8 @@ TEST_F(HostCycleTest, LinearExposureCycle) {
 
 TEST_F(HostCycleTest, WdrExposureCycle) {
     Configure(WDR_MODE_2TO1_HALF_RATE_FRAME, {2048, 1536, 30.0f});
-    EXPECT_EQ(record_.bytes[0], 12);
-    EXPECT_EQ(record_.bytes[1], 24);
+    EXPECT_EQ(record_.U8(0), 12);
+    EXPECT_EQ(record_.U8(1), 24);
     EXPECT_EQ(record_.U32(ae_offset::kBaseFrameLines), 1710u);
 
     SnsRegsInfo table = Fetch();
