@@ -77,7 +77,7 @@ class IspCurvesTest : public DriverTest {
 // ---------------------------------------------------------------------------
 // Byte curves
 
-TEST_F(IspCurvesTest, LinearCurveB) {
+TEST_F(IspCurvesTest, LinearCurveBRisesEverMoreSlowlyToAFlat65) {
     const Points b = Linear().U8Points(kCurveB, 128);
     ExpectPoints(b, 0, 1, {0, 11, 18, 23, 26, 28, 30, 32}, "linear B");
     ExpectPoints(b, 0, 16, {0, 41, 49, 54, 57, 60, 62, 64}, "linear B");
@@ -104,7 +104,7 @@ TEST_F(IspCurvesTest, LinearCurveAIsCurveBMovedOnByFour) {
     EXPECT_EQ(a[127], 65);
 }
 
-TEST_F(IspCurvesTest, WdrCurveA) {
+TEST_F(IspCurvesTest, WdrCurveAIsZeroButItsLastPoint) {
     const Points a = Wdr().U8Points(kCurveA, 128);
     for (std::size_t i = 0; i < 127; ++i) {
         EXPECT_EQ(a[i], 0) << "entry " << i;
@@ -112,7 +112,7 @@ TEST_F(IspCurvesTest, WdrCurveA) {
     EXPECT_EQ(a[127], 47);
 }
 
-TEST_F(IspCurvesTest, WdrCurveB) {
+TEST_F(IspCurvesTest, WdrCurveBRisesEverMoreSlowlyToAFlat60) {
     const Points b = Wdr().U8Points(kCurveB, 128);
     ExpectPoints(b, 0, 1, {3, 12, 17, 21, 23, 26, 27, 29}, "WDR B");
     ExpectPoints(b, 0, 16, {3, 38, 45, 50, 53, 56, 58, 59}, "WDR B");
@@ -127,7 +127,7 @@ TEST_F(IspCurvesTest, WdrCurveB) {
 // ---------------------------------------------------------------------------
 // WDR curves
 
-TEST_F(IspCurvesTest, ShortCurve) {
+TEST_F(IspCurvesTest, ShortCurveRisesInEvenStepsTo65535) {
     const Points p = Wdr().U16Points(kShortCurve, 33);
     ExpectPoints(p, 0, 1,
                  {0,     38406, 39281, 40156, 41031, 41907, 42782, 43657, 44532, 45407, 46282,
@@ -138,7 +138,7 @@ TEST_F(IspCurvesTest, ShortCurve) {
     EXPECT_EQ(Step(p, 31), 874);
 }
 
-TEST_F(IspCurvesTest, LongCurveEndsAndListedPoints) {
+TEST_F(IspCurvesTest, LongCurveRisesThroughItsReviewedPointsTo65535) {
     const Points p = Wdr().U16Points(kLongCurve, 257);
     ExpectPoints(p, 0, 1, {0, 72, 145, 218, 293}, "long curve");
     ExpectPoints(p, 0, 16,
@@ -194,7 +194,7 @@ TEST_F(IspCurvesTest, LinearRecordHoldsNoLongCurve) {
 // ---------------------------------------------------------------------------
 // Tone curves
 
-TEST_F(IspCurvesTest, LinearToneCurve) {
+TEST_F(IspCurvesTest, LinearToneCurveRisesFromItsLargestFirstStepTo4095) {
     const Points p = Linear().U16Points(kToneCurve, 257);
     ExpectPoints(p, 0, 1, {0, 180, 320, 426, 516, 590, 660, 730}, "linear tone");
     ExpectPoints(p, 0, 16,
@@ -206,7 +206,7 @@ TEST_F(IspCurvesTest, LinearToneCurve) {
     ExpectStepsWithin(p, 240, 256, 4, 10, "linear tone, last 16 steps");
 }
 
-TEST_F(IspCurvesTest, WdrToneCurve) {
+TEST_F(IspCurvesTest, WdrToneCurveRisesToItsPeakStepAndOnTo4095) {
     const Points p = Wdr().U16Points(kToneCurve, 257);
     ExpectPoints(p, 0, 1, {0, 1, 2, 4, 8, 12, 17, 23}, "WDR tone");
     ExpectPoints(p, 0, 16,
