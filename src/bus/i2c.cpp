@@ -96,6 +96,10 @@ std::int32_t sensor_write_register(std::int32_t s32Addr, std::int32_t s32Data) {
         static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
 
     // The frame layout is announced before every frame, not once per open.
+    // The two answers are judged differently, as the bus driver gives them:
+    // the register width fails only when negative (a positive answer is a
+    // success), the data width succeeds only with 0, so a positive answer
+    // there skips the frame.
     if (ioctl(g_i2c_fd, kCmdSetRegWidth, kWidthTwoBytes) < 0) {
         std::puts("CMD_SET_REG_WIDTH error!");
         return -1;

@@ -7,7 +7,7 @@
 
 #include "exposure/sync_table.h"
 #include "sensor/again_table.h"
-#include "sensor/modes.h"
+#include "sensor/image_modes.h"
 #include "sensor/timing.h"
 #include "state/state.h"
 
@@ -70,6 +70,10 @@ constexpr AeDefaults kAeDefaults = {
     {0, 0},             // au32Param400
     {10, 0},            // au32Param2884
 };
+
+// The AE's analog gain runs from the host's 1x up.
+static_assert(kAeDefaults.again.min == AR0330_AE_GAIN_UNIT &&
+              kAeDefaults.again.outerMin == AR0330_AE_GAIN_UNIT);
 
 // The defaults describe the AE at the highest frame rate. Every frame length
 // the registers hold times that rate is exact in single precision, so the

@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ar0330/types.h"
+
 namespace ar0330 {
 
-// Linear gain with 1024 = 1x, and the sensor code that selects it.
+// Linear gain in the host's unit (AR0330_AE_GAIN_UNIT is 1x), and the sensor
+// code that selects it.
 struct AgainStep {
     std::uint32_t gain;
     std::uint8_t code;
@@ -107,7 +110,8 @@ constexpr bool RoundsDownToSteps() {
 }  // namespace again_check
 
 static_assert(kAgainSteps == 29, "the sensor has 29 analog gain steps");
-static_assert(kAgainMin == 1024 && kAgainMax == 8192, "the steps run from 1x to 8x");
+static_assert(kAgainMin == AR0330_AE_GAIN_UNIT && kAgainMax == 8 * AR0330_AE_GAIN_UNIT,
+              "the steps run from the host's 1x to 8x");
 static_assert(again_check::StrictlyAscending(), "gain steps must ascend strictly");
 static_assert(again_check::FormulaMatchesTable(), "gain codes disagree with the code formula");
 static_assert(again_check::DoublingsAtCoarseCodes(), "coarse codes must stand at doublings");

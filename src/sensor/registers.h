@@ -7,8 +7,10 @@
 
 namespace ar0330::reg {
 
-// Frame timing, in sensor lines.
+// Frame timing: the frame and the integration time in sensor lines, the line
+// in pixel clocks.
 inline constexpr std::uint16_t kFrameLengthLines = 0x300A;
+inline constexpr std::uint16_t kLineLengthPck = 0x300C;
 inline constexpr std::uint16_t kCoarseIntegTime = 0x3012;
 
 // Gains: the analog gain code and the digital gain.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Frame timing of the AR0330: the frame-rate limits, the longest frame and
 // integration time, and the frame length in lines for a frame rate. The line
-// rate of each image mode is in its mode record (sensor/modes.h).
+// rate of each image mode is in its mode record (sensor/image_modes.h).
 #pragma once
 
 #include <cfloat>

@@ -8,7 +8,7 @@
 
 #include "ar0330/ar0330.h"
 #include "bus/bus.h"
-#include "sensor/modes.h"
+#include "sensor/image_modes.h"
 #include "sensor/registers.h"
 #include "state/state.h"
 
@@ -22,6 +22,7 @@ using ar0330::reg::kFirstRow;
 using ar0330::reg::kFrameLengthLines;
 using ar0330::reg::kLastColumn;
 using ar0330::reg::kLastRow;
+using ar0330::reg::kLineLengthPck;
 using ar0330::reg::kResetRegister;
 
 // One step of a start-up sequence: a register write or a pause.
@@ -116,7 +117,7 @@ constexpr LongRow kLongForm[] = {
     Row(0x3040,             0x3000,   0x0000,        0x0000),
     Same(0x3ED4,            0x8F6C),
     Same(0x3ED6,            0x66CC),
-    Same(0x300C,            0x04E0),
+    Same(kLineLengthPck,    0x04E0),
     Row(kFrameLengthLines,  0x051C,   0x051C,        0x06AD),
     Same(0x3014,            0x0000),
     Row(kCoarseIntegTime,   0x0514,   0x0514,        0x06AC),
@@ -176,7 +177,7 @@ constexpr Step kStartShortForm[] = {
     Write(kLastRow,         0x0605),
     Write(kLastColumn,      0x0885),
     Write(kFrameLengthLines, 0x062A),
-    Write(0x300C,           0x045E),
+    Write(kLineLengthPck,   0x045E),
     Write(kCoarseIntegTime, 0x027B),
     Write(0x3014,           0x0000),
     Write(0x30A2,           0x0001),
@@ -322,6 +323,35 @@ constexpr bool InStartUpOrder() {
 }
 static_assert(InStartUpOrder() &&
               std::size(kStartUps) == static_cast<std::size_t>(ar0330::StartUp::k3M1536p) + 1);
+
+// The value a sequence's last write to a register leaves, or kNotWritten.
+constexpr std::uint32_t LastWrite(const StartUpSequence &sequence, std::uint16_t address) {
+    std::uint32_t value = kNotWritten;
+    for (std::size_t i = 0; i < sequence.count; ++i) {
+        const Step &step = sequence.steps[i];
+        if (step.kind == Step::Kind::kWrite && step.address == address) {
+            value = step.value;
+        }
+    }
+    return value;
+}
+
+// Every image mode's record holds what its start-up leaves on the sensor.
+constexpr bool ModesMatchTheirStartUps() {
+    for (const ar0330::ImageMode &mode : ar0330::kImageModes) {
+        const StartUpSequence &sequence = kStartUps[static_cast<std::size_t>(mode.startUp)];
+        if (LastWrite(sequence, kFirstRow) != mode.window.firstRow ||
+            LastWrite(sequence, kLastRow) != mode.window.lastRow ||
+            LastWrite(sequence, kFirstColumn) != mode.window.firstColumn ||
+            LastWrite(sequence, kLastColumn) != mode.window.lastColumn ||
+            LastWrite(sequence, kFrameLengthLines) != mode.frameLengthLines ||
+            LastWrite(sequence, kLineLengthPck) != mode.lineLengthPck) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(ModesMatchTheirStartUps(), "an image mode's record disagrees with its start-up");
 
 // Runs every step whatever the bus answers: a failed write has printed its
 // message and the sequence goes on.

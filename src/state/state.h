@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ar0330/ar0330.h"
-#include "sensor/modes.h"
+#include "sensor/image_modes.h"
 
 namespace ar0330 {
 

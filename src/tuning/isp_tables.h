@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "ar0330/types.h"
-#include "sensor/modes.h"
+#include "sensor/image_modes.h"
 #include "tuning/curve.h"
 
 namespace ar0330::tuning {

@@ -339,9 +339,9 @@ void CheckOperations() {
                 break;
             case Op::kIoctl:
                 FUZZ_CHECK(s.fd == gBusFd);
-                FUZZ_CHECK((s.request == 0x0706 && s.argument == 0x20) ||
-                           (s.request == 0x0709 && s.argument == 1) ||
-                           (s.request == 0x070A && s.argument == 1));
+                FUZZ_CHECK((s.request == ar0330::sim::kCmdSetDevice && s.argument == 0x20) ||
+                           (s.request == ar0330::sim::kCmdSetRegisterWidth && s.argument == 1) ||
+                           (s.request == ar0330::sim::kCmdSetValueWidth && s.argument == 1));
                 break;
             case Op::kWrite:
                 FUZZ_CHECK(s.fd == gBusFd && s.length == 4);
@@ -373,7 +373,7 @@ void CheckSteps(const std::vector<Step> &expected, bool busOpen) {
     std::size_t next = 0;
     const Step *current = nullptr;
     for (const Seen &s : gSeen) {
-        if (s.op == Op::kIoctl && s.request == 0x0709) {
+        if (s.op == Op::kIoctl && s.request == ar0330::sim::kCmdSetRegisterWidth) {
             FUZZ_CHECK(busOpen);
             while (next < expected.size() && expected[next].pause && !busOpen) {
                 ++next;
@@ -414,13 +414,14 @@ std::size_t CountSeen(Op op, unsigned long request = 0) {
 
 // The result of one register write, from what the bus answered.
 std::int32_t WriteResultFrom(std::size_t &at) {
-    if (at >= gSeen.size() || gSeen[at].op != Op::kIoctl || gSeen[at].request != 0x0709) {
+    if (at >= gSeen.size() || gSeen[at].op != Op::kIoctl ||
+        gSeen[at].request != ar0330::sim::kCmdSetRegisterWidth) {
         return -1;  // closed: the commands went to descriptor -1
     }
     if (gSeen[at++].result < 0) {
         return -1;
     }
-    FUZZ_CHECK(at < gSeen.size() && gSeen[at].request == 0x070A);
+    FUZZ_CHECK(at < gSeen.size() && gSeen[at].request == ar0330::sim::kCmdSetValueWidth);
     if (gSeen[at++].result != 0) {
         return -1;
     }
@@ -490,7 +491,8 @@ void CheckSequence(const Sequence &sequence, bool busOpen) {
     }
     FUZZ_CHECK(pauses.size() == sequence.pauseCount);
     FUZZ_CHECK(std::equal(pauses.begin(), pauses.end(), sequence.pauses));
-    FUZZ_CHECK(CountSeen(Op::kIoctl, 0x0709) == (busOpen ? sequence.writes : 0));
+    FUZZ_CHECK(CountSeen(Op::kIoctl, ar0330::sim::kCmdSetRegisterWidth) ==
+               (busOpen ? sequence.writes : 0));
     const Seen *first = nullptr;
     const Seen *last = nullptr;
     for (const Seen &s : gSeen) {
@@ -520,7 +522,8 @@ void CallI2cInit() {
         FUZZ_CHECK(result == -1 && gSeen.size() == 1 && g_i2c_fd < 0);
         return;
     }
-    FUZZ_CHECK(gSeen.size() >= 2 && gSeen[1].op == Op::kIoctl && gSeen[1].request == 0x0706);
+    FUZZ_CHECK(gSeen.size() >= 2 && gSeen[1].op == Op::kIoctl &&
+               gSeen[1].request == ar0330::sim::kCmdSetDevice);
     if (gSeen[1].result < 0) {
         // A descriptor without a selected device is given up again.
         FUZZ_CHECK(result == gSeen[1].result && g_i2c_fd < 0);
@@ -540,7 +543,7 @@ void CallSensorInit(const Tables &t) {
         at = 1;
         if (gSeen[0].result >= 0) {
             FUZZ_CHECK(gSeen.size() >= 2 && gSeen[1].op == Op::kIoctl &&
-                       gSeen[1].request == 0x0706);
+                       gSeen[1].request == ar0330::sim::kCmdSetDevice);
             at = 2;
             if (gSeen[1].result < 0) {
                 FUZZ_CHECK(gSeen.size() >= 3 && gSeen[2].op == Op::kClose);
@@ -981,10 +984,12 @@ void CallFault(Input &in) {
             bus.Fail(Op::kWrite, nth, writeResult);
             break;
         case 1:
-            bus.FailIoctl(0x0709 + (in.U8() % 2), nth, result);
+            bus.FailIoctl(in.U8() % 2 == 0 ? ar0330::sim::kCmdSetRegisterWidth
+                                           : ar0330::sim::kCmdSetValueWidth,
+                          nth, result);
             break;
         case 2:
-            bus.FailIoctl(0x0706, nth % 4, result);
+            bus.FailIoctl(ar0330::sim::kCmdSetDevice, nth % 4, result);
             break;
         case 3:
             // An open that "succeeds" would hand the driver someone else's

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Helpers for the exposure tests: a snapshot of every piece of driver state
-// the exposure path touches, and byte-level access to host records.
+// the exposure path touches, and the offsets of the AE record they read.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver_fixture.h"
+#include "record_bytes.h"
 
 namespace ar0330::test {
 
@@ -52,32 +53,6 @@ inline bool operator==(const ExposureState &a, const ExposureState &b) {
            a.tableBuilt == b.tableBuilt && a.wdrFirstIntTime == b.wdrFirstIntTime &&
            a.wdrMode == b.wdrMode && a.imageMode == b.imageMode;
 }
-
-// A host record of raw bytes, filled with a pattern before the driver runs.
-template <typename Record>
-struct RawRecord {
-    alignas(Record) unsigned char bytes[sizeof(Record)];
-
-    explicit RawRecord(unsigned char fill = 0xFF) { std::memset(bytes, fill, sizeof bytes); }
-    Record *get() { return reinterpret_cast<Record *>(bytes); }
-
-    std::uint32_t U32(std::size_t offset) const {
-        std::uint32_t value;
-        std::memcpy(&value, bytes + offset, sizeof value);
-        return value;
-    }
-    float F32(std::size_t offset) const {
-        float value;
-        std::memcpy(&value, bytes + offset, sizeof value);
-        return value;
-    }
-    void PutU32(std::size_t offset, std::uint32_t value) {
-        std::memcpy(bytes + offset, &value, sizeof value);
-    }
-    void PutF32(std::size_t offset, float value) {
-        std::memcpy(bytes + offset, &value, sizeof value);
-    }
-};
 
 // Offsets of AeSensorDefault fields the tests read back.
 namespace ae_offset {

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The analog gain table the AE works with: every step's gain and sensor code,
-// as the host meets them through cmos_calc_again and cmos_update_gains.
+// as the host meets them through cmos_calc_again and cmos_update_gains, and
+// as the simulated chip takes each code.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
+#include "ar0330_chip.h"
 #include "exposure/ae.h"
 #include "exposure_support.h"
+#include "sensor/again_table.h"
 
 namespace ar0330::test {
 namespace {
@@ -47,6 +51,33 @@ TEST_F(GainTableTest, EveryStepHasItsGainAndCode) {
             EXPECT_EQ(gain, kGainTable[index - 1].gain);
             EXPECT_EQ(found, index - 1);
         }
+    }
+}
+
+// The steps are the sensor's gains to two decimals in the host's unit, up to
+// 0.37 % from the gain the chip applies for the code. 0.5 % allows that
+// rounding and is well under half the 3.2 % between the two closest codes,
+// so a step paired with a neighbouring code fails.
+constexpr double kStepTolerance = 0.005;
+
+TEST(GainTableChipTest, EveryStepIsWithinHalfAPercentOfTheChipsGainForItsCode) {
+    double closestCodes = 1.0;
+    for (std::uint32_t code = 1; code <= 0x3F; ++code) {
+        const double ratio =
+            sim::chip::AnalogGainOfCode(code) / sim::chip::AnalogGainOfCode(code - 1);
+        if (ratio > 1.0) {
+            closestCodes = std::fmin(closestCodes, ratio - 1.0);
+        }
+    }
+    EXPECT_LT(2 * kStepTolerance, closestCodes);
+
+    for (const AgainStep &step : kAgainTable) {
+        SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << unsigned{step.code});
+        ASSERT_TRUE(sim::chip::IsAnalogGainCode(step.code));
+        const double driver = static_cast<double>(step.gain) / AR0330_AE_GAIN_UNIT;
+        const double chip = sim::chip::AnalogGainOfCode(step.code);
+        EXPECT_LE(std::fabs(driver / chip - 1.0), kStepTolerance)
+            << "driver " << driver << "x, chip " << chip << "x";
     }
 }
 

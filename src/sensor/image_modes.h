@@ -28,6 +28,18 @@ inline constexpr std::uint32_t kPixelDetectFrames = 6;
 inline constexpr std::uint16_t kPixelDetectAnalogGain = 0x1300;
 inline constexpr std::uint16_t kPixelDetectDigitalGain = 0x0080;
 
+// The output window on the pixel array: inclusive first and last rows and
+// columns (registers 0x3002, 0x3006, 0x3004 and 0x3008).
+struct Window {
+    std::uint16_t firstRow;
+    std::uint16_t lastRow;
+    std::uint16_t firstColumn;
+    std::uint16_t lastColumn;
+
+    constexpr std::uint32_t Width() const { return lastColumn - firstColumn + 1u; }
+    constexpr std::uint32_t Height() const { return lastRow - firstRow + 1u; }
+};
+
 struct ImageMode {
     std::uint8_t mode;  // IMAGE_MODE_*
     // The largest request the mode covers.
@@ -35,29 +47,51 @@ struct ImageMode {
     std::uint16_t maxHeight;
     float lineRate;   // lines per second
     StartUp startUp;  // run by sensor_init
+    // What the start-up sequence leaves on the sensor; the sequences prove at
+    // compile time that their steps write exactly these values.
+    Window window;
+    std::uint16_t frameLengthLines;  // 0x300A, lines per frame
+    std::uint16_t lineLengthPck;     // 0x300C, pixel clocks per line
     std::uint16_t pixelDetectFrameLines;
     std::uint16_t pixelDetectIntegrationLines;
 };
 
 constexpr ImageMode MakeImageMode(std::uint8_t mode, std::uint16_t maxWidth,
-                                  std::uint16_t maxHeight, float lineRate, StartUp startUp) {
+                                  std::uint16_t maxHeight, float lineRate, StartUp startUp,
+                                  Window window, std::uint16_t frameLengthLines,
+                                  std::uint16_t lineLengthPck) {
     const std::uint32_t frame = kPixelDetectFrames * FrameLength(lineRate, kMaxFps);
     return {mode,
             maxWidth,
             maxHeight,
             lineRate,
             startUp,
+            window,
+            frameLengthLines,
+            lineLengthPck,
             static_cast<std::uint16_t>(frame),
             static_cast<std::uint16_t>(frame - kIntTimeMargin)};
 }
 
 // Image mode 3 starts the sensor exactly as image mode 2 does, with the
 // 2048 x 1536 window; only its message names 1296p.
+// clang-format off
 inline constexpr ImageMode kImageModes[] = {
-    MakeImageMode(IMAGE_MODE_2M_1080P, 1920, 1080, 39270.0f, StartUp::k2M1080p),
-    MakeImageMode(IMAGE_MODE_3M_1536P, 2048, 1536, 51300.0f, StartUp::k3M1536p),
-    MakeImageMode(IMAGE_MODE_3M_1296P, 2304, 1296, 39270.0f, StartUp::k3M1296p),
+    //            mode                 covers      lines/s   start-up
+    //            window: rows, columns             frame   line
+    MakeImageMode(IMAGE_MODE_2M_1080P, 1920, 1080, 39270.0f, StartUp::k2M1080p,
+                  {0x00EA, 0x0521, 0x00C6, 0x0845}, 0x051C, 0x04E0),
+    MakeImageMode(IMAGE_MODE_3M_1536P, 2048, 1536, 51300.0f, StartUp::k3M1536p,
+                  {0x0006, 0x0605, 0x0086, 0x0885}, 0x062A, 0x045E),
+    MakeImageMode(IMAGE_MODE_3M_1296P, 2304, 1296, 39270.0f, StartUp::k3M1296p,
+                  {0x0006, 0x0605, 0x0086, 0x0885}, 0x062A, 0x045E),
 };
+// clang-format on
+
+// The windows are of the sizes the modes start at.
+static_assert(kImageModes[0].window.Width() == 1920 && kImageModes[0].window.Height() == 1080);
+static_assert(kImageModes[1].window.Width() == 2048 && kImageModes[1].window.Height() == 1536);
+static_assert(kImageModes[2].window.Width() == 2048 && kImageModes[2].window.Height() == 1536);
 
 // The record of an image mode, null for a number that names no mode.
 constexpr const ImageMode *FindImageMode(std::uint32_t mode) {

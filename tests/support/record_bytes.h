@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A record in the caller's memory, filled with 0xFF before the driver writes
-// it and read back byte by byte, little-endian.
+// A record in the caller's memory, filled with a pattern (0xFF unless told)
+// before the driver writes it, and read and written byte by byte,
+// little-endian as on the target. The one helper for every test that looks at
+// a record's bytes.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,7 @@ namespace ar0330::test {
 template <typename Record>
 class RecordBytes {
   public:
-    RecordBytes() { std::memset(&record_, 0xFF, sizeof record_); }
+    explicit RecordBytes(std::uint8_t fill = 0xFF) { std::memset(&record_, fill, sizeof record_); }
 
     Record *get() { return &record_; }
     static constexpr std::size_t size() { return sizeof(Record); }
@@ -30,6 +32,25 @@ class RecordBytes {
         const std::uint32_t word = U32(offset);
         return word < 0x80000000u ? static_cast<std::int32_t>(word)
                                   : -static_cast<std::int32_t>(~word) - 1;
+    }
+
+    float F32(std::size_t offset) const {
+        const std::uint32_t word = U32(offset);
+        float value;
+        std::memcpy(&value, &word, sizeof value);
+        return value;
+    }
+
+    void PutU8(std::size_t offset, std::uint8_t value) { MutableBytes()[offset] = value; }
+    void PutU32(std::size_t offset, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            PutU8(offset + i, static_cast<std::uint8_t>(value >> (8 * i)));
+        }
+    }
+    void PutF32(std::size_t offset, float value) {
+        std::uint32_t word;
+        std::memcpy(&word, &value, sizeof word);
+        PutU32(offset, word);
     }
 
     std::vector<std::uint8_t> U8s(std::size_t offset, std::size_t count) const {
@@ -63,6 +84,8 @@ class RecordBytes {
     const std::uint8_t *Bytes() const { return reinterpret_cast<const std::uint8_t *>(&record_); }
 
   private:
+    std::uint8_t *MutableBytes() { return reinterpret_cast<std::uint8_t *>(&record_); }
+
     Record record_;
 };
 

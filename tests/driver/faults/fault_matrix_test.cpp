@@ -31,10 +31,6 @@ using sim::Op;
 using sim::Operation;
 using sim::RegisterWrite;
 
-constexpr unsigned long kSetDevice = 0x0706;
-constexpr unsigned long kSetRegWidth = 0x0709;
-constexpr unsigned long kSetDataWidth = 0x070A;
-
 constexpr char kOpenError[] = "Open /dev/i2c-0 error!";
 constexpr char kSetDevError[] = "CMD_SET_DEV error!";
 constexpr char kRegWidthError[] = "CMD_SET_REG_WIDTH error!";
@@ -140,12 +136,17 @@ struct Kind {
 
 const Kind kKinds[] = {
     {"OpenFails", Op::kOpen, 0, -1, ENOENT, kOpenError, Effect::kBusStaysClosed},
-    {"DeviceSelectNegative", Op::kIoctl, kSetDevice, -1, EIO, kSetDevError, Effect::kBusClosed},
-    {"DeviceSelectErrno", Op::kIoctl, kSetDevice, -6, ENXIO, kSetDevError, Effect::kBusClosed},
-    {"RegWidthNegative", Op::kIoctl, kSetRegWidth, -1, EIO, kRegWidthError, Effect::kEndsWrite},
-    {"RegWidthPositive", Op::kIoctl, kSetRegWidth, 1, 0, nullptr, Effect::kNone},
-    {"DataWidthNegative", Op::kIoctl, kSetDataWidth, -1, EIO, kDataWidthError, Effect::kSkipsFrame},
-    {"DataWidthPositive", Op::kIoctl, kSetDataWidth, 1, 0, kDataWidthError, Effect::kSkipsFrame},
+    {"DeviceSelectNegative", Op::kIoctl, sim::kCmdSetDevice, -1, EIO, kSetDevError,
+     Effect::kBusClosed},
+    {"DeviceSelectErrno", Op::kIoctl, sim::kCmdSetDevice, -6, ENXIO, kSetDevError,
+     Effect::kBusClosed},
+    {"RegWidthNegative", Op::kIoctl, sim::kCmdSetRegisterWidth, -1, EIO, kRegWidthError,
+     Effect::kEndsWrite},
+    {"RegWidthPositive", Op::kIoctl, sim::kCmdSetRegisterWidth, 1, 0, nullptr, Effect::kNone},
+    {"DataWidthNegative", Op::kIoctl, sim::kCmdSetValueWidth, -1, EIO, kDataWidthError,
+     Effect::kSkipsFrame},
+    {"DataWidthPositive", Op::kIoctl, sim::kCmdSetValueWidth, 1, 0, kDataWidthError,
+     Effect::kSkipsFrame},
     {"WriteNegative", Op::kWrite, 0, -1, ENXIO, kWriteError, Effect::kFrameLost},
     {"WriteNothing", Op::kWrite, 0, 0, 0, kWriteError, Effect::kFrameLost},
     {"WriteOneByte", Op::kWrite, 0, 1, 0, kWriteError, Effect::kFrameLost},
@@ -164,7 +165,7 @@ bool Applies(const Scenario &scenario, const Kind &kind) {
         case Op::kOpen:
             return scenario.opens;
         case Op::kIoctl:
-            return kind.request == kSetDevice ? scenario.opens : scenario.writes > 0;
+            return kind.request == sim::kCmdSetDevice ? scenario.opens : scenario.writes > 0;
         case Op::kWrite:
             return scenario.writes > 0;
         case Op::kPause:
@@ -213,7 +214,7 @@ Expected Derive(const Scenario &scenario, const Kind &kind, const Outcome &clean
     for (std::size_t i = 0; i < log.size(); ++i) {
         const Operation &op = log[i];
         const bool fault = Matches(kind, op) && fails(i);
-        if (op.op == Op::kIoctl && op.request == kSetRegWidth && !e.busOpen) {
+        if (op.op == Op::kIoctl && op.request == sim::kCmdSetRegisterWidth && !e.busOpen) {
             // The register's three operations go to descriptor -1, not to the bus.
             e.printed += std::string(kRegWidthError) + "\n";
             i += 2;

@@ -11,7 +11,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Ar0330LibcNames.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/Ar0330LibcNames.cmake)
 ar0330_libc_names(kAllowed memcpy memmove memset puts printf putchar)
 list(APPEND kAllowed ${AR0330_STACK_PROTECTOR_SYMBOLS})
 set(kAllowedPattern "^(__aeabi_|__asan_|__ubsan_|__sanitizer_|__gcov_|_GLOBAL_OFFSET_TABLE_$)")

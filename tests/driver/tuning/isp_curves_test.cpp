@@ -77,16 +77,43 @@ class IspCurvesTest : public DriverTest {
 // ---------------------------------------------------------------------------
 // Byte curves
 
-TEST_F(IspCurvesTest, LinearCurveB) {
-    const Points b = Linear().U8Points(kCurveB, 128);
-    ExpectPoints(b, 0, 1, {0, 11, 18, 23, 26, 28, 30, 32}, "linear B");
-    ExpectPoints(b, 0, 16, {0, 41, 49, 54, 57, 60, 62, 64}, "linear B");
-    EXPECT_LT(b[121], 65);
-    for (std::size_t i = 122; i < 128; ++i) {
-        EXPECT_EQ(b[i], 65) << "entry " << i;
+// Curve B of each set: its first points, every sixteenth point, and the flat
+// top it reaches at `flatFrom`.
+struct CurveBCase {
+    const char *what;
+    std::uint32_t mode;
+    std::vector<long> firstPoints;
+    std::vector<long> everySixteenth;
+    std::size_t flatFrom;
+    long top;
+};
+
+TEST_F(IspCurvesTest, CurveBOfEachSetRisesEverMoreSlowlyToItsFlatTop) {
+    const CurveBCase cases[] = {
+        {"linear B",
+         WDR_MODE_NONE,
+         {0, 11, 18, 23, 26, 28, 30, 32},
+         {0, 41, 49, 54, 57, 60, 62, 64},
+         122,
+         65},
+        {"WDR B",
+         WDR_MODE_2TO1_HALF_RATE_FRAME,
+         {3, 12, 17, 21, 23, 26, 27, 29},
+         {3, 38, 45, 50, 53, 56, 58, 59},
+         114,
+         60},
+    };
+    for (const CurveBCase &c : cases) {
+        const Points b = Fetch(c.mode).U8Points(kCurveB, 128);
+        ExpectPoints(b, 0, 1, c.firstPoints, c.what);
+        ExpectPoints(b, 0, 16, c.everySixteenth, c.what);
+        EXPECT_LT(b[c.flatFrom - 1], c.top) << c.what;
+        for (std::size_t i = c.flatFrom; i < 128; ++i) {
+            EXPECT_EQ(b[i], c.top) << c.what << ", entry " << i;
+        }
+        ExpectStepsWithin(b, 0, 127, 0, 255, c.what);
+        ExpectRisesEverMoreSlowly(b, 0, 127, c.what);
     }
-    ExpectStepsWithin(b, 0, 127, 0, 255, "linear B");
-    ExpectRisesEverMoreSlowly(b, 0, 127, "linear B");
 }
 
 TEST_F(IspCurvesTest, LinearCurveAIsCurveBMovedOnByFour) {
@@ -104,7 +131,7 @@ TEST_F(IspCurvesTest, LinearCurveAIsCurveBMovedOnByFour) {
     EXPECT_EQ(a[127], 65);
 }
 
-TEST_F(IspCurvesTest, WdrCurveA) {
+TEST_F(IspCurvesTest, WdrCurveAIsZeroButItsLastPoint) {
     const Points a = Wdr().U8Points(kCurveA, 128);
     for (std::size_t i = 0; i < 127; ++i) {
         EXPECT_EQ(a[i], 0) << "entry " << i;
@@ -112,22 +139,10 @@ TEST_F(IspCurvesTest, WdrCurveA) {
     EXPECT_EQ(a[127], 47);
 }
 
-TEST_F(IspCurvesTest, WdrCurveB) {
-    const Points b = Wdr().U8Points(kCurveB, 128);
-    ExpectPoints(b, 0, 1, {3, 12, 17, 21, 23, 26, 27, 29}, "WDR B");
-    ExpectPoints(b, 0, 16, {3, 38, 45, 50, 53, 56, 58, 59}, "WDR B");
-    EXPECT_LT(b[113], 60);
-    for (std::size_t i = 114; i < 128; ++i) {
-        EXPECT_EQ(b[i], 60) << "entry " << i;
-    }
-    ExpectStepsWithin(b, 0, 127, 0, 255, "WDR B");
-    ExpectRisesEverMoreSlowly(b, 0, 127, "WDR B");
-}
-
 // ---------------------------------------------------------------------------
 // WDR curves
 
-TEST_F(IspCurvesTest, ShortCurve) {
+TEST_F(IspCurvesTest, ShortCurveRisesInEvenStepsTo65535) {
     const Points p = Wdr().U16Points(kShortCurve, 33);
     ExpectPoints(p, 0, 1,
                  {0,     38406, 39281, 40156, 41031, 41907, 42782, 43657, 44532, 45407, 46282,
@@ -138,7 +153,7 @@ TEST_F(IspCurvesTest, ShortCurve) {
     EXPECT_EQ(Step(p, 31), 874);
 }
 
-TEST_F(IspCurvesTest, LongCurveEndsAndListedPoints) {
+TEST_F(IspCurvesTest, LongCurveRisesThroughItsReviewedPointsTo65535) {
     const Points p = Wdr().U16Points(kLongCurve, 257);
     ExpectPoints(p, 0, 1, {0, 72, 145, 218, 293}, "long curve");
     ExpectPoints(p, 0, 16,
@@ -194,7 +209,7 @@ TEST_F(IspCurvesTest, LinearRecordHoldsNoLongCurve) {
 // ---------------------------------------------------------------------------
 // Tone curves
 
-TEST_F(IspCurvesTest, LinearToneCurve) {
+TEST_F(IspCurvesTest, LinearToneCurveRisesFromItsLargestFirstStepTo4095) {
     const Points p = Linear().U16Points(kToneCurve, 257);
     ExpectPoints(p, 0, 1, {0, 180, 320, 426, 516, 590, 660, 730}, "linear tone");
     ExpectPoints(p, 0, 16,
@@ -206,7 +221,7 @@ TEST_F(IspCurvesTest, LinearToneCurve) {
     ExpectStepsWithin(p, 240, 256, 4, 10, "linear tone, last 16 steps");
 }
 
-TEST_F(IspCurvesTest, WdrToneCurve) {
+TEST_F(IspCurvesTest, WdrToneCurveRisesToItsPeakStepAndOnTo4095) {
     const Points p = Wdr().U16Points(kToneCurve, 257);
     ExpectPoints(p, 0, 1, {0, 1, 2, 4, 8, 12, 17, 23}, "WDR tone");
     ExpectPoints(p, 0, 16,

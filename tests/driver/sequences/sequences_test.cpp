@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bus_fixture.h"
+#include "sensor/image_modes.h"
 
 namespace ar0330::test {
 namespace {
@@ -17,8 +18,6 @@ using sim::Op;
 using sim::Operation;
 using sim::RegisterWrite;
 
-constexpr unsigned long kSetRegWidth = 0x0709;
-constexpr unsigned long kSetDataWidth = 0x070A;
 constexpr std::int64_t kNsPerMs = 1000000;
 
 // A sequence as the bus saw it: register writes and pauses, in order.
@@ -157,8 +156,8 @@ TEST_P(EachSequenceTest, LeavesTheSensorStreamingInItsWindowAndTiming) {
     for (std::size_t i = 0; i < log.size(); ++i) {
         if (log[i].op == Op::kWrite) {
             ASSERT_GE(i, 2u);
-            EXPECT_EQ(log[i - 2].request, kSetRegWidth);
-            EXPECT_EQ(log[i - 1].request, kSetDataWidth);
+            EXPECT_EQ(log[i - 2].request, sim::kCmdSetRegisterWidth);
+            EXPECT_EQ(log[i - 1].request, sim::kCmdSetValueWidth);
         }
     }
 
@@ -200,10 +199,10 @@ TEST_P(EachSequenceTest, RunsEveryOtherStepWhateverFails) {
 
             std::string message;
             bool lost = true;
-            if (target.op == Op::kIoctl && target.request == kSetRegWidth) {
+            if (target.op == Op::kIoctl && target.request == sim::kCmdSetRegisterWidth) {
                 message = result < 0 ? "CMD_SET_REG_WIDTH error!\n" : "";
                 lost = result < 0;
-            } else if (target.op == Op::kIoctl && target.request == kSetDataWidth) {
+            } else if (target.op == Op::kIoctl && target.request == sim::kCmdSetValueWidth) {
                 message = "nolu_i2c write faild!\n";
             } else if (target.op == Op::kWrite) {
                 message = "I2C_WRITE error!\n";
@@ -216,7 +215,8 @@ TEST_P(EachSequenceTest, RunsEveryOtherStepWhateverFails) {
             if (lost) {
                 std::size_t commands = 0;
                 for (std::size_t i = 0; i <= position; ++i) {
-                    commands += baseline[i].op == Op::kIoctl && baseline[i].request == kSetRegWidth;
+                    commands += baseline[i].op == Op::kIoctl &&
+                                baseline[i].request == sim::kCmdSetRegisterWidth;
                 }
                 expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(commands - 1));
             }
@@ -294,6 +294,21 @@ TEST_P(SensorInitTest, OpensTheBusAndStartsTheSequenceOfTheMode) {
     EXPECT_EQ(window.Width(), m.width);
     EXPECT_EQ(window.Height(), m.height);
     EXPECT_EQ(gu8SensorImageMode, m.mode);
+}
+
+// The mode's record says what its start-up leaves on the chip.
+TEST_P(SensorInitTest, LeavesTheWindowAndFrameOfTheModesRecordOnTheChip) {
+    const ImageMode *record = FindImageMode(GetParam().mode);
+    ASSERT_NE(record, nullptr);
+    gu8SensorImageMode = GetParam().mode;
+    Printed(sensor_init);
+    const sim::Window window = Bus().OutputWindow();
+    EXPECT_EQ(window.firstRow, record->window.firstRow);
+    EXPECT_EQ(window.lastRow, record->window.lastRow);
+    EXPECT_EQ(window.firstColumn, record->window.firstColumn);
+    EXPECT_EQ(window.lastColumn, record->window.lastColumn);
+    EXPECT_EQ(Bus().FrameLengthLines(), record->frameLengthLines);
+    EXPECT_EQ(Bus().LineLengthPixels(), record->lineLengthPck);
 }
 
 INSTANTIATE_TEST_SUITE_P(

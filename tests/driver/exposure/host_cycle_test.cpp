@@ -76,12 +76,12 @@ class HostCycleTest : public DriverTest {
     }
 
     sim::FrameCycle cycle_;
-    RawRecord<AeSensorDefault> record_;
+    RecordBytes<AeSensorDefault> record_;
 };
 
 using W = sim::RegisterWrite;
 
-TEST_F(HostCycleTest, LinearExposureCycle) {
+TEST_F(HostCycleTest, LinearCycleFlagsOnlyChangedEntriesFrameByFrame) {
     Configure(WDR_MODE_NONE, {1920, 1080, 30.0f});
     EXPECT_EQ(record_.U32(ae_offset::kBaseFrameLines), 1309u);
     EXPECT_EQ(record_.U32(ae_offset::kIntTimeMax), 1307u);
@@ -132,10 +132,10 @@ TEST_F(HostCycleTest, LinearExposureCycle) {
     EXPECT_EQ(cycle_.IntTimeMax(64), 0u);
 }
 
-TEST_F(HostCycleTest, WdrExposureCycle) {
+TEST_F(HostCycleTest, WdrCycleWritesBothIntegrationTimesEveryFrame) {
     Configure(WDR_MODE_2TO1_HALF_RATE_FRAME, {2048, 1536, 30.0f});
-    EXPECT_EQ(record_.bytes[0], 12);
-    EXPECT_EQ(record_.bytes[1], 24);
+    EXPECT_EQ(record_.U8(0), 12);
+    EXPECT_EQ(record_.U8(1), 24);
     EXPECT_EQ(record_.U32(ae_offset::kBaseFrameLines), 1710u);
 
     SnsRegsInfo table = Fetch();

@@ -17,10 +17,6 @@ using sim::Op;
 using sim::Operation;
 using sim::RegisterWrite;
 
-constexpr unsigned long kSetDevice = 0x0706;
-constexpr unsigned long kSetRegWidth = 0x0709;
-constexpr unsigned long kSetDataWidth = 0x070A;
-
 bool IsIoctl(const Operation &op, unsigned long request, unsigned long argument) {
     return op.op == Op::kIoctl && op.request == request && op.argument == argument;
 }
@@ -36,7 +32,7 @@ TEST_F(BusTest, InitOpensForReadingAndWritingAndSelectsTheSensor) {
     EXPECT_EQ(log[0].flags, O_RDWR);
     EXPECT_GE(log[0].result, 0);
     EXPECT_EQ(g_i2c_fd, log[0].result);
-    EXPECT_TRUE(IsIoctl(log[1], kSetDevice, 0x20));
+    EXPECT_TRUE(IsIoctl(log[1], sim::kCmdSetDevice, 0x20));
     EXPECT_EQ(log[1].fd, g_i2c_fd);
 }
 
@@ -46,7 +42,7 @@ TEST_F(BusTest, InitTwiceOpensAndSelectsOnce) {
     EXPECT_EQ(sensor_i2c_init(), 0);
     EXPECT_EQ(g_i2c_fd, fd);
     EXPECT_EQ(Bus().Count(Op::kOpen), 1u);
-    EXPECT_EQ(Bus().CountIoctl(kSetDevice), 1u);
+    EXPECT_EQ(Bus().CountIoctl(sim::kCmdSetDevice), 1u);
 }
 
 TEST_F(BusTest, ExitClosesAnOpenBusOnce) {
@@ -78,7 +74,7 @@ TEST_F(BusTest, FailedOpenLeavesTheBusClosedAndIsTriedAgain) {
     EXPECT_EQ(Printed([&] { result = sensor_i2c_init(); }), "Open /dev/i2c-0 error!\n");
     EXPECT_EQ(result, -1);
     EXPECT_LT(g_i2c_fd, 0);
-    EXPECT_EQ(Bus().CountIoctl(kSetDevice), 0u);
+    EXPECT_EQ(Bus().CountIoctl(sim::kCmdSetDevice), 0u);
     EXPECT_EQ(sensor_i2c_exit(), -1);
 
     // Any reason the open fails is the same to the driver.
@@ -90,7 +86,7 @@ TEST_F(BusTest, FailedOpenLeavesTheBusClosedAndIsTriedAgain) {
     EXPECT_EQ(sensor_i2c_init(), 0);
     EXPECT_GE(g_i2c_fd, 0);
     EXPECT_EQ(Bus().Count(Op::kOpen), 3u);
-    EXPECT_EQ(Bus().CountIoctl(kSetDevice), 1u);
+    EXPECT_EQ(Bus().CountIoctl(sim::kCmdSetDevice), 1u);
 }
 
 class DeviceSelectFailureTest : public BusTest, public testing::WithParamInterface<long> {};
@@ -98,7 +94,7 @@ class DeviceSelectFailureTest : public BusTest, public testing::WithParamInterfa
 // A descriptor that addresses no device is given up, so the next init opens
 // and selects again.
 TEST_P(DeviceSelectFailureTest, ClosesTheDescriptorAndReturnsTheResult) {
-    Bus().FailIoctl(kSetDevice, 0, GetParam());
+    Bus().FailIoctl(sim::kCmdSetDevice, 0, GetParam());
     std::int32_t result = 0;
     EXPECT_EQ(Printed([&] { result = sensor_i2c_init(); }), "CMD_SET_DEV error!\n");
     EXPECT_EQ(result, GetParam());
@@ -112,7 +108,7 @@ TEST_P(DeviceSelectFailureTest, ClosesTheDescriptorAndReturnsTheResult) {
 
     EXPECT_EQ(sensor_i2c_init(), 0);
     EXPECT_EQ(Bus().Count(Op::kOpen), 2u);
-    EXPECT_EQ(Bus().CountIoctl(kSetDevice), 2u);
+    EXPECT_EQ(Bus().CountIoctl(sim::kCmdSetDevice), 2u);
     EXPECT_EQ(sensor_write_register(0x3012, 0x0100), 0);
     EXPECT_EQ(Bus().Register(0x3012), 0x0100);
 }
@@ -158,8 +154,8 @@ TEST_F(BusTest, EveryWriteSetsBothWidthsFirst) {
     const std::vector<Operation> log = LogFrom(start);
     ASSERT_EQ(log.size(), 6u);
     for (std::size_t i = 0; i < log.size(); i += 3) {
-        EXPECT_TRUE(IsIoctl(log[i], kSetRegWidth, 1));
-        EXPECT_TRUE(IsIoctl(log[i + 1], kSetDataWidth, 1));
+        EXPECT_TRUE(IsIoctl(log[i], sim::kCmdSetRegisterWidth, 1));
+        EXPECT_TRUE(IsIoctl(log[i + 1], sim::kCmdSetValueWidth, 1));
         EXPECT_EQ(log[i + 2].op, Op::kWrite);
         for (std::size_t j = i; j < i + 3; ++j) {
             EXPECT_EQ(log[j].fd, g_i2c_fd);
@@ -196,7 +192,9 @@ TEST_P(WriteFailureTest, PrintsOnceAndReturns) {
 
     // A failure stops at the operation that failed.
     const std::vector<Operation> log = LogFrom(start);
-    const std::size_t reached = c.request == kSetRegWidth ? 1 : c.request == kSetDataWidth ? 2 : 3;
+    const std::size_t reached = c.request == sim::kCmdSetRegisterWidth ? 1
+                                : c.request == sim::kCmdSetValueWidth  ? 2
+                                                                       : 3;
     EXPECT_EQ(log.size(), fails ? reached : 3u);
 
     // Nothing is kept: the next write goes through.
@@ -206,15 +204,16 @@ TEST_P(WriteFailureTest, PrintsOnceAndReturns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, WriteFailureTest,
-    testing::Values(WriteFailure{"RegWidthNegative", kSetRegWidth, -1,
-                                 "CMD_SET_REG_WIDTH error!\n"},
-                    WriteFailure{"RegWidthPositive", kSetRegWidth, 1, ""},
-                    WriteFailure{"DataWidthNegative", kSetDataWidth, -1, "nolu_i2c write faild!\n"},
-                    WriteFailure{"DataWidthPositive", kSetDataWidth, 1, "nolu_i2c write faild!\n"},
-                    WriteFailure{"WriteNegative", 0, -1, "I2C_WRITE error!\n"},
-                    WriteFailure{"WriteNothing", 0, 0, "I2C_WRITE error!\n"},
-                    WriteFailure{"WriteHalf", 0, 2, "I2C_WRITE error!\n"},
-                    WriteFailure{"WriteThreeBytes", 0, 3, "I2C_WRITE error!\n"}),
+    testing::Values(
+        WriteFailure{"RegWidthNegative", sim::kCmdSetRegisterWidth, -1,
+                     "CMD_SET_REG_WIDTH error!\n"},
+        WriteFailure{"RegWidthPositive", sim::kCmdSetRegisterWidth, 1, ""},
+        WriteFailure{"DataWidthNegative", sim::kCmdSetValueWidth, -1, "nolu_i2c write faild!\n"},
+        WriteFailure{"DataWidthPositive", sim::kCmdSetValueWidth, 1, "nolu_i2c write faild!\n"},
+        WriteFailure{"WriteNegative", 0, -1, "I2C_WRITE error!\n"},
+        WriteFailure{"WriteNothing", 0, 0, "I2C_WRITE error!\n"},
+        WriteFailure{"WriteHalf", 0, 2, "I2C_WRITE error!\n"},
+        WriteFailure{"WriteThreeBytes", 0, 3, "I2C_WRITE error!\n"}),
     [](const testing::TestParamInfo<WriteFailure> &param) { return param.param.name; });
 
 TEST_F(BusTest, WriteWithTheBusClosedFailsAtTheFirstCommand) {
@@ -294,10 +293,10 @@ TEST_F(BusTest, ScriptRunsToItsEndWhateverFails) {
 
             std::string message;
             bool lost = true;
-            if (IsIoctl(target, kSetRegWidth, 1)) {
+            if (IsIoctl(target, sim::kCmdSetRegisterWidth, 1)) {
                 message = result < 0 ? "CMD_SET_REG_WIDTH error!\n" : "";
                 lost = result < 0;
-            } else if (IsIoctl(target, kSetDataWidth, 1)) {
+            } else if (IsIoctl(target, sim::kCmdSetValueWidth, 1)) {
                 message = "nolu_i2c write faild!\n";
             } else if (target.op == Op::kWrite) {
                 message = "I2C_WRITE error!\n";
@@ -312,13 +311,13 @@ TEST_F(BusTest, ScriptRunsToItsEndWhateverFails) {
                 // register-width command up to the failing operation.
                 std::size_t commands = 0;
                 for (std::size_t i = 0; i <= position; ++i) {
-                    commands += IsIoctl(baseline[i], kSetRegWidth, 1) ? 1 : 0;
+                    commands += IsIoctl(baseline[i], sim::kCmdSetRegisterWidth, 1) ? 1 : 0;
                 }
                 expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(commands - 1));
             }
             EXPECT_EQ(Bus().Writes(), expected);
             EXPECT_EQ(Bus().Pauses(), (std::vector<sim::Pause>{{0, 10000000}, {0, 1000000}}));
-            EXPECT_EQ(Bus().CountIoctl(kSetRegWidth), all.size());
+            EXPECT_EQ(Bus().CountIoctl(sim::kCmdSetRegisterWidth), all.size());
         }
     }
 }

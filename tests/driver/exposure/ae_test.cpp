@@ -25,12 +25,14 @@ class AeTest : public DriverTest {
 
 // The record as the host finds it after the call, stated by offset: only the
 // bytes that carry a default change, the rest keeps the caller's fill.
-RawRecord<AeSensorDefault> ExpectedAeDefault(bool wdr, std::uint32_t base,
-                                             unsigned char fill = 0xFF) {
-    RawRecord<AeSensorDefault> r(fill);
-    const unsigned char head[5] = {static_cast<unsigned char>(wdr ? 12 : 13),
-                                   static_cast<unsigned char>(wdr ? 24 : 40), 96, 128, 56};
-    std::memcpy(r.bytes, head, sizeof head);
+RecordBytes<AeSensorDefault> ExpectedAeDefault(bool wdr, std::uint32_t base,
+                                               std::uint8_t fill = 0xFF) {
+    RecordBytes<AeSensorDefault> r(fill);
+    const std::uint8_t head[5] = {static_cast<std::uint8_t>(wdr ? 12 : 13),
+                                  static_cast<std::uint8_t>(wdr ? 24 : 40), 96, 128, 56};
+    for (std::size_t i = 0; i < sizeof head; ++i) {
+        r.PutU8(i, head[i]);
+    }
     r.PutU32(8, 15 * base);
     r.PutU32(12, 0);
     r.PutU32(32, base);
@@ -66,9 +68,9 @@ RawRecord<AeSensorDefault> ExpectedAeDefault(bool wdr, std::uint32_t base,
 }
 
 // The first differing byte, or -1.
-long FirstDifference(const RawRecord<AeSensorDefault> &a, const RawRecord<AeSensorDefault> &b) {
-    for (std::size_t i = 0; i < sizeof a.bytes; ++i) {
-        if (a.bytes[i] != b.bytes[i]) {
+long FirstDifference(const RecordBytes<AeSensorDefault> &a, const RecordBytes<AeSensorDefault> &b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a.U8(i) != b.U8(i)) {
             return static_cast<long>(i);
         }
     }
@@ -76,7 +78,7 @@ long FirstDifference(const RawRecord<AeSensorDefault> &a, const RawRecord<AeSens
 }
 
 TEST_F(AeTest, DefaultRecordInLinearModeWritesOnlyItsFields) {
-    RawRecord<AeSensorDefault> record;
+    RecordBytes<AeSensorDefault> record;
     std::int32_t result = -1;
     EXPECT_EQ(Printed([&] { result = cmos_get_ae_default(record.get()); }), "");
     EXPECT_EQ(result, 0);
@@ -87,24 +89,24 @@ TEST_F(AeTest, DefaultRecordInWdrDiffersOnlyInTheFirstTwoBytes) {
     for (const std::uint32_t mode :
          {WDR_MODE_2TO1_HALF_RATE_FRAME, WDR_MODE_2TO1_FULL_RATE_FRAME}) {
         SetWdr(mode);
-        RawRecord<AeSensorDefault> record;
+        RecordBytes<AeSensorDefault> record;
         ASSERT_EQ(cmos_get_ae_default(record.get()), 0);
         EXPECT_EQ(FirstDifference(record, ExpectedAeDefault(true, 1710)), -1) << mode;
-        EXPECT_EQ(record.bytes[0], 12);
-        EXPECT_EQ(record.bytes[1], 24);
+        EXPECT_EQ(record.U8(0), 12);
+        EXPECT_EQ(record.U8(1), 24);
         EXPECT_EQ(record.U32(ae_offset::kHalfSecondLines), 25650u);
         EXPECT_EQ(record.U32(ae_offset::kIntTimeMax), 1708u);
     }
 }
 
 TEST_F(AeTest, DefaultRecordLeavesAZeroFilledRecordZeroWhereNotWritten) {
-    RawRecord<AeSensorDefault> record(0x00);
+    RecordBytes<AeSensorDefault> record(0x00);
     ASSERT_EQ(cmos_get_ae_default(record.get()), 0);
     EXPECT_EQ(FirstDifference(record, ExpectedAeDefault(false, 1710, 0x00)), -1);
 }
 
 TEST_F(AeTest, DefaultRecordIsTheSameOnASecondCall) {
-    RawRecord<AeSensorDefault> record;
+    RecordBytes<AeSensorDefault> record;
     ASSERT_EQ(cmos_get_ae_default(record.get()), 0);
     ASSERT_EQ(cmos_get_ae_default(record.get()), 0);
     EXPECT_EQ(FirstDifference(record, ExpectedAeDefault(false, 1710)), -1);
@@ -112,13 +114,13 @@ TEST_F(AeTest, DefaultRecordIsTheSameOnASecondCall) {
 
 TEST_F(AeTest, DefaultRecordFollowsTheBaseFrameLengthOfTheSetFrameRate) {
     gu8SensorImageMode = IMAGE_MODE_2M_1080P;
-    RawRecord<AeSensorDefault> scratch;
+    RecordBytes<AeSensorDefault> scratch;
     cmos_set_fps(25.0f, scratch.get());
     ASSERT_EQ(gu32BaseFrameLines, 1570u);
     // A longer frame from the AE changes the current, not the base, length.
     cmos_set_frame_lines(3000, scratch.get());
 
-    RawRecord<AeSensorDefault> record;
+    RecordBytes<AeSensorDefault> record;
     ASSERT_EQ(cmos_get_ae_default(record.get()), 0);
     EXPECT_EQ(FirstDifference(record, ExpectedAeDefault(false, 1570)), -1);
     EXPECT_EQ(record.U32(ae_offset::kHalfSecondLines), 15u * 1570u);
@@ -153,7 +155,7 @@ class SetFpsTest : public AeTest, public testing::WithParamInterface<FpsCase> {}
 TEST_P(SetFpsTest, SetsTheFrameLengthEverywhere) {
     const FpsCase c = GetParam();
     gu8SensorImageMode = c.imageMode;
-    RawRecord<AeSensorDefault> record;
+    RecordBytes<AeSensorDefault> record;
     EXPECT_EQ(Printed([&] { cmos_set_fps(c.fps, record.get()); }), "");
 
     EXPECT_EQ(gu32BaseFrameLines, c.frameLines);
@@ -166,13 +168,13 @@ TEST_P(SetFpsTest, SetsTheFrameLengthEverywhere) {
     EXPECT_EQ(record.U32(ae_offset::kIntTimeMax), c.frameLines - 2);
     EXPECT_EQ(record.U32(ae_offset::kHalfSecondLines), c.halfSecondLines);
     // Nothing else in the record is written.
-    RawRecord<AeSensorDefault> expected;
+    RecordBytes<AeSensorDefault> expected;
     expected.PutF32(ae_offset::kFps, c.fps);
     expected.PutU32(ae_offset::kBaseFrameLines, c.frameLines);
     expected.PutU32(ae_offset::kFrameLines, c.frameLines);
     expected.PutU32(ae_offset::kIntTimeMax, c.frameLines - 2);
     expected.PutU32(ae_offset::kHalfSecondLines, c.halfSecondLines);
-    EXPECT_EQ(std::memcmp(record.bytes, expected.bytes, sizeof record.bytes), 0);
+    EXPECT_EQ(Differences(record, expected), std::vector<std::size_t>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SetFpsTest,
@@ -201,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, SetFpsTest,
 TEST_F(AeTest, SetFpsInWdrStoresTheFrameLengthInEntryFour) {
     SetWdr(WDR_MODE_2TO1_FULL_RATE_FRAME);
     g_stSnsRegsInfo.astEntries[3].u32Value = 77;  // the second integration time
-    RawRecord<AeSensorDefault> record;
+    RecordBytes<AeSensorDefault> record;
     cmos_set_fps(30.0f, record.get());
     EXPECT_EQ(g_stSnsRegsInfo.astEntries[4].u32Value, 1710u);
     EXPECT_EQ(g_stSnsRegsInfo.astEntries[3].u32Value, 77u);
@@ -211,7 +213,7 @@ TEST_F(AeTest, SetFpsDividesInSinglePrecision) {
     // For every accepted rate the frame length is the single-precision
     // quotient truncated, whatever a wider division would have given.
     gu8SensorImageMode = IMAGE_MODE_2M_1080P;
-    RawRecord<AeSensorDefault> record;
+    RecordBytes<AeSensorDefault> record;
     for (float fps = 1.0f; fps <= 30.0f; fps = std::nextafter(fps, 31.0f) + 0.0137f) {
         cmos_set_fps(fps, record.get());
         const float quotient = 39270.0f / fps;
@@ -234,13 +236,13 @@ class SetFpsRefusalTest : public AeTest, public testing::WithParamInterface<Refu
 
 TEST_P(SetFpsRefusalTest, ChangesNothing) {
     const RefusedFps c = GetParam();
-    RawRecord<AeSensorDefault> record;
-    const RawRecord<AeSensorDefault> untouched;
+    RecordBytes<AeSensorDefault> record;
+    const RecordBytes<AeSensorDefault> untouched;
     g_stSnsRegsInfo.astEntries[3].u32Value = 1234;
     const ExposureState before = ExposureState::Take();
     EXPECT_EQ(Printed([&] { cmos_set_fps(c.fps, record.get()); }), c.printed);
     EXPECT_TRUE(ExposureState::Take() == before);
-    EXPECT_EQ(std::memcmp(record.bytes, untouched.bytes, sizeof record.bytes), 0);
+    EXPECT_EQ(Differences(record, untouched), std::vector<std::size_t>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -257,8 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AeTest, SetFpsInAnImageModeWrittenFromOutsideChangesNothing) {
     for (const std::uint8_t mode : {0, 4, 255}) {
         gu8SensorImageMode = mode;
-        RawRecord<AeSensorDefault> record;
-        const RawRecord<AeSensorDefault> untouched;
+        RecordBytes<AeSensorDefault> record;
+        const RecordBytes<AeSensorDefault> untouched;
         const ExposureState before = ExposureState::Take();
         // The frame rate is not examined: a valid and an invalid one alike.
         for (const float fps : {30.0f, 99.0f}) {
@@ -269,7 +271,7 @@ TEST_F(AeTest, SetFpsInAnImageModeWrittenFromOutsideChangesNothing) {
             EXPECT_EQ(Printed([&] { cmos_set_fps(fps, record.get()); }), expected);
         }
         EXPECT_TRUE(ExposureState::Take() == before);
-        EXPECT_EQ(std::memcmp(record.bytes, untouched.bytes, sizeof record.bytes), 0);
+        EXPECT_EQ(Differences(record, untouched), std::vector<std::size_t>{});
     }
 }
 
@@ -277,20 +279,20 @@ TEST_F(AeTest, SetFpsInAnImageModeWrittenFromOutsideChangesNothing) {
 // cmos_set_frame_lines
 
 TEST_F(AeTest, SetFrameLinesChangesTheCurrentLengthOnly) {
-    RawRecord<AeSensorDefault> record;
+    RecordBytes<AeSensorDefault> record;
     EXPECT_EQ(Printed([&] { cmos_set_frame_lines(2000, record.get()); }), "");
     EXPECT_EQ(gu32FrameLines, 2000u);
     EXPECT_EQ(gu32BaseFrameLines, 1710u);
     EXPECT_EQ(g_stSnsRegsInfo.astEntries[3].u32Value, 2000u);
-    RawRecord<AeSensorDefault> expected;
+    RecordBytes<AeSensorDefault> expected;
     expected.PutU32(ae_offset::kFrameLines, 2000);
     expected.PutU32(ae_offset::kIntTimeMax, 1998);
-    EXPECT_EQ(std::memcmp(record.bytes, expected.bytes, sizeof record.bytes), 0);
+    EXPECT_EQ(Differences(record, expected), std::vector<std::size_t>{});
 }
 
 TEST_F(AeTest, SetFrameLinesLimitsTo65535) {
     for (const std::uint32_t request : {65535u, 65536u, 70000u, 0xFFFFFFFFu}) {
-        RawRecord<AeSensorDefault> record;
+        RecordBytes<AeSensorDefault> record;
         cmos_set_frame_lines(request, record.get());
         EXPECT_EQ(record.U32(ae_offset::kFrameLines), 65535u) << request;
         EXPECT_EQ(record.U32(ae_offset::kIntTimeMax), 65533u) << request;
@@ -299,21 +301,21 @@ TEST_F(AeTest, SetFrameLinesLimitsTo65535) {
         EXPECT_EQ(gu32BaseFrameLines, 1710u) << request;
         EXPECT_EQ(record.U32(ae_offset::kBaseFrameLines), 0xFFFFFFFFu) << request;
     }
-    RawRecord<AeSensorDefault> record;
+    RecordBytes<AeSensorDefault> record;
     cmos_set_frame_lines(65534, record.get());
     EXPECT_EQ(gu32FrameLines, 65534u);
 }
 
 TEST_F(AeTest, SetFrameLinesInWdrStoresEntryFour) {
     SetWdr(WDR_MODE_2TO1_HALF_RATE_FRAME);
-    RawRecord<AeSensorDefault> record;
+    RecordBytes<AeSensorDefault> record;
     cmos_set_frame_lines(3000, record.get());
     EXPECT_EQ(g_stSnsRegsInfo.astEntries[4].u32Value, 3000u);
     EXPECT_EQ(g_stSnsRegsInfo.astEntries[3].u32Value, 0u);
 }
 
 TEST_F(AeTest, SetFrameLinesBelowTheMarginWrapsTheIntegrationBound) {
-    RawRecord<AeSensorDefault> record;
+    RecordBytes<AeSensorDefault> record;
     cmos_set_frame_lines(1, record.get());
     EXPECT_EQ(record.U32(ae_offset::kIntTimeMax), 0xFFFFFFFFu);
 }
@@ -460,7 +462,7 @@ TEST_F(AeTest, IntTimeMaxInWdrScalesTheFrameByTheRatio) {
 
 TEST_F(AeTest, IntTimeMaxFollowsTheFrameLengthLastSet) {
     SetWdr(WDR_MODE_2TO1_FULL_RATE_FRAME);
-    RawRecord<AeSensorDefault> record;
+    RecordBytes<AeSensorDefault> record;
     cmos_set_frame_lines(65535, record.get());
     std::uint32_t bound = 0;
     cmos_get_int_time_max(64, &bound);

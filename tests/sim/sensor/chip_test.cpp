@@ -16,7 +16,7 @@ using sim::chip::Chip;
 using sim::chip::RegisterWrite;
 using Writes = std::vector<RegisterWrite>;
 
-TEST(ChipTest, AddressesAndPowerOnValues) {
+TEST(ChipTest, AnswersAtItsAddressWithItsPowerOnValues) {
     EXPECT_EQ(sim::chip::kDeviceAddress, 0x10);
     EXPECT_EQ(sim::chip::kWriteAddress, 0x20);
 
@@ -151,7 +151,7 @@ TEST(ChipTest, RestoreSetsRegistersAndKeepsThePointerAndCounters) {
     EXPECT_FALSE(sim::chip::CanBeLeftSet(0x3000, 0x2604));
 }
 
-TEST(ChipTest, RegistersWithARoleAndTheirViews) {
+TEST(ChipTest, RegistersWithARoleAreNamedAndReadThroughTheirViews) {
     const sim::chip::RegisterInfo *info = sim::chip::Find(0x300A);
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->name, "frame_length_lines");
@@ -174,7 +174,7 @@ TEST(ChipTest, RegistersWithARoleAndTheirViews) {
     EXPECT_EQ(chip.DigitalGain(), 0x0100);
 }
 
-TEST(ChipTest, GainsOfTheirCodes) {
+TEST(ChipTest, AnalogCodesGiveTheirCoarseTimesFineGain) {
     const struct {
         std::uint32_t code;
         double gain;

@@ -44,7 +44,7 @@ TEST_F(AwbDefaultTest, NullPointerPrintsOnceAndFails) {
     EXPECT_EQ(result, -1);
 }
 
-TEST_F(AwbDefaultTest, ReachedThroughTheAwbTable) {
+TEST_F(AwbDefaultTest, TheAwbTableReachesTheSameRecord) {
     AwbExpFunction table{};
     ASSERT_EQ(cmos_init_awb_exp_function(&table), 0);
     ASSERT_NE(table.pfn_cmos_get_awb_default, nullptr);
@@ -53,7 +53,7 @@ TEST_F(AwbDefaultTest, ReachedThroughTheAwbTable) {
     EXPECT_TRUE(Same(through, Fetch(WDR_MODE_NONE)));
 }
 
-TEST_F(AwbDefaultTest, ReferenceGainsAndTheirGap) {
+TEST_F(AwbDefaultTest, HoldsTheReferenceTemperatureAndGainsThenTwoZeroBytes) {
     const AwbBytes record = Fetch(WDR_MODE_NONE);
     EXPECT_EQ(record.U16(0), 5000);
     EXPECT_EQ(record.U16(2), 384);
@@ -64,7 +64,7 @@ TEST_F(AwbDefaultTest, ReferenceGainsAndTheirGap) {
     EXPECT_EQ(record.U8(11), 0);
 }
 
-TEST_F(AwbDefaultTest, SignedParameters) {
+TEST_F(AwbDefaultTest, HoldsTheSixSignedParametersInTwosComplement) {
     const AwbBytes record = Fetch(WDR_MODE_NONE);
     const std::int32_t expected[6] = {37, 107, -111, 200420, 128, -148673};
     for (std::size_t i = 0; i < 6; ++i) {
@@ -74,7 +74,7 @@ TEST_F(AwbDefaultTest, SignedParameters) {
     EXPECT_EQ(record.U32(32), 0xFFFDBB3Fu);
 }
 
-TEST_F(AwbDefaultTest, Table16) {
+TEST_F(AwbDefaultTest, HoldsTheFallingSixteenPointTableEndingFlatAt56) {
     const AwbBytes record = Fetch(WDR_MODE_NONE);
     EXPECT_EQ(record.U32(kTable16), 1u);
     const std::vector<std::uint8_t> values = record.U8s(kTable16 + 4, 16);
@@ -88,7 +88,7 @@ TEST_F(AwbDefaultTest, Table16) {
     }
 }
 
-TEST_F(AwbDefaultTest, ColorMatrixWords) {
+TEST_F(AwbDefaultTest, HoldsEachColorMatrixAsItsTemperatureAndNineWords) {
     const AwbBytes record = Fetch(WDR_MODE_NONE);
     const std::uint16_t temps[3] = {6315, 3810, 2650};
     const std::vector<std::uint16_t> words[3] = {
@@ -107,7 +107,7 @@ TEST_F(AwbDefaultTest, ColorMatrixWords) {
     }
 }
 
-TEST_F(AwbDefaultTest, ColorMatrixValues) {
+TEST_F(AwbDefaultTest, ColorMatrixWordsDecodeAsSignMagnitude) {
     const AwbBytes record = Fetch(WDR_MODE_NONE);
     const std::vector<int> values[3] = {
         {454, -155, -43, -53, 335, -26, -2, -157, 415},

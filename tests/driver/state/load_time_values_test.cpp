@@ -20,7 +20,7 @@ bool AllZero(const SnsRegsInfo &info) {
     return true;
 }
 
-TEST(LoadTest, StateHasItsLoadTimeValues) {
+TEST(LoadTimeStateTest, EveryVariableHoldsItsLoadTimeValueBeforeAnyCall) {
     EXPECT_EQ(gu8SensorImageMode, IMAGE_MODE_3M_1536P);
     EXPECT_EQ(genSensorMode, static_cast<std::uint32_t>(WDR_MODE_NONE));
     EXPECT_EQ(bSensorInit, 0u);

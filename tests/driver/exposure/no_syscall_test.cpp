@@ -89,7 +89,7 @@ class NoSyscallTest : public DriverTest {
     }
 
     sim::FrameCycle cycle_;
-    RawRecord<AeSensorDefault> record_;
+    RecordBytes<AeSensorDefault> record_;
 };
 
 TEST_F(NoSyscallTest, TheFilterKillsOnASystemCall) {

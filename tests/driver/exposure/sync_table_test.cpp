@@ -152,7 +152,7 @@ TEST_F(SyncTableTest, EveryModeSetterMakesTheNextFetchRebuild) {
 }
 
 TEST_F(SyncTableTest, RebuildFollowsTheWdrModeInForceAndMovesNoValue) {
-    RawRecord<AeSensorDefault> record;
+    RecordBytes<AeSensorDefault> record;
     cmos_update_int_time(900);
     cmos_update_gains(20, 300);
     cmos_set_frame_lines(1800, record.get());

@@ -49,7 +49,7 @@ TEST_F(IspDefaultTest, PrintsNothingOnSuccess) {
     EXPECT_EQ(Printed([&] { EXPECT_EQ(cmos_get_isp_default(record.get()), 0); }), "");
 }
 
-TEST_F(IspDefaultTest, WordsOfEachSet) {
+TEST_F(IspDefaultTest, LeadingWordsFollowTheWdrMode) {
     const std::uint32_t linear[9] = {0, 0, 1279, 48, 0, 4, 1, 20, 200};
     const std::uint32_t wdr[9] = {1, 0, 4095, 56, 192, 10, 4, 20, 200};
     const IspBytes l = Fetch(WDR_MODE_NONE);
@@ -73,7 +73,7 @@ TEST_F(IspDefaultTest, EveryCopiedBlockBeginsWithTheWordOne) {
     EXPECT_EQ(Fetch(WDR_MODE_2TO1_FULL_RATE_FRAME).U32(kWdrCurves), 1u);
 }
 
-TEST_F(IspDefaultTest, RowTable) {
+TEST_F(IspDefaultTest, RowsOfEachSetHoldTheirPoints) {
     const std::vector<std::uint8_t> rows[7] = {
         {},
         {106, 106, 104, 96, 88, 80, 64, 48, 32, 16, 16, 16, 16, 16, 16, 16},
@@ -123,7 +123,7 @@ TEST_F(IspDefaultTest, RowsFollowTheirDirectionAndEndConstant) {
     }
 }
 
-TEST_F(IspDefaultTest, Block24OfEachSet) {
+TEST_F(IspDefaultTest, TwentyFourByteBlockDiffersBetweenTheSetsOnlyInBytesFourToSeven) {
     EXPECT_EQ(Fetch(WDR_MODE_NONE).U8s(kBlock24, 24),
               (std::vector<std::uint8_t>{0x01, 0x00, 0x00, 0x00, 0xAC, 0xAA, 0xA8, 0xA0,
                                          0x5D, 0xA0, 0x8A, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -134,7 +134,7 @@ TEST_F(IspDefaultTest, Block24OfEachSet) {
                                          0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0xB3, 0x01}));
 }
 
-TEST_F(IspDefaultTest, Block24BytesFourToSevenFall) {
+TEST_F(IspDefaultTest, TwentyFourByteBlockBytesFourToSevenFall) {
     for (const std::uint32_t mode : {WDR_MODE_NONE, WDR_MODE_2TO1_HALF_RATE_FRAME}) {
         const std::vector<std::uint8_t> bytes = Fetch(mode).U8s(kBlock24 + 4, 4);
         for (std::size_t i = 1; i < 4; ++i) {
@@ -143,7 +143,7 @@ TEST_F(IspDefaultTest, Block24BytesFourToSevenFall) {
     }
 }
 
-TEST_F(IspDefaultTest, SharedBlockAndSizeLimits) {
+TEST_F(IspDefaultTest, EightByteBlockAndSizeLimitsAreTheSameInEveryMode) {
     for (const std::uint32_t mode : {WDR_MODE_NONE, WDR_MODE_2TO1_FULL_RATE_FRAME}) {
         const IspBytes record = Fetch(mode);
         EXPECT_EQ(record.U8s(kBlock8, 8),
@@ -179,7 +179,7 @@ TEST_F(IspDefaultTest, SizeLimitsAreTheLargestAcceptedRequest) {
     EXPECT_FALSE(accepts(1, static_cast<std::uint16_t>(height + 1)));
 }
 
-TEST_F(IspDefaultTest, ZeroAreasInBothSets) {
+TEST_F(IspDefaultTest, ReservedAreasAreZeroInEveryMode) {
     for (const std::uint32_t mode : {WDR_MODE_NONE, WDR_MODE_2TO1_HALF_RATE_FRAME}) {
         const IspBytes record = Fetch(mode);
         EXPECT_TRUE(record.All(1538, 1540, 0)) << "mode " << mode;
