@@ -62,9 +62,6 @@ bool ReadCapture(const std::string &path, Capture &capture, std::string &error,
         ++number;
         const std::string where = path + ":" + std::to_string(number) + ": ";
         const std::size_t hash = line.find('#');
-        if (comments != nullptr && hash != std::string::npos) {
-            comments->push_back({number, line.substr(hash + 1)});
-        }
         std::istringstream fields(line.substr(0, hash));
         std::string tokens[3];
         int count = 0;
@@ -72,6 +69,11 @@ bool ReadCapture(const std::string &path, Capture &capture, std::string &error,
             ++count;
         }
         if (count == 0) {
+            // The header: the comment lines before the first register line.
+            // A comment after it, or behind a register, is only a comment.
+            if (comments != nullptr && hash != std::string::npos && read.empty()) {
+                comments->push_back({number, line.substr(hash + 1)});
+            }
             continue;
         }
         std::uint16_t address = 0;

@@ -14,7 +14,7 @@ namespace ar0330::simcli {
 
 using Capture = std::map<std::uint16_t, std::uint16_t>;
 
-// The text behind '#' on a line, with the line's number.
+// The text behind '#' on a comment line of the header, with its number.
 struct Comment {
     int line = 0;
     std::string text;
@@ -22,8 +22,9 @@ struct Comment {
 
 // False with a one-line reason naming the file (and the line) for a missing
 // or unreadable file, an unreadable line, an address or value above 0xFFFF or
-// a register given twice; `capture` is then left empty. The comments go to
-// `comments` when given.
+// a register given twice; `capture` is then left empty. The header's comments
+// go to `comments` when given: the lines that are only a comment, before the
+// first register line (the "# key: value" lines --expect's script writes).
 bool ReadCapture(const std::string &path, Capture &capture, std::string &error,
                  std::vector<Comment> *comments = nullptr);
 

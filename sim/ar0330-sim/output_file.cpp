@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "quoted_name.h"
+
 namespace ar0330::simcli {
 namespace {
 
@@ -148,13 +150,17 @@ int WriteInPlace(const std::string &path, const std::string &text) {
 }
 
 // Creates the temporary beside `path` that gTemporary then names: its
-// descriptor, or -1 with errno set.
+// descriptor, or -1 with errno set. A short name of its own in the same
+// folder, whatever the length of the output's name.
 int CreateTemporary(TemporaryGuard &guard, const std::string &path) {
-    if (path.size() + 8 > PATH_MAX) {
+    static constexpr char kName[] = ".ar0330-sim.XXXXXX";
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    if (folder.size() + sizeof kName > PATH_MAX) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    std::snprintf(gTemporary, sizeof gTemporary, "%s.XXXXXX", path.c_str());
+    std::snprintf(gTemporary, sizeof gTemporary, "%s%s", folder.c_str(), kName);
     return guard.Atomically([] {
         const int made = mkostemp(gTemporary, O_CLOEXEC);
         gTemporaryExists = made >= 0;
@@ -291,7 +297,7 @@ int Check(const std::string &path) {
 }
 
 std::string CannotWrite(const std::string &path, int code) {
-    return "cannot write '" + path + "': " + std::strerror(code);
+    return "cannot write " + sim::QuotedName(path) + ": " + std::strerror(code);
 }
 
 // errno of the first failure, or 0.

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "state_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "next.h"
+#include "quoted_name.h"
 
 namespace ar0330::sim {
 namespace {
@@ -21,6 +24,12 @@ using hooks::Entry;
 
 constexpr int kMaxLinks = 40;         // as the kernel follows at most
 constexpr int kTemporaryNames = 100;  // tried before a save gives up
+
+// A save's temporary: ".ar0330-state.PID.N.tmp" in the target's folder. Short
+// whatever the target's name, so every name a file may have can be saved,
+// and it names its writer, so one that died is known.
+constexpr char kTemporaryPrefix[] = ".ar0330-state.";
+constexpr char kTemporarySuffix[] = ".tmp";
 
 int HexDigit(char c) {
     return c >= '0' && c <= '9'   ? c - '0'
@@ -64,7 +73,59 @@ bool Resolve(const std::string &path, std::string &target) {
 }
 
 std::string Reason(const std::string &path) {
-    return path + ": " + std::strerror(errno);
+    return EscapedName(path) + ": " + std::strerror(errno);
+}
+
+std::string TemporaryName(pid_t pid, int attempt) {
+    return kTemporaryPrefix + std::to_string(pid) + "." + std::to_string(attempt) +
+           kTemporarySuffix;
+}
+
+// The writer a temporary's name names, or 0 for any other name.
+pid_t WriterOf(const char *name) {
+    const std::size_t prefix = sizeof kTemporaryPrefix - 1;
+    if (std::strncmp(name, kTemporaryPrefix, prefix) != 0) {
+        return 0;
+    }
+    const char *cursor = name + prefix;
+    long long pid = 0;
+    const char *digits = cursor;
+    while (*cursor >= '0' && *cursor <= '9' && cursor - digits < 10) {
+        pid = pid * 10 + (*cursor++ - '0');
+    }
+    if (cursor == digits || *cursor++ != '.' || pid <= 0 || pid > INT_MAX) {
+        return 0;
+    }
+    digits = cursor;
+    while (*cursor >= '0' && *cursor <= '9' && cursor - digits < 10) {
+        ++cursor;
+    }
+    if (cursor == digits || std::strcmp(cursor, kTemporarySuffix) != 0) {
+        return 0;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+// Removes from the locked folder the temporaries whose writers are gone: a
+// writer killed between creating its temporary and renaming it leaves one.
+// The caller holds the folder's lock exclusively, so no save is under way.
+void RemoveStaleTemporaries(int folder) {
+    const int fd = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR *entries = fd < 0 ? nullptr : fdopendir(fd);
+    if (entries == nullptr) {
+        if (fd >= 0) {
+            next::Close(fd);
+        }
+        return;  // the save goes on; what is left is removed another time
+    }
+    rewinddir(entries);
+    while (const dirent *entry = readdir(entries)) {
+        const pid_t writer = WriterOf(entry->d_name);
+        if (writer != 0 && writer != getpid() && kill(writer, 0) != 0 && errno == ESRCH) {
+            unlinkat(folder, entry->d_name, 0);
+        }
+    }
+    closedir(entries);
 }
 
 // Reads the whole of a regular file; a missing one is empty.
@@ -91,54 +152,10 @@ bool ReadText(const std::string &path, const std::string &file, std::string &tex
     }
     good = good && got == 0;
     if (!good) {
-        error = errno == EINVAL ? path + ": not a regular file" : Reason(path);
+        error = errno == EINVAL ? EscapedName(path) + ": not a regular file" : Reason(path);
     }
     next::Close(fd);
     return good;
-}
-
-// The registers a state file's text holds, checked as the chip can hold them.
-bool Parse(const std::string &path, const std::string &text, std::vector<chip::RegisterWrite> &left,
-           std::string &error) {
-    std::vector<bool> listed(0x10000);
-    std::size_t lineNumber = 0;
-    for (std::size_t begin = 0; begin < text.size();) {
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        const std::string line = text.substr(begin, end - begin);
-        begin = end + 1;
-        ++lineNumber;
-        const char *cursor = line.c_str();
-        SkipBlanks(cursor);
-        if (*cursor == '\0' || *cursor == '#') {
-            continue;
-        }
-        std::uint16_t address = 0;
-        std::uint16_t value = 0;
-        bool good = ParseWord(cursor, address) && (*cursor == ' ' || *cursor == '\t');
-        if (good) {
-            SkipBlanks(cursor);
-            good = ParseWord(cursor, value);
-            SkipBlanks(cursor);
-            good = good && (*cursor == '\0' || *cursor == '#');
-        }
-        const char *why = !good             ? "not a line \"0xADDR 0xVALUE\""
-                          : listed[address] ? "register listed twice"
-                          : chip::ReadOnly(address)
-                              ? "a read-only register cannot have been written"
-                          : !chip::CanBeLeftSet(address, value)
-                              ? "the reset bit clears itself, it cannot be left set"
-                              : nullptr;
-        if (why != nullptr) {
-            error = path + ":" + std::to_string(lineNumber) + ": " + why;
-            return false;
-        }
-        listed[address] = true;
-        left.push_back({address, value});
-    }
-    return true;
 }
 
 std::string Format(const std::vector<chip::RegisterWrite> &left) {
@@ -171,11 +188,11 @@ bool WriteAll(int fd, const std::string &text) {
 bool Replace(const std::string &file, const std::string &text) {
     struct stat old {};
     const bool existed = stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const std::string stem = file + "." + std::to_string(getpid()) + ".";
+    const std::string folder = Folder(file) + "/";
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < kTemporaryNames; ++attempt) {
-        temporary = stem + std::to_string(attempt) + ".tmp";
+        temporary = folder + TemporaryName(getpid(), attempt);
         fd = next::Open(Entry::kOpen, temporary.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) {
@@ -204,6 +221,54 @@ bool Replace(const std::string &file, const std::string &text) {
 }
 
 }  // namespace
+
+bool ParseState(const std::string &path, const std::string &text,
+                std::vector<chip::RegisterWrite> &left, std::string &error) {
+    left.clear();
+    std::vector<bool> listed(0x10000);
+    std::size_t lineNumber = 0;
+    for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
+        ++lineNumber;
+        // A NUL is no character of the format: a file of zeros, or a line
+        // with one, is what a crash or a power loss leaves, never a state.
+        const bool debris = line.find('\0') != std::string::npos;
+        const char *cursor = line.c_str();
+        SkipBlanks(cursor);
+        if (!debris && (*cursor == '\0' || *cursor == '#')) {
+            continue;
+        }
+        std::uint16_t address = 0;
+        std::uint16_t value = 0;
+        bool good = !debris && ParseWord(cursor, address) && (*cursor == ' ' || *cursor == '\t');
+        if (good) {
+            SkipBlanks(cursor);
+            good = ParseWord(cursor, value);
+            SkipBlanks(cursor);
+            good = good && (*cursor == '\0' || *cursor == '#');
+        }
+        const char *why = !good             ? "unreadable line (expected \"0xADDR 0xVALUE\")"
+                          : listed[address] ? "register listed twice"
+                          : chip::ReadOnly(address)
+                              ? "a read-only register cannot have been written"
+                          : !chip::CanBeLeftSet(address, value)
+                              ? "the reset bit clears itself, it cannot be left set"
+                              : nullptr;
+        if (why != nullptr) {
+            error = EscapedName(path) + ":" + std::to_string(lineNumber) + ": " + why;
+            left.clear();
+            return false;
+        }
+        listed[address] = true;
+        left.push_back({address, value});
+    }
+    return true;
+}
 
 bool ParseWord(const char *&cursor, std::uint16_t &value) {
     if (cursor[0] != '0' || (cursor[1] != 'x' && cursor[1] != 'X')) {
@@ -262,9 +327,12 @@ bool StateFile::Begin(chip::Chip &chip, bool exclusive, std::string &error) {
         Unlock();
         return false;
     }
+    if (exclusive && lock_ >= 0) {
+        RemoveStaleTemporaries(lock_);
+    }
     std::string text;
     std::vector<chip::RegisterWrite> left;
-    if (!ReadText(path_, file, text, error) || !Parse(path_, text, left, error)) {
+    if (!ReadText(path_, file, text, error) || !ParseState(path_, text, left, error)) {
         Unlock();
         return false;
     }

@@ -15,14 +15,19 @@
 // that holds the file (a lock on the file itself would not serialise, since
 // each save renames a new file over it), the chip is brought to what the
 // file holds and, after a transfer that wrote, saved. A save goes to a
-// temporary file beside the target, created exclusively without following a
-// link, flushed to disk and renamed over the target, which keeps the old
-// file's mode. A state path that is a symbolic link stays one: its target is
-// what is read and replaced.
+// temporary file of a short name of its own in the target's folder
+// (".ar0330-state.PID.N.tmp"), created exclusively without following a link,
+// flushed to disk and renamed over the target, which keeps the old file's
+// mode: a hard link to the old file keeps the old content. A temporary whose
+// writer is no longer alive is removed by the next transfer that writes. A
+// state path that is a symbolic link stays one: its target is what is read
+// and replaced. A NUL byte anywhere, the usual debris of a crash, makes a
+// file that does not read.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ar0330_chip.h"
 
@@ -31,6 +36,13 @@ namespace ar0330::sim {
 // A 16-bit word as the state file and the platform's variables write it:
 // "0x" and exactly four hex digits. Moves `cursor` past it.
 bool ParseWord(const char *&cursor, std::uint16_t &value);
+
+// The registers a state file's text holds, checked as the chip can hold
+// them. False, with one line naming `path` and the line, for a line that does
+// not read, a NUL byte anywhere, a register listed twice, a read-only
+// register or a reset bit left set; `left` is then empty.
+bool ParseState(const std::string &path, const std::string &text,
+                std::vector<chip::RegisterWrite> &left, std::string &error);
 
 class StateFile {
   public:

@@ -11,7 +11,8 @@ namespace {
 using namespace ar0330::simtest;
 
 // A capture as the read-back prints it, with a header, in image mode 2 at
-// 25 fps: 51300 lines a second.
+// 25 fps: 51300 lines a second. The header is the comment lines before the
+// registers: a comment behind a register or after them is only a comment.
 TEST_F(SimTest, DecodeExplainsACaptureInTheSensorsTerms) {
     WriteText("capture.txt",
               "# AR0330 read-back\n"
@@ -20,10 +21,12 @@ TEST_F(SimTest, DecodeExplainsACaptureInTheSensorsTerms) {
               "# WDR mode: none\n"
               "0x3000 0x2604\n"
               "0x3002 0x0006\n0x3004 0x0086\n0x3006 0x0605\n0x3008 0x0885\n"
-              "0x300A 0x0804\n0x300C 0x045E\n0x3012 0x0401\n"
+              "0x300A 0x0804\n0x300C 0x045E\n0x3012 0x0401  # frame rate: 30 fps\n"
               "0x301A 0x10DC\n"
+              "# size: 1920x1080\n"
               "0x305E 0x00A0\n0x3060 0x0012\n"
-              "0x31AC 0x0C0C\n0x3ED2 0x0146\n");
+              "0x31AC 0x0C0C\n0x3ED2 0x0146\n"
+              "# WDR mode: 2to1-full\n");
     const Result result = Run("--decode '" + Path("capture.txt") + "'");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");

@@ -210,6 +210,22 @@ TEST_F(OutputTest, AFailedWriteExitsOneAndLeavesNoTemporary) {
     EXPECT_EQ(Entries(dir_), expected);
 }
 
+// Every name a file may have is written, the longest too: the temporary's
+// name is short and its own. A name with control characters is named on one
+// line, escaped.
+TEST_F(OutputTest, EveryLegalNameIsWrittenAndAnErrorNamesItOnOneLine) {
+    const std::string longest(255, 'c');
+    const Result result = Run("--plot-curves '" + Path(longest) + "'");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(IsSvg(ReadFile(Path(longest))));
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{longest, "err", "out"}));
+
+    const Result split = Run("--json '" + Path("no\nsuch\t\x1b[2J/d.json") + "'");
+    EXPECT_EQ(split.exitCode, 1);
+    EXPECT_EQ(split.err, "ar0330-sim: cannot write '" + Path("no\\nsuch\\t\\x1b[2J/d.json") +
+                             "': No such file or directory\n");
+}
+
 // An output that could not be written at the end refuses the run before it
 // starts: one line naming the path, exit 1, nothing on standard output and
 // none of the other outputs written. A folder that does not exist (also at

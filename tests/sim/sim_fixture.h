@@ -70,7 +70,7 @@ class SimTest : public testing::Test {
 inline std::vector<std::string> Entries(const std::string &dir) {
     std::vector<std::string> names;
     if (std::FILE *ls = popen(("ls -A '" + dir + "'").c_str(), "r")) {
-        char name[256];
+        char name[512];  // the longest name, 255 bytes, and its line end
         while (std::fgets(name, sizeof name, ls) != nullptr) {
             names.emplace_back(name, std::strcspn(name, "\n"));
         }

@@ -366,7 +366,9 @@ TEST_F(StateFileTest, TheSensorIsSavedAfterEveryWriteAndLoadedBack) {
     sensor_write_register(0x300A, 0x051C);
     sensor_write_register(0x305E, 0x0080);  // written, though at its power-on value
     EXPECT_EQ(Contents(), "0x300A 0x051C\n0x3012 0x0514\n0x305E 0x0080\n");
-    EXPECT_NE(access((path_ + ".tmp").c_str(), F_OK), 0);
+    const std::string temporary = path_.substr(0, path_.rfind('/') + 1) + ".ar0330-state." +
+                                  std::to_string(getpid()) + ".0.tmp";
+    EXPECT_NE(access(temporary.c_str(), F_OK), 0);
     // A soft reset leaves only the reset register written.
     sensor_write_register(0x301A, 0x0059);
     EXPECT_EQ(Contents(), "0x301A 0x0058\n");
@@ -390,7 +392,7 @@ TEST_F(StateFileTest, TheSensorIsSavedAfterEveryWriteAndLoadedBack) {
 
 TEST_F(StateFileTest, AFileThatDoesNotReadIsRefusedNamingItsLine) {
     const struct {
-        const char *text;
+        std::string text;
         const char *where;
     } cases[] = {
         {"0x3012\n", ":1:"},
@@ -402,6 +404,12 @@ TEST_F(StateFileTest, AFileThatDoesNotReadIsRefusedNamingItsLine) {
         {"0x305E 0x00100\n", ":1:"},
         {"0x3012 0x0001\n0x3000 0x2604\n", ":2: a read-only register"},
         {"0x301A 0x10D9\n", ":1: the reset bit"},
+        {std::string("0x3012 0x0001\n0x30\0"
+                     "60 0x0001\n",
+                     29),
+         ":2: unreadable line"},
+        {std::string("0x3012 0x0001 # \0\n", 18), ":1: unreadable line"},
+        {std::string(4096, '\0'), ":1: unreadable line"},
     };
     for (const auto &c : cases) {
         Put(c.text);
@@ -414,14 +422,15 @@ TEST_F(StateFileTest, AFileThatDoesNotReadIsRefusedNamingItsLine) {
 }
 
 TEST_F(StateFileTest, ASaveNeverFollowsALinkAtATemporaryName) {
-    // Links at the old fixed name and at the first names this process would
+    // Links at an old fixed name and at the first names this process would
     // choose, all to one file that must stay as it is.
     const std::string victim = path_ + ".victim";
     std::ofstream(victim) << "precious\n";
+    const std::string folder = path_.substr(0, path_.rfind('/') + 1);
     std::vector<std::string> planted = {path_ + ".tmp"};
     for (int i = 0; i < 4; ++i) {
-        planted.push_back(path_ + "." + std::to_string(getpid()) + "." + std::to_string(i) +
-                          ".tmp");
+        planted.push_back(folder + ".ar0330-state." + std::to_string(getpid()) + "." +
+                          std::to_string(i) + ".tmp");
     }
     for (const std::string &link : planted) {
         ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0) << link;

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// What --decode (and --compare) read of a file: its registers and the
+// request its header names, taken into the options. A header line that does
+// not read, or a request other than the options name, is one line; one that
+// reads names a request the driver's options can hold.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "kit_fuzz.h"
+#include "made_for.h"
+#include "options.h"
+
+using namespace ar0330::simcli;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::string path = ar0330::kitfuzz::AsFile(data, size);
+    Capture capture;
+    std::vector<Comment> comments;
+    std::string error;
+    if (!ReadCapture(path, capture, error, &comments)) {
+        KIT_FUZZ_CHECK(ar0330::kitfuzz::OneLine(error), error);
+        return 0;
+    }
+    Options options;
+    if (!TakeCaptureHeader(path, comments, options, error)) {
+        KIT_FUZZ_CHECK(ar0330::kitfuzz::OneLine(error), error);
+        return 0;
+    }
+    KIT_FUZZ_CHECK(options.fps >= 1.0f && options.fps <= 30.0f,
+                   "a header's frame rate outside 1 to 30: " + std::to_string(options.fps));
+    KIT_FUZZ_CHECK(options.sequenceName != nullptr || options.sequence == nullptr,
+                   "a sequence without its name");
+    // Taken twice, the header names the same request.
+    Options again = options;
+    KIT_FUZZ_CHECK(TakeCaptureHeader(path, comments, again, error), error);
+    KIT_FUZZ_CHECK(again.width == options.width && again.height == options.height &&
+                       again.fps == options.fps && again.wdrMode == options.wdrMode,
+                   "the header's request changed when taken again");
+    return 0;
+}

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// The wire decoder's text: sigrok's I2C annotations, read line by line as
+// --wire reads a file. Transfers come in order, counted from 0, each what a
+// bus can carry; a capture that does not read says why on one line.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "kit_fuzz.h"
+#include "wire_decoder.h"
+
+using ar0330::simcli::WireReader;
+using ar0330::simcli::WireTransfer;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    std::size_t next = 0;
+    WireReader reader("fuzz.txt", [&next](const WireTransfer &t) {
+        KIT_FUZZ_CHECK(t.index == next, "transfer " + std::to_string(t.index) + " out of order");
+        ++next;
+        // Known, left to the rewrite of the decoder's rows: a stop in the
+        // address phase (right after a start or a repeated start) ends the
+        // transfer as if it were whole, so a start and a stop make a
+        // transfer of no message (corpus/wire/stop-in-address-phase). With
+        // that fixed, this holds: t.messages >= 1.
+        KIT_FUZZ_CHECK(t.readCount <= t.byteCount, "more bytes read than carried");
+        // Known, left to the same rewrite: an address row above 7F (sigrok
+        // shows 7-bit addresses) is taken as it is
+        // (corpus/wire/eight-bit-address). With that fixed, this holds:
+        // t.address < 0x80.
+        KIT_FUZZ_CHECK(t.firstNack >= -1 && t.firstNack <= static_cast<long>(t.byteCount),
+                       "a NACK of a byte not carried");
+    });
+    // fmemopen takes no empty buffer: an empty capture is one of no line.
+    bool read = false;
+    std::FILE *in = size == 0 ? nullptr : fmemopen(const_cast<std::uint8_t *>(data), size, "r");
+    if (in != nullptr) {
+        read = reader.ReadAll(in);
+        std::fclose(in);
+    } else {
+        KIT_FUZZ_CHECK(size == 0, "fmemopen");
+        read = reader.Finish();
+    }
+    if (!read) {
+        KIT_FUZZ_CHECK(ar0330::kitfuzz::OneLine(reader.Error()), reader.Error());
+    }
+    KIT_FUZZ_CHECK(reader.Transfers() == next, "transfers counted and delivered differ");
+    return 0;
+}
