@@ -5,8 +5,13 @@
 // ("Start", "Start repeat", "Stop", "ACK", "NACK", "Address write: HH",
 // "Address read: HH", "Data write: HH", "Data read: HH", addresses as the
 // decoder shows them by default, 7-bit); every other row (bits, the read/write
-// bit, warnings) is passed over. The reader keeps one transfer at a time, so a
-// capture of any length is read in constant memory.
+// bit, warnings) is passed over. The decoder places start, repeated start and
+// stop on exact samples but estimates where a byte ends, so the rows inside a
+// transfer may touch or overlap: bytes and their ACK/NACK are paired by order,
+// and only the start, repeated-start and stop samples must not go backwards.
+// The reader keeps one transfer at a time, so a capture of any length is read
+// in constant memory. A file without one transfer is refused: the decoder was
+// most likely given the wrong channels.
 #pragma once
 
 #include <cstddef>
@@ -59,8 +64,10 @@ class WireReader {
     bool Line(std::string_view text);
     // At the end of the file: false when a transfer is cut off.
     bool Finish();
-    // Reads the whole stream line by line.
+    // Reads the whole stream line by line, in constant memory, and finishes.
     bool ReadAll(std::FILE *in);
+    // The decoder's lines are short; a longer one is not decoder output.
+    static constexpr std::size_t kMaxLine = 1024;
 
     const std::string &Error() const { return error_; }
     std::size_t Lines() const { return line_; }
@@ -76,10 +83,10 @@ class WireReader {
     std::string error_;
     std::size_t line_ = 0;
     std::size_t transfers_ = 0;
-    bool anyRow_ = false;
-    std::uint64_t lastEnd_ = 0;
-    bool open_ = false;         // a transfer has started and not stopped
-    bool awaitingAck_ = false;  // a byte waits for its ACK or NACK
+    bool anyTiming_ = false;
+    std::uint64_t lastTiming_ = 0;  // of the last start, repeated start or stop
+    bool open_ = false;             // a transfer has started and not stopped
+    bool awaitingAck_ = false;      // a byte waits for its ACK or NACK
     bool awaitingAddress_ = false;
     bool messageRead_ = false;  // direction of the current message
     long byteOfAck_ = 0;        // which byte the next ACK belongs to

@@ -3,6 +3,7 @@
 // checks a clean simulated session never trips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,7 @@ namespace ar0330::simtest {
 namespace {
 
 // Decoder output as sigrok's I2C decoder prints it, at 1 MHz: 10 us a bit.
+// As the decoder does, a byte's row runs a little into its ACK's row.
 class Capture {
   public:
     // One transfer to the 7-bit address, bytes written, each acknowledged
@@ -90,8 +92,8 @@ class Capture {
         }
         char text[32];
         std::snprintf(text, sizeof text, "%s: %02X", what, value);
-        Row(now_, now_ + 80, text);
-        Row(now_ + 80, now_ + 90, nack ? "NACK" : "ACK");
+        Row(now_, now_ + 82, text);
+        Row(now_ + 79, now_ + 90, nack ? "NACK" : "ACK");
         now_ += 90;
     }
     std::uint64_t now_ = 0;
@@ -111,7 +113,10 @@ class WireTest : public SimTest {
 
 TEST_F(WireTest, BadFilesGetOneLineNamingTheFileAndLineAndNoReport) {
     const std::string start = "0-0 i2c-1: Start\n";
-    const std::string address = "10-80 i2c-1: Address write: 10\n80-90 i2c-1: ACK\n";
+    const std::string address = "10-82 i2c-1: Address write: 10\n79-90 i2c-1: ACK\n";
+    const std::string kNoTransfer =
+        "no I2C transfer in the decoder's output (check the channel names given to the "
+        "decoder, -P i2c:scl=NAME:sda=NAME)";
     struct Case {
         const char *name;
         std::string text;
@@ -126,11 +131,19 @@ TEST_F(WireTest, BadFilesGetOneLineNamingTheFileAndLineAndNoReport) {
          "2: unreadable Address write row 'Address write: 1G'"},
         {"a range that runs backwards", start + "80-10 i2c-1: Address write: 10\n",
          "2: sample range 80-10 runs backwards"},
-        {"a range over the one before", start + address + "85-160 i2c-1: Data write: 30\n",
-         "4: sample range 85-160 overlaps the one before, which ends at 90"},
+        {"a start before the stop of the transfer before",
+         start + address + "95-95 i2c-1: Stop\n93-93 i2c-1: Start\n",
+         "5: sample 93 goes back before sample 95, the stop of the transfer before"},
+        {"a stop before the start",
+         "50-50 i2c-1: Start\n60-70 i2c-1: Address write: 10\n"
+         "70-72 i2c-1: ACK\n40-40 i2c-1: Stop\n",
+         "4: sample 40 goes back before sample 50, the last start of this transfer"},
         {"a stop outside a transfer", "5-5 i2c-1: Stop\n" + start, "1: a stop outside a transfer"},
         {"a transfer cut off by the end", "7-9 i2c-1: 1\n" + start + address,
          "2: the transfer begun here is cut off by the end of the file"},
+        {"an empty file", "", "1: " + kNoTransfer},
+        {"no address or data row (channels swapped, say)",
+         "5-9 i2c-1: Warning: ...\n7-9 i2c-1: 1\n", "2: " + kNoTransfer},
         {"a byte without its acknowledge",
          start + "10-80 i2c-1: Address write: 10\n90-90 i2c-1: Stop\n",
          "3: a byte without its ACK or NACK"},
@@ -139,9 +152,15 @@ TEST_F(WireTest, BadFilesGetOneLineNamingTheFileAndLineAndNoReport) {
         SCOPED_TRACE(c.name);
         const Result result = Check(c.text);
         EXPECT_EQ(result.exitCode, 2);
-        EXPECT_EQ(result.err, "ar0330-sim: " + Path("cap.txt") + ":" + c.error + "\n");
-        EXPECT_EQ(result.out.find("AR0330 bus capture"), std::string::npos) << result.out;
-        EXPECT_EQ(result.out.find("findings"), std::string::npos) << result.out;
+        // The driver's lines go to standard error, before the one line of
+        // the refusal; standard output stays empty.
+        const std::string line = "ar0330-sim: " + Path("cap.txt") + ":" + c.error + "\n";
+        EXPECT_GE(result.err.size(), line.size());
+        EXPECT_EQ(result.err.substr(result.err.size() - std::min(line.size(), result.err.size())),
+                  line)
+            << result.err;
+        EXPECT_EQ(result.err.find("ar0330-sim: "), result.err.size() - line.size()) << result.err;
+        EXPECT_EQ(result.out, "");
     }
 }
 
@@ -195,6 +214,8 @@ TEST_F(WireTest, FramesGetTheirRegistersValuesAndPeriodsChecked) {
     capture.At(start + 8 * 33.333 + 8).Register(0x305E, 0x0080).Register(0x3012, 300);
     const Result result = Check(capture.Text());
     EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.out.rfind("AR0330 bus capture ", 0), 0) << result.out;  // the report alone
+    EXPECT_NE(result.err.find("[driver] "), std::string::npos) << result.err;
     EXPECT_NE(result.out.find("start-up     46 register writes and 5 pauses expected: 46 in "
                               "order, 0 differ, 0 missing, 0 extra, 0 not acknowledged, 0 "
                               "pauses short\n"),
