@@ -50,8 +50,12 @@ std::size_t WireCheck::ReportNack(const WireTransfer &t) {
     if (t.firstNack < 0) {
         return 0;
     }
-    Report(t, "not acknowledged (%s)",
-           t.firstNack == 0 ? "address" : ("data byte " + std::to_string(t.firstNack)).c_str());
+    const std::string what = t.firstNack > 0 ? "data byte " + std::to_string(t.firstNack)
+                             : t.Unanswered()
+                                 ? std::string("address")
+                                 : "the address of message " + std::to_string(t.nackMessage) +
+                                       ", after a repeated start";
+    Report(t, "not acknowledged (%s)", what.c_str());
     return 1;
 }
 
@@ -235,7 +239,7 @@ void WireCheck::ResolveStartup() {
                 break;
             case Step::kExtra:
                 // A transfer the sensor did not answer is reported as such.
-                if (held_[j].firstNack == 0) {
+                if (held_[j].Unanswered()) {
                     ++j;
                     break;
                 }
@@ -314,7 +318,7 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
 
     frameNacks_ += ReportNack(t);
     if (!t.IsRegisterWrite()) {
-        if (t.firstNack != 0) {  // else reported as not answered
+        if (!t.Unanswered()) {  // else reported as not answered
             ++outside_;
             Report(t, "not a register write (%s)", t.Shape().c_str());
         }

@@ -185,6 +185,7 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
             // The master ends a read by not acknowledging its last byte.
             if (row == Row::kNack && current_.firstNack < 0 && !(messageRead_ && byteOfAck_ > 0)) {
                 current_.firstNack = byteOfAck_;
+                current_.nackMessage = current_.messages;
             }
             return true;
         case Row::kStop:

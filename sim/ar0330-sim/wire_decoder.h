@@ -39,9 +39,13 @@ struct WireTransfer {
     std::size_t byteCount = 0;  // data bytes of all messages
     std::size_t readCount = 0;  // of which read
     // The first byte not acknowledged: -1 none, 0 an address, k the data
-    // byte k - 1. A read's last byte is not acknowledged by the master and
-    // does not count.
+    // byte k - 1; in message nackMessage (from 1). A read's last byte is not
+    // acknowledged by the master and does not count.
     long firstNack = -1;
+    std::size_t nackMessage = 0;
+
+    // The device did not answer its address at all.
+    bool Unanswered() const { return firstNack == 0 && nackMessage == 1; }
 
     // A register write as the sensor takes it: one write message of the
     // 16-bit address and value, most significant byte first.

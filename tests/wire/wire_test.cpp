@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -30,21 +31,26 @@ class Capture {
         }
         now_ += 5;
         Row(now_, now_, "Stop");
+        lastStop_ = now_;
         now_ += 20;
         return *this;
     }
     // A register read: its address written, a repeated start, two bytes read,
-    // the last not acknowledged by the master as it ends the read.
-    Capture &Read(std::uint16_t reg) {
+    // the last not acknowledged by the master as it ends the read. With
+    // `refused`, the sensor does not acknowledge the address read and the
+    // master stops.
+    Capture &Read(std::uint16_t reg, bool refused = false) {
         Row(now_, now_, "Start");
         Byte(0x10, "Address write", false);
         Byte(static_cast<std::uint8_t>(reg >> 8), "Data write", false);
         Byte(static_cast<std::uint8_t>(reg), "Data write", false);
         Row(now_ + 5, now_ + 5, "Start repeat");
         now_ += 10;
-        Byte(0x10, "Address read", false);
-        Byte(0x12, "Data read", false);
-        Byte(0x34, "Data read", true);
+        Byte(0x10, "Address read", refused);
+        if (!refused) {
+            Byte(0x12, "Data read", false);
+            Byte(0x34, "Data read", true);
+        }
         now_ += 5;
         Row(now_, now_, "Stop");
         now_ += 20;
@@ -63,8 +69,11 @@ class Capture {
         now_ = static_cast<std::uint64_t>(ms * 1000.0);
         return *this;
     }
-    // The driver's start-up as its i2ctransfer replay gives it.
-    Capture &StartUp(const std::string &script) {
+    // The driver's start-up as its i2ctransfer replay gives it; each pause
+    // lasts, from the stop before it to the start after it, as long as the
+    // driver asked plus 20 samples, the first plus `firstPauseDelta`.
+    Capture &StartUp(const std::string &script, long firstPauseDelta = 20) {
+        long delta = firstPauseDelta;
         std::istringstream lines(script);
         std::string line;
         while (std::getline(lines, line)) {
@@ -75,7 +84,8 @@ class Capture {
                 Register(static_cast<std::uint16_t>(b[0] << 8 | b[1]),
                          static_cast<std::uint16_t>(b[2] << 8 | b[3]));
             } else if (std::sscanf(line.c_str(), "pause %lf", &seconds) == 1) {
-                Wait(seconds * 1000.0);
+                now_ = lastStop_ + static_cast<std::uint64_t>(std::llround(seconds * 1e6) + delta);
+                delta = 20;
             }
         }
         return *this;
@@ -97,6 +107,7 @@ class Capture {
         now_ += 90;
     }
     std::uint64_t now_ = 0;
+    std::uint64_t lastStop_ = 0;
     std::string text_;
 };
 
@@ -265,6 +276,125 @@ TEST_F(WireTest, ACaptureWithoutTheStartUpChecksTheFrames) {
               std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("findings     1\n"), std::string::npos) << result.out;
+}
+
+// The check's edges: each value on the legal side of a bound passes, one
+// step beyond it is the one finding.
+TEST_F(WireTest, ValuesAtTheBoundsOfTheCheck) {
+    const std::string script = StartUpScript();
+    // Frames of 1309 lines at 39270 lines a second after the start-up; the
+    // last one `periodMs` after the one before, with this integration time.
+    const double frame = 1000.0 * 1309 / 39270;
+    auto frames = [frame](Capture &c, double periodMs, std::uint16_t integration) -> Capture & {
+        for (int k = 0; k < 3; ++k) {
+            c.At(400 + k * frame).Register(0x3012, 600).Register(0x300A, 1309);
+        }
+        return c.At(400 + 2 * frame + periodMs).Register(0x3012, integration);
+    };
+    struct Case {
+        const char *name;
+        long pauseDelta;  // samples beyond the first pause asked
+        double periodMs;
+        std::uint16_t integration;
+        const char *finding;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"each pause exactly as asked", 0, frame, 600, nullptr},
+        {"the first pause one sample short", -1, frame, 600, "pauses short"},
+        {"the largest integration time, the frame length less the margin", 20, frame, 1307,
+         nullptr},
+        {"one line more", 20, frame, 1308, "at most 1307 allowed"},
+        {"a frame period 1 % long", 20, frame * 1.01, 600, nullptr},
+        {"1 % short", 20, frame * 0.99, 600, nullptr},
+        {"5 % long", 20, frame * 1.05, 600, "periods off"},
+        {"5 % short", 20, frame * 0.95, 600, "periods off"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Capture capture;
+        capture.StartUp(script, c.pauseDelta);
+        const Result result = Check(frames(capture, c.periodMs, c.integration).Text());
+        EXPECT_EQ(result.exitCode, c.finding == nullptr ? 0 : 1) << result.out << result.err;
+        if (c.finding == nullptr) {
+            EXPECT_NE(result.out.find("\nfindings     0\n"), std::string::npos) << result.out;
+            continue;
+        }
+        // The one finding, and the count it adds to.
+        EXPECT_NE(result.out.find("\nfindings     1\n"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(c.finding), std::string::npos) << result.out;
+        if (c.pauseDelta < 0) {
+            EXPECT_NE(result.out.find(", 1 pauses short\n"), std::string::npos) << result.out;
+        } else if (c.integration > 1307) {
+            EXPECT_NE(result.out.find(" 1 illegal values,"), std::string::npos) << result.out;
+        } else {
+            EXPECT_NE(result.out.find(" 1 periods off,"), std::string::npos) << result.out;
+        }
+    }
+}
+
+// A host that reads the sensor: the address read after the repeated start
+// not acknowledged is named as such, and the read is still a transfer the
+// frames may not carry.
+TEST_F(WireTest, ANackOnTheAddressReadAfterARepeatedStart) {
+    Capture capture;
+    capture.StartUp(StartUpScript());
+    capture.At(400).Register(0x3012, 600).Wait(0.1).Read(0x3012, true);
+    capture.At(400 + 1000.0 * 1309 / 39270).Register(0x3012, 600);
+    const Result result = Check(capture.Text());
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.out.find(" ms): not acknowledged (the address of message 2, after a "
+                              "repeated start)\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find(" ms): not a register write (2 bytes written, 0 read, in 2 "
+                              "messages)\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("frames       2 bursts, 2 register writes: 1 outside the sync "
+                              "table, 0 illegal values, 0 periods off, 1 not acknowledged\n"),
+              std::string::npos)
+        << result.out;
+}
+
+// The dump's SCL runs at the bus speed asked: every bit one period of the
+// clock from rising edge to rising edge, none faster.
+TEST_F(WireTest, TheDumpsClockIsTheBusSpeedAsked) {
+    struct Case {
+        const char *speed;
+        std::uint64_t period;  // in the dump's 100 ns
+    };
+    for (const Case c : {Case{"100k", 100}, Case{"400k", 25}}) {
+        SCOPED_TRACE(c.speed);
+        const Result result = Run("--size 1920x1080 --frames 2 --bus-speed " +
+                                  std::string(c.speed) + " --vcd '" + Path("bus.vcd") + "'");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        std::ifstream vcd(Path("bus.vcd"));
+        std::string word;
+        std::string timescale;
+        std::uint64_t now = 0;
+        std::uint64_t lastRise = 0;
+        std::size_t rises = 0;
+        std::size_t atPeriod = 0;
+        std::uint64_t shortest = UINT64_MAX;
+        while (vcd >> word) {
+            if (word == "$timescale") {
+                vcd >> timescale >> word;
+                timescale += " " + word;
+            } else if (word[0] == '#') {
+                now = std::stoull(word.substr(1));
+            } else if (word == "1!") {
+                if (rises++ > 0) {
+                    shortest = std::min(shortest, now - lastRise);
+                    atPeriod += now - lastRise == c.period ? 1 : 0;
+                }
+                lastRise = now;
+            }
+        }
+        EXPECT_EQ(timescale, "100 ns");
+        EXPECT_EQ(shortest, c.period);
+        // Within each transfer the bits follow each other a period apart.
+        EXPECT_GT(atPeriod, rises * 3 / 4) << atPeriod << " of " << rises;
+    }
 }
 
 }  // namespace
