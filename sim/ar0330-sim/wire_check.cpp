@@ -178,9 +178,17 @@ void WireCheck::ResolveStartup() {
         // Not one write of it as the driver wrote it: the capture began after
         // the start-up.
         missing_ = n;
-        ++findings_;
-        std::fprintf(out_, "  at the start of the capture: no start-up, none of its %zu writes\n",
-                     n);
+        startupAbsent_ = true;
+        if (startupOptional_) {
+            std::fprintf(out_,
+                         "  at the start of the capture: no start-up, none of its %zu writes: "
+                         "the capture began after it, the frames are checked alone\n",
+                         n);
+        } else {
+            ++findings_;
+            std::fprintf(out_,
+                         "  at the start of the capture: no start-up, none of its %zu writes\n", n);
+        }
         HandOver(0);
         return;
     }
@@ -345,11 +353,18 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
 }
 
 void WireCheck::PrintSummary(std::FILE *out) const {
-    std::fprintf(out,
-                 "start-up     %zu register writes and %zu pauses expected: %zu in order, %zu "
-                 "differ, %zu missing, %zu extra, %zu not acknowledged, %zu pauses short\n",
-                 writes_.size(), pauses_, inOrder_, differ_, missing_, extra_, startupNacks_,
-                 shortPauses_);
+    if (startupAbsent_ && startupOptional_) {
+        std::fprintf(out,
+                     "start-up     %zu register writes and %zu pauses expected: not in the "
+                     "capture, which began after it\n",
+                     writes_.size(), pauses_);
+    } else {
+        std::fprintf(out,
+                     "start-up     %zu register writes and %zu pauses expected: %zu in order, %zu "
+                     "differ, %zu missing, %zu extra, %zu not acknowledged, %zu pauses short\n",
+                     writes_.size(), pauses_, inOrder_, differ_, missing_, extra_, startupNacks_,
+                     shortPauses_);
+    }
     std::fprintf(out,
                  "frames       %zu bursts, %zu register writes: %zu outside the sync table, %zu "
                  "illegal values, %zu periods off, %zu not acknowledged\n",
