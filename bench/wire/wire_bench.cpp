@@ -6,7 +6,7 @@
 //   sigrok-cli and then checked, both timed in the one run, for captures of
 //   1 to 16 s at two bus speeds and sample rates;
 // - Stream: an endless decoder (lines made as they are read) through the
-//   reader and the check, 10^8 lines, with the heap and the peak resident
+//   live check, 10^6 and 10^8 lines, with the allocations and the resident
 //   memory before and after.
 // The capture: a start-up of register writes, then frames 33.3 ms apart of
 // four register writes each, with every bit row the decoder prints.
@@ -27,6 +27,7 @@
 #include "ar0330_chip.h"
 #include "wire_check.h"
 #include "wire_decoder.h"
+#include "wire_live.h"
 
 namespace {
 
@@ -389,38 +390,24 @@ void Stream(benchmark::State &state) {
     const auto lines = static_cast<std::size_t>(state.range(0));
     std::FILE *findings = std::fopen("/dev/null", "w");
     const WireExpectation expected = Expected();
-    std::size_t read = 0, found = 0, allocations = 0;
-    long rssBefore = 0, rssAfter = 0, rssAtFrames = 0;
+    std::size_t read = 0, allocations = 0;
+    long rssBefore = 0, rssAfter = 0;
+    int status = 0;
     for (auto _ : state) {
         Endless source;
         source.lines = lines;
         source.chunk.reserve(8192);
         std::FILE *in = fopencookie(&source, "r", {Endless::Read, nullptr, nullptr, nullptr});
         rssBefore = RssKb();
-        WireCheck check(expected, 1e7, findings);
-        WireReader reader("stream", [&check](const WireTransfer &t) { check.Take(t); });
-        // The heap taken after the start-up is placed, over the rest.
-        std::size_t atFrames = 0;
-        bool good = true;
-        char line[WireReader::kMaxLine + 2];
-        while (good && std::fgets(line, sizeof line, in) != nullptr) {
-            std::string_view text(line);
-            text.remove_suffix(text.size() > 0 && text.back() == '\n' ? 1 : 0);
-            good = reader.Line(text);
-            if (atFrames == 0 && source.made > 2 * kStartupWrites) {
-                atFrames = gAllocations.load();
-                rssAtFrames = RssKb();
-            }
-        }
-        good = good && reader.Finish();
-        check.Finish();
-        allocations = gAllocations.load() - atFrames;
+        const std::size_t before = gAllocations.load();
+        std::string error;
+        status = CheckLive(expected, 1e7, {in, "stream", findings, nullptr, false}, error);
+        allocations = gAllocations.load() - before;
         rssAfter = RssKb();
-        read = reader.Lines();
-        found = check.Findings();
+        read = source.writer.lines;
         std::fclose(in);
-        if (!good) {
-            state.SkipWithError(reader.Error().c_str());
+        if (status == 2) {
+            state.SkipWithError(error.c_str());
             break;
         }
     }
@@ -428,11 +415,10 @@ void Stream(benchmark::State &state) {
     state.counters["ns_per_line"] =
         benchmark::Counter(static_cast<double>(state.iterations() * read),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocations_in_frames"] = static_cast<double>(allocations);
+    state.counters["allocations"] = static_cast<double>(allocations);
     state.counters["rss_kb_before"] = static_cast<double>(rssBefore);
-    state.counters["rss_kb_in_frames"] = static_cast<double>(rssAtFrames);
     state.counters["rss_kb_after"] = static_cast<double>(rssAfter);
-    state.counters["findings"] = static_cast<double>(found);
+    state.counters["status"] = status;
     std::fclose(findings);
 }
 BENCHMARK(Stream)
