@@ -239,4 +239,14 @@ bool WireReader::ReadAll(std::FILE *in) {
     return Finish();
 }
 
+bool ReadWireText(std::FILE *in, const std::string &name, const WireReader::Sink &sink,
+                  std::string &error) {
+    WireReader reader(name, sink);
+    if (!reader.ReadAll(in)) {
+        error = reader.Error();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace ar0330::simcli

@@ -97,4 +97,10 @@ class WireReader {
     WireTransfer current_;
 };
 
+// Reads decoder text from `in` to its end, each transfer handed to `sink`:
+// false with the one-line reason in `error` for text that is not decoder
+// output. `name` names the stream in that line.
+bool ReadWireText(std::FILE *in, const std::string &name, const WireReader::Sink &sink,
+                  std::string &error);
+
 }  // namespace ar0330::simcli
