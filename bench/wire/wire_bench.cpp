@@ -3,8 +3,9 @@
 // - ReadAndCheck: the cost per decoder line, and the heap the reader and the
 //   check take, for files of decoder lines of different lengths;
 // - AgainstDecoder: the same bus as a Value Change Dump decoded by the real
-//   sigrok-cli and then checked, both timed in the one run, for captures of
-//   1 to 16 s at two bus speeds and sample rates;
+//   sigrok-cli and then checked, in process and by the whole ar0330-sim
+//   --wire command, all timed in the one run, for captures of 1 to 16 s at
+//   two bus speeds and sample rates;
 // - Stream: an endless decoder (lines made as they are read) through the
 //   live check, 10^6 and 10^8 lines, with the allocations and the resident
 //   memory before and after.
@@ -12,6 +13,7 @@
 // four register writes each, with every bit row the decoder prints.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -285,17 +287,23 @@ void AgainstDecoder(benchmark::State &state) {
     const std::string vcd = std::string(dir) + "/bus.vcd";
     const std::string text = std::string(dir) + "/bus.txt";
     WriteVcd(vcd, rate, fast ? 10 : 100, seconds, fast ? "250 ns" : "100 ns");
-    const std::string command = "sigrok-cli -I vcd -i " + vcd +
-                                " -P i2c:scl=SCL:sda=SDA -A i2c --protocol-decoder-samplenum > " +
-                                text;
+    const std::string decode = "sigrok-cli -I vcd -i " + vcd +
+                               " -P i2c:scl=SCL:sda=SDA -A i2c --protocol-decoder-samplenum > " +
+                               text;
+    // The whole command, the driver's start-up included; its start-up is not
+    // the capture's, so it reports a capture without one and checks the frames.
+    char rateText[32];
+    std::snprintf(rateText, sizeof rateText, "%.0f", rate);
+    const std::string wire = std::string(AR0330_SIM_PATH) + " --size 1920x1080 --wire " + text +
+                             " --samplerate " + rateText + " >/dev/null 2>&1";
     std::FILE *findings = std::fopen("/dev/null", "w");
     const WireExpectation expected = Expected();
-    double decoder = 0, checking = 0;
+    double decoder = 0, checking = 0, command = 0;
     std::size_t lines = 0, allocations = 0, found = 0;
     const long rssBefore = RssKb();
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) {
+        if (std::system(decode.c_str()) != 0) {
             state.SkipWithError("sigrok-cli failed");
             break;
         }
@@ -316,8 +324,17 @@ void AgainstDecoder(benchmark::State &state) {
             state.SkipWithError(reader.Error().c_str());
             break;
         }
+        start = std::chrono::steady_clock::now();
+        const int status = std::system(wire.c_str());
+        command = SecondsSince(start);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+            state.SkipWithError("ar0330-sim --wire failed");
+            break;
+        }
     }
     state.counters["decoder_ms"] = 1000 * decoder;
+    state.counters["command_ms"] = 1000 * command;
+    state.counters["command_percent"] = 100 * command / decoder;
     state.counters["check_ms"] = 1000 * checking;
     state.counters["check_percent"] = 100 * checking / decoder;
     state.counters["lines"] = static_cast<double>(lines);
