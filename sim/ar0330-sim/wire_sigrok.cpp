@@ -126,6 +126,42 @@ bool ParseSigrokShow(const std::string &text, CaptureInfo &info, std::string &er
     return true;
 }
 
+bool DescribeCapture(const std::string &path, CaptureKind kind, CaptureInfo &info,
+                     std::string &error) {
+    if (kind == CaptureKind::kVcd) {
+        std::FILE *in = std::fopen(path.c_str(), "r");
+        if (in == nullptr) {
+            error = "cannot read '" + path + "': " + std::strerror(errno);
+            return false;
+        }
+        const bool good = ReadVcdHeader(in, info, error);
+        std::fclose(in);
+        if (!good) {
+            error = path + ": " + error;
+        }
+        return good;
+    }
+    DecoderRun show;
+    if (!show.Start({"sigrok-cli", "-i", path, "--show"}, error)) {
+        return false;
+    }
+    std::string text;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, show.Out())) > 0;) {
+        if (text.size() < 65536) {  // a few lines a channel
+            text.append(buffer, n);
+        }
+    }
+    if (!show.Finish(error)) {
+        return false;
+    }
+    if (!ParseSigrokShow(text, info, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
 bool ChooseChannels(const CaptureInfo &info, const std::string &scl, const std::string &sda,
                     ChannelChoice &choice, std::string &error) {
     for (const std::string *name : {&scl, &sda}) {

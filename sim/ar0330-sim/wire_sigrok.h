@@ -36,6 +36,11 @@ bool ReadVcdHeader(std::FILE *in, CaptureInfo &info, std::string &error);
 // From what "sigrok-cli -i FILE --show" prints ("Samplerate: N", "- NAME: logic").
 bool ParseSigrokShow(const std::string &text, CaptureInfo &info, std::string &error);
 
+// What a saved capture at `path` says of itself: a dump's header read here, a
+// session's as "sigrok-cli -i PATH --show" shows it.
+bool DescribeCapture(const std::string &path, CaptureKind kind, CaptureInfo &info,
+                     std::string &error);
+
 // The channels to decode: `scl`/`sda` when given (each must be in the
 // capture), else SCL/SDA, else D0/D1 as fx2lafw-class analysers name them.
 // `used` says which were taken and why.

@@ -253,6 +253,20 @@ TEST(WireSigrok, DecodesADumpThroughSigrok) {
     EXPECT_EQ(seen[0].Register(), 0x3012);
     EXPECT_EQ(seen[0].Value(), 0x0100);
     EXPECT_EQ(seen[0].startSample, 10u);
+
+    // Saved as a session by sigrok itself: the same channels and rate.
+    const std::string session = std::string(dir) + "/bus.sr";
+    ASSERT_EQ(std::system(("sigrok-cli -I vcd -i " + path + " -o " + session).c_str()), 0);
+    CaptureInfo saved;
+    ASSERT_TRUE(DescribeCapture(session, CaptureKind::kSession, saved, error)) << error;
+    EXPECT_EQ(saved.sampleRate, 1e6);
+    EXPECT_EQ(saved.channels, (std::vector<std::string>{"D0", "D1"}));
+    ASSERT_TRUE(DescribeCapture(path, CaptureKind::kVcd, saved, error)) << error;
+    EXPECT_EQ(saved.sampleRate, 1e6);
+    EXPECT_FALSE(
+        DescribeCapture(std::string(dir) + "/none.sr", CaptureKind::kSession, saved, error));
+    EXPECT_EQ(error.rfind("sigrok-cli failed (exit status ", 0), 0) << error;
+    std::remove(session.c_str());
     std::remove(path.c_str());
     rmdir(dir);
 }
