@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,34 @@ std::string ChannelList(const CaptureInfo &info) {
         list += (list.empty() ? "" : ", ") + name;
     }
     return list.empty() ? "none" : list;
+}
+
+// The program a command name runs, as the shell finds it on PATH; empty
+// when there is none. Looked up here, not left to the spawn, whose failure
+// to find it does not come back everywhere (under an emulator, say).
+bool Runnable(const std::string &path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+}
+
+std::string FindProgram(const std::string &name) {
+    if (name.empty() || name.find('/') != std::string::npos) {
+        return Runnable(name) ? name : "";
+    }
+    const char *path = std::getenv("PATH");
+    const std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t from = 0; from <= dirs.size();) {
+        std::size_t end = dirs.find(':', from);
+        end = end == std::string::npos ? dirs.size() : end;
+        const std::string dir = end > from ? dirs.substr(from, end - from) : ".";
+        std::string candidate = dir + "/" + name;
+        if (Runnable(candidate)) {
+            return candidate;
+        }
+        from = end + 1;
+    }
+    return "";
 }
 
 }  // namespace
@@ -240,9 +269,14 @@ DecoderRun::~DecoderRun() {
 
 bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error) {
     name_ = argv.empty() ? "" : argv[0];
+    const std::string program = FindProgram(name_);
+    if (program.empty()) {
+        error = name_ + " not found (install " + name_ + ")";
+        return false;
+    }
     int pipeEnds[2];
     err_ = std::tmpfile();
-    if (argv.empty() || err_ == nullptr || pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    if (err_ == nullptr || pipe2(pipeEnds, O_CLOEXEC) != 0) {
         error = "cannot run " + name_ + ": " + std::strerror(errno);
         return false;
     }
@@ -256,14 +290,13 @@ bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error)
         args.push_back(const_cast<char *>(arg.c_str()));
     }
     args.push_back(nullptr);
-    const int code = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    const int code = posix_spawn(&pid_, program.c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     if (code != 0) {
         pid_ = -1;
         close(pipeEnds[0]);
-        error = code == ENOENT ? name_ + " not found (install " + name_ + ")"
-                               : "cannot run " + name_ + ": " + std::strerror(code);
+        error = "cannot run " + name_ + ": " + std::strerror(code);
         return false;
     }
     out_ = fdopen(pipeEnds[0], "r");
