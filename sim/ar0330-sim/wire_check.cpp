@@ -208,7 +208,9 @@ void WireCheck::ResolveStartup() {
             if (pausedAt < n && before != nullptr) {
                 const std::uint64_t gap = t.startSample - before->stopSample;
                 const double asked = static_cast<double>(pauseAsked) / 1e6;
-                if (Ms(gap) < asked) {
+                // On the analyser's grid the pause lasted less than one
+                // sample more than measured: short when even that falls short.
+                if (Ms(gap + 1) <= asked) {
                     ++shortPauses_;
                     Report(t,
                            "pause before it %.4f ms from the end of transfer %zu, the driver "

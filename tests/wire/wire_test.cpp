@@ -116,9 +116,9 @@ class WireTest : public SimTest {
     std::string StartUpScript() {
         return Run("--size 1920x1080 --i2ctransfer --start-up-only").out;
     }
-    Result Check(const std::string &text, const std::string &extra = "") {
+    Result Check(const std::string &text, const std::string &rate = "1M") {
         WriteText("cap.txt", text);
-        return Run("--size 1920x1080 --wire '" + Path("cap.txt") + "' --samplerate 1M " + extra);
+        return Run("--size 1920x1080 --wire '" + Path("cap.txt") + "' --samplerate " + rate);
     }
 };
 
@@ -297,10 +297,15 @@ TEST_F(WireTest, ValuesAtTheBoundsOfTheCheck) {
         double periodMs;
         std::uint16_t integration;
         const char *finding;  // nullptr: none
+        const char *rate = "1M";
     };
     const Case cases[] = {
         {"each pause exactly as asked", 0, frame, 600, nullptr},
         {"the first pause one sample short", -1, frame, 600, "pauses short"},
+        // At 999999 Hz the first pause (100 ms) is 99999.9 samples: measured
+        // as 99999 on the grid it may have been as long, as 99998 it was not.
+        {"a pause within a sample of the asked on the grid", -1, frame, 600, nullptr, "999999"},
+        {"a pause more than a sample short on the grid", -2, frame, 600, "pauses short", "999999"},
         {"the largest integration time, the frame length less the margin", 20, frame, 1307,
          nullptr},
         {"one line more", 20, frame, 1308, "at most 1307 allowed"},
@@ -313,7 +318,7 @@ TEST_F(WireTest, ValuesAtTheBoundsOfTheCheck) {
         SCOPED_TRACE(c.name);
         Capture capture;
         capture.StartUp(script, c.pauseDelta);
-        const Result result = Check(frames(capture, c.periodMs, c.integration).Text());
+        const Result result = Check(frames(capture, c.periodMs, c.integration).Text(), c.rate);
         EXPECT_EQ(result.exitCode, c.finding == nullptr ? 0 : 1) << result.out << result.err;
         if (c.finding == nullptr) {
             EXPECT_NE(result.out.find("\nfindings     0\n"), std::string::npos) << result.out;
