@@ -1,12 +1,12 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# shaped_roundtrip.sh WORKDIR AR0330-SIM RATE DOWNSAMPLE FAULTS SHAPE-OPTIONS -- OPTION...
+# shaped_roundtrip.sh WORKDIR AR0330-SIM SHAPE-BUS RATE DOWNSAMPLE FAULTS SHAPE-OPTIONS -- OPTION...
 # Environment: AR0330_SIM_EMULATOR, a command to run ar0330-sim under;
 # AR0330_REQUIRE_TOOLS=1, where a missing sigrok-cli fails instead of
 # skipping.
 # The simulated session's bus (ar0330-sim --vcd), laid out again as a real
-# bus on a real analyser's grid (shape_bus.py SHAPE-OPTIONS --rate RATE: one
-# word, options joined by ","), decoded by sigrok's own I2C decoder (through
+# bus on a real analyser's grid (SHAPE-BUS, the test's shape_bus, with
+# SHAPE-OPTIONS --rate RATE: one word, options joined by ","), decoded by sigrok's own I2C decoder (through
 # its VCD input's downsampling when DOWNSAMPLE is more than 1) and checked
 # with ar0330-sim --wire at the rate the decoder saw: the clean capture must
 # hold with the counts of the driver's start-up and the session's frame
@@ -17,28 +17,26 @@ set -eu
 
 work=$1
 sim=$2
-rate=$3
-downsample=$4
-faults=$5
-shape=$(echo "$6" | tr ',' ' ')
-shift 6
+shaper=$3
+rate=$4
+downsample=$5
+faults=$6
+shape=$(echo "$7" | tr ',' ' ')
+shift 7
 [ "${1:-}" = "--" ] && shift
-here=$(dirname "$0")
 run_sim() { ${AR0330_SIM_EMULATOR:-} "$sim" "$@"; }
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-for tool in sigrok-cli python3; do
-    if ! command -v $tool >/dev/null 2>&1; then
-        reason="$tool not found (install sigrok-cli, which brings python3)"
-        [ "${AR0330_REQUIRE_TOOLS:-}" = 1 ] &&
-            fail "$reason; the shaped round trip needs sigrok's I2C decoder"
-        echo "SKIP: $reason"
-        exit 77
-    fi
-done
+if ! command -v sigrok-cli >/dev/null 2>&1; then
+    reason="sigrok-cli not found (install sigrok-cli)"
+    [ "${AR0330_REQUIRE_TOOLS:-}" = 1 ] &&
+        fail "$reason; the shaped round trip needs sigrok's I2C decoder"
+    echo "SKIP: $reason"
+    exit 77
+fi
 rm -rf "$work"
 mkdir -p "$work"
 frames=8
@@ -51,8 +49,8 @@ decode() {
     run_sim "$@" --frames $frames --vcd "$work/$name.clean.vcd" >"$work/$name.session" ||
         fail "$name: ar0330-sim --vcd failed"
     # shellcheck disable=SC2086 # the shape's options are words
-    python3 "$here/shape_bus.py" "$work/$name.clean.vcd" "$work/$name.vcd" --rate "$rate" $shape ||
-        fail "$name: shape_bus.py failed"
+    ${AR0330_SIM_EMULATOR:-} "$shaper" "$work/$name.clean.vcd" "$work/$name.vcd" --rate "$rate" $shape ||
+        fail "$name: shape_bus failed"
     input=vcd
     [ "$downsample" -le 1 ] || input="vcd:downsample=$downsample"
     sigrok-cli -I "$input" -i "$work/$name.vcd" -P i2c:scl=SCL:sda=SDA -A i2c \
