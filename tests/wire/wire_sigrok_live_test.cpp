@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -440,9 +441,13 @@ TEST(WireLive, SigtermPrintsTheSummary) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        close(ends[0]);
         const ssize_t written = write(ends[1], text.data(), text.size());
-        usleep(300000);
+        // Once the check has read it all, it waits for more: stop it then.
+        int unread = 1;
+        while (ioctl(ends[0], FIONREAD, &unread) == 0 && unread > 0) {
+            usleep(10000);
+        }
+        usleep(200000);
         kill(parent, SIGTERM);
         sleep(10);  // the pipe stays open, as a running decoder's
         _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
