@@ -1,21 +1,35 @@
 // SPDX-License-Identifier: MIT
 // A decoded capture of the sensor's bus read and checked as --wire does it:
-// the cost per decoder line, and the heap the reader and the check take for
-// captures of different lengths. The capture is a file of sigrok I2C decoder
-// lines at 10 MHz: a start-up of register writes, then frames 33.3 ms apart of
+// - ReadAndCheck: the cost per decoder line, and the heap the reader and the
+//   check take, for files of decoder lines of different lengths;
+// - AgainstDecoder: the same bus as a Value Change Dump decoded by the real
+//   sigrok-cli and then checked, in process and by the whole ar0330-sim
+//   --wire command, all timed in the one run, for captures of 1 to 16 s at
+//   two bus speeds and sample rates;
+// - Stream: an endless decoder (lines made as they are read) through the
+//   live check, 10^6 and 10^8 lines, with the allocations and the resident
+//   memory before and after.
+// The capture: a start-up of register writes, then frames 33.3 ms apart of
 // four register writes each, with every bit row the decoder prints.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "ar0330_chip.h"
 #include "wire_check.h"
 #include "wire_decoder.h"
+#include "wire_live.h"
 
 namespace {
 
@@ -124,6 +138,19 @@ WireExpectation Expected() {
     return e;
 }
 
+// Resident memory now, from /proc.
+long RssKb() {
+    long pages = 0, resident = 0;
+    std::FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+        resident = -1;
+    }
+    if (statm != nullptr) {
+        std::fclose(statm);
+    }
+    return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 long PeakRssKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -164,6 +191,259 @@ void ReadAndCheck(benchmark::State &state) {
     std::fclose(capture);
 }
 BENCHMARK(ReadAndCheck)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+// The bus on SCL and SDA as a Value Change Dump, `bit` samples a bit, at the
+// sample rate the timescale gives; written as it is made.
+struct VcdWriter {
+    std::FILE *file;
+    std::uint64_t bit;
+    std::uint64_t now = 10;
+    int scl = 1, sda = 1;
+
+    void Set(std::uint64_t t, int newScl, int newSda) {
+        std::fprintf(file, "#%llu\n", static_cast<unsigned long long>(t));
+        if (newScl >= 0 && newScl != scl) {
+            std::fputs(newScl ? "1!\n" : "0!\n", file);
+            scl = newScl;
+        }
+        if (newSda >= 0 && newSda != sda) {
+            std::fputs(newSda ? "1\"\n" : "0\"\n", file);
+            sda = newSda;
+        }
+    }
+    void Bit(int level) {
+        Set(now + bit / 4, -1, level);
+        Set(now + bit / 2, 1, -1);
+        now += bit;
+        Set(now, 0, -1);
+    }
+    void Byte(unsigned value) {
+        for (int i = 7; i >= 0; --i) {
+            Bit(value >> i & 1);
+        }
+        Bit(0);
+    }
+    void Register(unsigned reg, unsigned value) {
+        Set(now, -1, 0);
+        now += bit / 2;
+        Set(now, 0, -1);
+        Byte(chip::kDeviceAddress << 1);
+        Byte(reg >> 8);
+        Byte(reg & 0xFF);
+        Byte(value >> 8);
+        Byte(value & 0xFF);
+        Set(now + bit / 4, -1, 0);
+        Set(now + bit / 2, 1, -1);
+        now += bit;
+        Set(now, -1, 1);
+        now += 2 * bit;
+    }
+};
+
+// Writes the capture of `seconds` to `path`: the start-up, then frames.
+void WriteVcd(const std::string &path, double rate, std::uint64_t bit, double seconds,
+              const char *timescale) {
+    std::FILE *file = std::fopen(path.c_str(), "w");
+    std::fprintf(file,
+                 "$timescale %s $end\n$scope module bus $end\n$var wire 1 ! SCL $end\n"
+                 "$var wire 1 \" SDA $end\n$upscope $end\n$enddefinitions $end\n#0\n1!\n1\"\n",
+                 timescale);
+    VcdWriter w{file, bit};
+    for (std::size_t i = 0; i < kStartupWrites; ++i) {
+        w.Register(0x3100 + 2 * i, i);
+    }
+    const auto frame = static_cast<std::uint64_t>(rate * 1309 / 39270.0);
+    const auto end = static_cast<std::uint64_t>(rate * seconds);
+    for (std::uint64_t start = w.now + frame; start < end; start += frame) {
+        w.now = start;
+        w.Register(chip::kCoarseIntegrationTime, 500 + (start / frame) % 100);
+        w.Register(chip::kAnalogGain, 0x10);
+        w.Register(chip::kGlobalGain, chip::kDigitalGainUnit);
+        w.Register(chip::kFrameLengthLines, 1309);
+    }
+    std::fprintf(file, "#%llu\n", static_cast<unsigned long long>(w.now + 10 * bit));
+    std::fclose(file);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Args: bus speed 0 (100 kHz at 10 MHz) or 1 (400 kHz at 4 MHz); seconds of
+// capture.
+void AgainstDecoder(benchmark::State &state) {
+    if (std::system("command -v sigrok-cli >/dev/null 2>&1") != 0) {
+        state.SkipWithError("sigrok-cli not found (install sigrok-cli)");
+        return;
+    }
+    const bool fast = state.range(0) == 1;
+    const double rate = fast ? 4e6 : 1e7;
+    const double seconds = static_cast<double>(state.range(1));
+    char dir[] = "/tmp/wire_bench.XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::string vcd = std::string(dir) + "/bus.vcd";
+    const std::string text = std::string(dir) + "/bus.txt";
+    WriteVcd(vcd, rate, fast ? 10 : 100, seconds, fast ? "250 ns" : "100 ns");
+    const std::string decode = "sigrok-cli -I vcd -i " + vcd +
+                               " -P i2c:scl=SCL:sda=SDA -A i2c --protocol-decoder-samplenum > " +
+                               text;
+    // The whole command, the driver's start-up included; its start-up is not
+    // the capture's, so it reports a capture without one and checks the frames.
+    char rateText[32];
+    std::snprintf(rateText, sizeof rateText, "%.0f", rate);
+    const std::string wire = std::string(AR0330_SIM_PATH) + " --size 1920x1080 --wire " + text +
+                             " --samplerate " + rateText + " >/dev/null 2>&1";
+    std::FILE *findings = std::fopen("/dev/null", "w");
+    const WireExpectation expected = Expected();
+    double decoder = 0, checking = 0, command = 0;
+    std::size_t lines = 0, allocations = 0, found = 0;
+    const long rssBefore = RssKb();
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (std::system(decode.c_str()) != 0) {
+            state.SkipWithError("sigrok-cli failed");
+            break;
+        }
+        decoder = SecondsSince(start);
+        std::FILE *in = std::fopen(text.c_str(), "r");
+        start = std::chrono::steady_clock::now();
+        const std::size_t before = gAllocations.load();
+        WireCheck check(expected, rate, findings);
+        WireReader reader("capture", [&check](const WireTransfer &t) { check.Take(t); });
+        const bool good = reader.ReadAll(in);
+        check.Finish();
+        checking = SecondsSince(start);
+        allocations = gAllocations.load() - before;
+        lines = reader.Lines();
+        found = check.Findings();
+        std::fclose(in);
+        if (!good) {
+            state.SkipWithError(reader.Error().c_str());
+            break;
+        }
+        start = std::chrono::steady_clock::now();
+        const int status = std::system(wire.c_str());
+        command = SecondsSince(start);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+            state.SkipWithError("ar0330-sim --wire failed");
+            break;
+        }
+    }
+    state.counters["decoder_ms"] = 1000 * decoder;
+    state.counters["command_ms"] = 1000 * command;
+    state.counters["command_percent"] = 100 * command / decoder;
+    state.counters["check_ms"] = 1000 * checking;
+    state.counters["check_percent"] = 100 * checking / decoder;
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["rss_growth_kb"] = static_cast<double>(RssKb() - rssBefore);
+    state.counters["findings"] = static_cast<double>(found);
+    std::fclose(findings);
+    std::remove(vcd.c_str());
+    std::remove(text.c_str());
+    rmdir(dir);
+}
+BENCHMARK(AgainstDecoder)
+    ->ArgsProduct({{0, 1}, {1, 4, 16}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// An endless decoder: its lines made as they are read, `lines` of them.
+struct Endless {
+    std::size_t lines = 0;
+    Writer writer{nullptr};
+    std::string chunk;
+    std::size_t at = 0;
+    std::uint64_t frameStart = 0;
+    std::size_t made = 0;  // transfers
+
+    // The next transfer's lines.
+    void Refill() {
+        std::FILE *memory = open_memstream(&buffer, &size);
+        writer.file = memory;
+        if (made < kStartupWrites) {
+            writer.Register(0x3100 + 2 * made, made);
+        } else {
+            const std::size_t k = (made - kStartupWrites) % 4;
+            if (k == 0) {
+                frameStart = (frameStart == 0 ? writer.now : frameStart) + 333333;
+                writer.now = frameStart;
+            }
+            static constexpr unsigned kRegs[] = {chip::kCoarseIntegrationTime, chip::kAnalogGain,
+                                                 chip::kGlobalGain, chip::kFrameLengthLines};
+            const unsigned values[] = {500u + static_cast<unsigned>(made % 100), 0x10,
+                                       chip::kDigitalGainUnit, 1309};
+            writer.Register(kRegs[k], values[k]);
+        }
+        std::fclose(memory);
+        chunk.assign(buffer, size);
+        std::free(buffer);
+        buffer = nullptr;
+        at = 0;
+        ++made;
+    }
+    static ssize_t Read(void *cookie, char *out, std::size_t want) {
+        auto *self = static_cast<Endless *>(cookie);
+        if (self->at == self->chunk.size()) {
+            if (self->writer.lines >= self->lines) {
+                return 0;
+            }
+            self->Refill();
+        }
+        const std::size_t n = std::min(want, self->chunk.size() - self->at);
+        std::memcpy(out, self->chunk.data() + self->at, n);
+        self->at += n;
+        return static_cast<ssize_t>(n);
+    }
+    char *buffer = nullptr;
+    std::size_t size = 0;
+};
+
+void Stream(benchmark::State &state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    std::FILE *findings = std::fopen("/dev/null", "w");
+    const WireExpectation expected = Expected();
+    std::size_t read = 0, allocations = 0;
+    long rssBefore = 0, rssAfter = 0;
+    int status = 0;
+    for (auto _ : state) {
+        Endless source;
+        source.lines = lines;
+        source.chunk.reserve(8192);
+        std::FILE *in = fopencookie(&source, "r", {Endless::Read, nullptr, nullptr, nullptr});
+        rssBefore = RssKb();
+        const std::size_t before = gAllocations.load();
+        std::string error;
+        status = CheckLive(expected, 1e7, {in, "stream", findings, nullptr, false}, error);
+        allocations = gAllocations.load() - before;
+        rssAfter = RssKb();
+        read = source.writer.lines;
+        std::fclose(in);
+        if (status == 2) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    state.counters["lines"] = static_cast<double>(read);
+    state.counters["ns_per_line"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * read),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["rss_kb_before"] = static_cast<double>(rssBefore);
+    state.counters["rss_kb_after"] = static_cast<double>(rssAfter);
+    state.counters["status"] = status;
+    std::fclose(findings);
+}
+BENCHMARK(Stream)
+    ->Arg(1000000)
+    ->Arg(100000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -50,8 +50,12 @@ std::size_t WireCheck::ReportNack(const WireTransfer &t) {
     if (t.firstNack < 0) {
         return 0;
     }
-    Report(t, "not acknowledged (%s)",
-           t.firstNack == 0 ? "address" : ("data byte " + std::to_string(t.firstNack)).c_str());
+    const std::string what = t.firstNack > 0 ? "data byte " + std::to_string(t.firstNack)
+                             : t.Unanswered()
+                                 ? std::string("address")
+                                 : "the address of message " + std::to_string(t.nackMessage) +
+                                       ", after a repeated start";
+    Report(t, "not acknowledged (%s)", what.c_str());
     return 1;
 }
 
@@ -174,9 +178,17 @@ void WireCheck::ResolveStartup() {
         // Not one write of it as the driver wrote it: the capture began after
         // the start-up.
         missing_ = n;
-        ++findings_;
-        std::fprintf(out_, "  at the start of the capture: no start-up, none of its %zu writes\n",
-                     n);
+        startupAbsent_ = true;
+        if (startupOptional_) {
+            std::fprintf(out_,
+                         "  at the start of the capture: no start-up, none of its %zu writes: "
+                         "the capture began after it, the frames are checked alone\n",
+                         n);
+        } else {
+            ++findings_;
+            std::fprintf(out_,
+                         "  at the start of the capture: no start-up, none of its %zu writes\n", n);
+        }
         HandOver(0);
         return;
     }
@@ -196,7 +208,9 @@ void WireCheck::ResolveStartup() {
             if (pausedAt < n && before != nullptr) {
                 const std::uint64_t gap = t.startSample - before->stopSample;
                 const double asked = static_cast<double>(pauseAsked) / 1e6;
-                if (Ms(gap) < asked) {
+                // On the analyser's grid the pause lasted less than one
+                // sample more than measured: short when even that falls short.
+                if (Ms(gap + 1) <= asked) {
                     ++shortPauses_;
                     Report(t,
                            "pause before it %.4f ms from the end of transfer %zu, the driver "
@@ -235,7 +249,7 @@ void WireCheck::ResolveStartup() {
                 break;
             case Step::kExtra:
                 // A transfer the sensor did not answer is reported as such.
-                if (held_[j].firstNack == 0) {
+                if (held_[j].Unanswered()) {
                     ++j;
                     break;
                 }
@@ -314,7 +328,7 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
 
     frameNacks_ += ReportNack(t);
     if (!t.IsRegisterWrite()) {
-        if (t.firstNack != 0) {  // else reported as not answered
+        if (!t.Unanswered()) {  // else reported as not answered
             ++outside_;
             Report(t, "not a register write (%s)", t.Shape().c_str());
         }
@@ -341,11 +355,18 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
 }
 
 void WireCheck::PrintSummary(std::FILE *out) const {
-    std::fprintf(out,
-                 "start-up     %zu register writes and %zu pauses expected: %zu in order, %zu "
-                 "differ, %zu missing, %zu extra, %zu not acknowledged, %zu pauses short\n",
-                 writes_.size(), pauses_, inOrder_, differ_, missing_, extra_, startupNacks_,
-                 shortPauses_);
+    if (startupAbsent_ && startupOptional_) {
+        std::fprintf(out,
+                     "start-up     %zu register writes and %zu pauses expected: not in the "
+                     "capture, which began after it\n",
+                     writes_.size(), pauses_);
+    } else {
+        std::fprintf(out,
+                     "start-up     %zu register writes and %zu pauses expected: %zu in order, %zu "
+                     "differ, %zu missing, %zu extra, %zu not acknowledged, %zu pauses short\n",
+                     writes_.size(), pauses_, inOrder_, differ_, missing_, extra_, startupNacks_,
+                     shortPauses_);
+    }
     std::fprintf(out,
                  "frames       %zu bursts, %zu register writes: %zu outside the sync table, %zu "
                  "illegal values, %zu periods off, %zu not acknowledged\n",

@@ -40,6 +40,11 @@ class WireCheck {
     void Finish();
     void PrintSummary(std::FILE *out) const;
     std::size_t Findings() const { return findings_; }
+    std::size_t Bursts() const { return bursts_; }
+    // A capture that begins after the start-up (attached to a running
+    // camera) is then no finding: it is said so, and the frames are checked
+    // alone.
+    void SetStartUpOptional(bool optional) { startupOptional_ = optional; }
 
     // A measured frame period may stray this far (relative) from the frame
     // length written.
@@ -76,6 +81,8 @@ class WireCheck {
     std::size_t pauses_ = 0;
     std::vector<WireTransfer> held_;  // the start-up, until it is placed
     bool inStartup_ = true;
+    bool startupOptional_ = false;
+    bool startupAbsent_ = false;  // not one write of it in the capture
     std::size_t findings_ = 0;
 
     // Start-up counts.

@@ -2,7 +2,6 @@
 #include "wire_decoder.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace ar0330::simcli {
@@ -113,12 +112,19 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
         return Fail("sample range " + std::to_string(start) + "-" + std::to_string(end) +
                     " runs backwards");
     }
-    if (anyRow_ && start < lastEnd_) {
-        return Fail("sample range " + std::to_string(start) + "-" + std::to_string(end) +
-                    " overlaps the one before, which ends at " + std::to_string(lastEnd_));
+    // The decoder places start, repeated start and stop on exact samples; it
+    // estimates where a byte ends, so the rows of a transfer may overlap.
+    const bool timing = row == Row::kStart || row == Row::kRepeatStart || row == Row::kStop;
+    if (timing && anyTiming_ && start < lastTiming_) {
+        return Fail(
+            "sample " + std::to_string(start) + " goes back before sample " +
+            std::to_string(lastTiming_) + ", " +
+            (open_ ? "the last start of this transfer" : "the stop of the transfer before"));
     }
-    anyRow_ = true;
-    lastEnd_ = end;
+    if (timing) {
+        anyTiming_ = true;
+        lastTiming_ = row == Row::kStop ? end : start;
+    }
 
     const bool wantsAck = row == Row::kAck || row == Row::kNack;
     if (awaitingAck_ != wantsAck && open_) {
@@ -179,6 +185,7 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
             // The master ends a read by not acknowledging its last byte.
             if (row == Row::kNack && current_.firstNack < 0 && !(messageRead_ && byteOfAck_ > 0)) {
                 current_.firstNack = byteOfAck_;
+                current_.nackMessage = current_.messages;
             }
             return true;
         case Row::kStop:
@@ -199,29 +206,47 @@ bool WireReader::Finish() {
         line_ = current_.line;
         return Fail("the transfer begun here is cut off by the end of the file");
     }
+    if (transfers_ == 0) {
+        line_ = line_ > 0 ? line_ : 1;
+        return Fail(
+            "no I2C transfer in the decoder's output (check the channel names given to "
+            "the decoder, -P i2c:scl=NAME:sda=NAME)");
+    }
     return true;
 }
 
 bool WireReader::ReadAll(std::FILE *in) {
-    char *buffer = nullptr;
-    std::size_t capacity = 0;
-    bool good = true;
-    ssize_t length;
-    while (good && (length = getline(&buffer, &capacity, in)) >= 0) {
-        std::string_view text(buffer, static_cast<std::size_t>(length));
+    // A fixed buffer: a stream of any length, or one that never ends, is read
+    // in the same memory.
+    char buffer[kMaxLine + 2];
+    while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
+        std::string_view text(buffer);
         if (!text.empty() && text.back() == '\n') {
             text.remove_suffix(1);
+        } else if (text.size() > kMaxLine) {
+            ++line_;
+            return Fail("line longer than " + std::to_string(kMaxLine) +
+                        " characters, not decoder output");
         }
-        good = Line(text);
+        if (!Line(text)) {
+            return false;
+        }
     }
-    const bool failed = good && std::ferror(in) != 0;
-    const int code = errno;
-    std::free(buffer);
-    if (failed) {
-        error_ = "cannot read '" + name_ + "': " + std::strerror(code);
+    if (std::ferror(in) != 0) {
+        error_ = "cannot read '" + name_ + "': " + std::strerror(errno);
         return false;
     }
-    return good && Finish();
+    return Finish();
+}
+
+bool ReadWireText(std::FILE *in, const std::string &name, const WireReader::Sink &sink,
+                  std::string &error) {
+    WireReader reader(name, sink);
+    if (!reader.ReadAll(in)) {
+        error = reader.Error();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ar0330::simcli

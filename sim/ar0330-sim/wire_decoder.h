@@ -5,8 +5,13 @@
 // ("Start", "Start repeat", "Stop", "ACK", "NACK", "Address write: HH",
 // "Address read: HH", "Data write: HH", "Data read: HH", addresses as the
 // decoder shows them by default, 7-bit); every other row (bits, the read/write
-// bit, warnings) is passed over. The reader keeps one transfer at a time, so a
-// capture of any length is read in constant memory.
+// bit, warnings) is passed over. The decoder places start, repeated start and
+// stop on exact samples but estimates where a byte ends, so the rows inside a
+// transfer may touch or overlap: bytes and their ACK/NACK are paired by order,
+// and only the start, repeated-start and stop samples must not go backwards.
+// The reader keeps one transfer at a time, so a capture of any length is read
+// in constant memory. A file without one transfer is refused: the decoder was
+// most likely given the wrong channels.
 #pragma once
 
 #include <cstddef>
@@ -34,9 +39,13 @@ struct WireTransfer {
     std::size_t byteCount = 0;  // data bytes of all messages
     std::size_t readCount = 0;  // of which read
     // The first byte not acknowledged: -1 none, 0 an address, k the data
-    // byte k - 1. A read's last byte is not acknowledged by the master and
-    // does not count.
+    // byte k - 1; in message nackMessage (from 1). A read's last byte is not
+    // acknowledged by the master and does not count.
     long firstNack = -1;
+    std::size_t nackMessage = 0;
+
+    // The device did not answer its address at all.
+    bool Unanswered() const { return firstNack == 0 && nackMessage == 1; }
 
     // A register write as the sensor takes it: one write message of the
     // 16-bit address and value, most significant byte first.
@@ -59,8 +68,10 @@ class WireReader {
     bool Line(std::string_view text);
     // At the end of the file: false when a transfer is cut off.
     bool Finish();
-    // Reads the whole stream line by line.
+    // Reads the whole stream line by line, in constant memory, and finishes.
     bool ReadAll(std::FILE *in);
+    // The decoder's lines are short; a longer one is not decoder output.
+    static constexpr std::size_t kMaxLine = 1024;
 
     const std::string &Error() const { return error_; }
     std::size_t Lines() const { return line_; }
@@ -76,14 +87,20 @@ class WireReader {
     std::string error_;
     std::size_t line_ = 0;
     std::size_t transfers_ = 0;
-    bool anyRow_ = false;
-    std::uint64_t lastEnd_ = 0;
-    bool open_ = false;         // a transfer has started and not stopped
-    bool awaitingAck_ = false;  // a byte waits for its ACK or NACK
+    bool anyTiming_ = false;
+    std::uint64_t lastTiming_ = 0;  // of the last start, repeated start or stop
+    bool open_ = false;             // a transfer has started and not stopped
+    bool awaitingAck_ = false;      // a byte waits for its ACK or NACK
     bool awaitingAddress_ = false;
     bool messageRead_ = false;  // direction of the current message
     long byteOfAck_ = 0;        // which byte the next ACK belongs to
     WireTransfer current_;
 };
+
+// Reads decoder text from `in` to its end, each transfer handed to `sink`:
+// false with the one-line reason in `error` for text that is not decoder
+// output. `name` names the stream in that line.
+bool ReadWireText(std::FILE *in, const std::string &name, const WireReader::Sink &sink,
+                  std::string &error);
 
 }  // namespace ar0330::simcli

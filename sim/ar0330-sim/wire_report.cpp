@@ -69,8 +69,10 @@ int RunWire(const Options &o) {
         return ReportError(kExitBadArguments,
                            "cannot read '" + o.wirePath + "': " + std::strerror(errno));
     }
+    // Standard output carries the report alone: the driver's lines go to
+    // standard error.
     DriverOutput driver;
-    if (!driver.Open(error)) {
+    if (!driver.Open(error, true)) {
         return ReportError(kExitFailed, error);
     }
     WireExpectation expected;
@@ -92,7 +94,8 @@ int RunWire(const Options &o) {
     }
     check.Finish();
 
-    std::FILE *out = driver.out();
+    driver.Restore();
+    std::FILE *out = stdout;
     const bool mega = o.sampleRate >= 1e6;
     std::fprintf(out,
                  "AR0330 bus capture '%s' at %g %s: %zu lines, %zu transfers, against image mode "
