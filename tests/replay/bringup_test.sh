@@ -9,7 +9,7 @@
 #                          pauses stated in the reviewed STEPS file, in ms)
 #                          lasts at least as long with a whole-seconds sleep,
 #                          and exactly as long where sleep takes fractions
-#   header                 the capture names its request, --compare takes it
+#   header                 the capture names its request, compare takes it
 #                          from there and refuses a capture of another one
 #   ignore                 --ignore leaves out a register the board changed
 #   first_frame            a replayed board holds the frame length and the
@@ -47,16 +47,16 @@ holds() {
 # A board brought up with the scripts of these options: startup.sh,
 # expect.sh, board.state after the replay and capture.txt read back.
 bring_up() {
-    run_sim "$@" --i2ctransfer >"$work/startup.sh"
-    run_sim "$@" --expect >"$work/expect.sh"
+    run_sim script "$@" >"$work/startup.sh"
+    run_sim readback "$@" >"$work/expect.sh"
     replay_run "$work/board.state" "$work/startup.sh"
     replay_run "$work/board.state" "$work/expect.sh" >"$work/capture.txt"
 }
 
 case $case in
 chip_check)
-    run_sim --i2ctransfer >"$work/startup.sh"
-    run_sim --expect >"$work/expect.sh"
+    run_sim script >"$work/startup.sh"
+    run_sim readback >"$work/expect.sh"
     for script in startup expect; do
         status=0
         replay_exec "$work/$script.state" env AR0330_SIM_CHIP_VERSION=0x2605 \
@@ -72,7 +72,7 @@ chip_check)
     # The same scripts run on an AR0330.
     replay_run "$work/board.state" "$work/startup.sh"
     replay_run "$work/board.state" "$work/expect.sh" >"$work/capture.txt"
-    expect_status 0 run_sim --compare "$work/capture.txt" >/dev/null
+    expect_status 0 run_sim compare "$work/capture.txt" >/dev/null
     echo "both scripts stop on chip version 0x2605: $(cat "$work/expect.err")"
     ;;
 
@@ -81,7 +81,7 @@ pauses)
     shift
     awk '$1 == "pause" { print $2 }' "$steps" >"$work/pauses.ms"
     [ -s "$work/pauses.ms" ] || fail "$steps states no pause"
-    run_sim "$@" --i2ctransfer >"$work/startup.sh"
+    run_sim script "$@" >"$work/startup.sh"
     for sleep in whole fractions; do
         replay_sleep_stub "$work/$sleep.log" "$sleep"
         replay_run "$work/$sleep.state" "$work/startup.sh"
@@ -119,24 +119,24 @@ header)
     # parts changes nothing.
     for options in "" "--size 2048x1536" "--fps 25 --wdr none"; do
         # shellcheck disable=SC2086
-        run_sim $options --compare "$work/capture.txt" >"$work/compare.out" ||
-            fail "--compare $options: $(cat "$work/compare.out")"
+        run_sim compare $options "$work/capture.txt" >"$work/compare.out" ||
+            fail "compare $options: $(cat "$work/compare.out")"
         grep -q ' 0 differ, 0 missing, 0 extra$' "$work/compare.out" ||
-            fail "--compare $options: $(cat "$work/compare.out")"
+            fail "compare $options: $(cat "$work/compare.out")"
     done
     # Without its header the same capture is compared with the default
     # request, 1920x1080 at 30 fps, which it does not match.
     grep -v '^#' "$work/capture.txt" >"$work/bare.txt"
-    expect_status 1 run_sim --compare "$work/bare.txt" >/dev/null
+    expect_status 1 run_sim compare "$work/bare.txt" >/dev/null
     # Another request named on the command line: a bad capture, one line
     # naming both, nothing compared.
     for options in "--size 1920x1080" "--fps 30" "--wdr 2to1-half" "--start-up-only" \
         "--sequence sensor_init_3M_1536p_mipi"; do
         status=0
         # shellcheck disable=SC2086
-        run_sim $options --compare "$work/capture.txt" >"$work/conflict.out" \
+        run_sim compare $options "$work/capture.txt" >"$work/conflict.out" \
             2>"$work/conflict.err" || status=$?
-        [ "$status" -eq 2 ] || fail "$options: --compare exited $status, not 2"
+        [ "$status" -eq 2 ] || fail "$options: compare exited $status, not 2"
         [ ! -s "$work/conflict.out" ] || fail "$options: $(cat "$work/conflict.out")"
         [ "$(wc -l <"$work/conflict.err")" -eq 1 ] || fail "$options: $(cat "$work/conflict.err")"
         grep -qF "was taken for 2048x1536 at 25 fps, WDR mode none, sequence sensor_init, first frame yes; the options name" \
@@ -150,9 +150,9 @@ header)
     bring_up --size 2048x1536 --sequence sensor_init_3M_1536p_mipi
     grep -qx '# sequence: sensor_init_3M_1536p_mipi' "$work/capture.txt" ||
         fail "capture.txt lacks its sequence"
-    expect_status 0 run_sim --compare "$work/capture.txt" >/dev/null
+    expect_status 0 run_sim compare "$work/capture.txt" >/dev/null
     grep -v '^# sequence: ' "$work/capture.txt" >"$work/no_sequence.txt"
-    expect_status 1 run_sim --compare "$work/no_sequence.txt" >/dev/null
+    expect_status 1 run_sim compare "$work/no_sequence.txt" >/dev/null
     echo "header round trip: $(grep -c '^# [a-zA-Z ]*: ' "$work/capture.txt") lines;" \
         "conflict: $(cat "$work/conflict.err")"
     ;;
@@ -164,11 +164,11 @@ ignore)
     replay_set "$work/altered.state" 0x3012 0x0123
     replay_set "$work/altered.state" 0x300A 0x0900
     replay_run "$work/altered.state" "$work/expect.sh" >"$work/altered.txt"
-    expect_status 1 run_sim --compare "$work/altered.txt" >/dev/null
-    expect_status 1 run_sim --compare "$work/altered.txt" --ignore 0x3012 >"$work/one.out"
+    expect_status 1 run_sim compare "$work/altered.txt" >/dev/null
+    expect_status 1 run_sim compare "$work/altered.txt" --ignore 0x3012 >"$work/one.out"
     grep -q '^ *0x300A  meant 0x0804  read 0x0900  differs$' "$work/one.out" ||
         fail "$(cat "$work/one.out")"
-    expect_status 0 run_sim --compare "$work/altered.txt" --ignore 0x3012,300a >"$work/both.out"
+    expect_status 0 run_sim compare "$work/altered.txt" --ignore 0x3012,300a >"$work/both.out"
     grep -qx "  0x3012  meant 0x0319  read 0x0123  ignored" "$work/both.out" &&
         grep -qx '  0x300A  meant 0x0804  read 0x0900  ignored' "$work/both.out" &&
         grep -q '^40 match, 0 differ, 0 missing, 0 extra, 2 ignored$' "$work/both.out" ||
@@ -197,7 +197,7 @@ first_frame)
         holds "$work/board.state" 0x3060 0x0000
         holds "$work/board.state" 0x305E 0x0080
         # shellcheck disable=SC2086
-        run_sim $options --compare "$work/capture.txt" >"$work/compare.out" ||
+        run_sim compare $options "$work/capture.txt" >"$work/compare.out" ||
             fail "$options: $(cat "$work/compare.out")"
     done
     # Left out, the frame rate has no say: the start-up's own frame length.
@@ -205,7 +205,7 @@ first_frame)
     bring_up --size 1920x1080 --fps 25 --start-up-only
     ! grep -q '^0x300A 0x0622$' "$work/board.state" || fail "--start-up-only wrote the first frame"
     grep -q '^# first frame: no$' "$work/capture.txt" || fail "capture.txt: first frame"
-    expect_status 0 run_sim --compare "$work/capture.txt" >/dev/null
+    expect_status 0 run_sim compare "$work/capture.txt" >/dev/null
     echo "first frame: $(grep -E '^0x30(0A|12) ' "$work/board.state" | tr '\n' ' ')"
     ;;
 

@@ -4,7 +4,7 @@
 # Environment: AR0330_SIM_EMULATOR, a command to run ar0330-sim under (such
 # as valgrind); AR0330_REPLAY_MESSAGE, the end of the driver's success line
 # the sequence prints; the rest as replay_lib.sh says.
-# Prints a start-up sequence with ar0330-sim --i2ctransfer (the options choose
+# Prints a start-up sequence with ar0330-sim script (the options choose
 # it), replays the script with the real i2ctransfer on a powered-on simulated
 # sensor, and checks that the sensor's registers are the ones the driver's own
 # start-up left on the simulated bus. The same script with two bytes swapped
@@ -19,7 +19,7 @@ replay_require_tools
 replay_setup "$work"
 
 # The driver's own start-up on the simulated bus, kept in driver.state.
-AR0330_SIM_STATE="$work/driver.state" ${AR0330_SIM_EMULATOR:-} "$sim" "$@" --i2ctransfer >"$work/startup.sh"
+AR0330_SIM_STATE="$work/driver.state" ${AR0330_SIM_EMULATOR:-} "$sim" script "$@" >"$work/startup.sh"
 if [ -n "${AR0330_REPLAY_MESSAGE:-}" ] &&
     ! grep -qF "# [driver] Aptina AR0330 sensor $AR0330_REPLAY_MESSAGE" "$work/startup.sh"; then
     echo "FAIL: not the start-up sequence meant: no '$AR0330_REPLAY_MESSAGE'" >&2

@@ -92,12 +92,12 @@ TEST_F(BusFailureTest, BringUpOnAFailedStartUpPrintsNothingAndExitsOne) {
         std::string line;
     };
     const Case cases[] = {
-        {"--i2ctransfer", withFrame},
-        {"--expect", withFrame},
-        {"--i2ctransfer --start-up-only", startUp},
-        {"--compare '" + Path("cap.txt") + "'", withFrame},
-        {"--compare '" + Path("cap.txt") + "' --start-up-only", startUp},
-        {"--wire '" + Path("wire.txt") + "' --samplerate 1M", startUp},
+        {"script", withFrame},
+        {"readback", withFrame},
+        {"script --start-up-only", startUp},
+        {"compare '" + Path("cap.txt") + "'", withFrame},
+        {"compare '" + Path("cap.txt") + "' --start-up-only", startUp},
+        {"wire '" + Path("wire.txt") + "' --samplerate 1M", startUp},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The exposure chart, the tone-curve chart, the run's last line and the rows
-// of --defaults, against figures stated here: the chart geometry (panels 700
+// of defaults, against figures stated here: the chart geometry (panels 700
 // wide from x 90, 110 high from y 62, 214, 366 and 518, their scales 6 inside
 // the borders; the curve chart's area from 80,50 to 600,430), the driver's
 // limits and the line rates.
@@ -151,7 +151,8 @@ TEST_F(ChartTest, TitlesNameSizeRateWdrModeAndScene) {
         {"--size 2048x1536 --fps 25", "AR0330 tone curves, 2048x1536 at 25 fps, linear"},
     };
     for (const Case &c : curves) {
-        const Result result = Run(std::string(c.args) + " --plot-curves '" + Path("c.svg") + "'");
+        const Result result =
+            Run("defaults " + std::string(c.args) + " --plot-curves '" + Path("c.svg") + "'");
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(Title(ReadFile(Path("c.svg"))), c.title);
     }
@@ -284,7 +285,7 @@ TEST_F(ChartTest, EveryToneCurveEndsOnTheTopEdge) {
     for (const char *wdr : {"none", "2to1-half", "2to1-full"}) {
         SCOPED_TRACE(wdr);
         const Result result =
-            Run(std::string("--wdr ") + wdr + " --plot-curves '" + Path("c.svg") + "'");
+            Run(std::string("defaults --wdr ") + wdr + " --plot-curves '" + Path("c.svg") + "'");
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const std::vector<Trace> curves = Traces(ReadFile(Path("c.svg")), "curve");
         ASSERT_EQ(curves.size(), std::string(wdr) == "none" ? 1u : 3u);
@@ -317,10 +318,10 @@ TEST_F(ChartTest, TheLastLineNamesTheExposureLimit) {
     }
 }
 
-// Every row of --defaults for 2048x1536 at 25 fps in WDR: 51300 lines a
+// Every row of defaults for 2048x1536 at 25 fps in WDR: 51300 lines a
 // second, 2052 lines a frame; digital gain 128 = 1x; 12-bit data.
 TEST_F(ChartTest, DefaultsGiveUnitsAndFactors) {
-    const Result result = Run("--defaults --size 2048x1536 --fps 25 --wdr 2to1-half");
+    const Result result = Run("defaults --size 2048x1536 --fps 25 --wdr 2to1-half");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::vector<std::pair<std::string, std::string>> rows;
     static const std::regex row("^  .{28} ([a-z]\\S*) +(.*)$");

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// --decode: a capture or a state file explained, against values stated here.
+// decode: a capture or a state file explained, against values stated here.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +24,7 @@ TEST_F(SimTest, DecodeExplainsACaptureInTheSensorsTerms) {
               "0x301A 0x10DC\n"
               "0x305E 0x00A0\n0x3060 0x0012\n"
               "0x31AC 0x0C0C\n0x3ED2 0x0146\n");
-    const Result result = Run("--decode '" + Path("capture.txt") + "'");
+    const Result result = Run("decode '" + Path("capture.txt") + "'");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
@@ -52,7 +52,7 @@ TEST_F(SimTest, DecodeExplainsACaptureInTheSensorsTerms) {
 TEST_F(SimTest, DecodeTakesTheModeFromTheOptionsAndNamesWhatIsMissing) {
     WriteText("board.state",
               "0x3012 0x028D\n0x301A 0x0059\n0x3060 0x1300\n0x3000 0x2605\n0x30FF 0x0001\n");
-    const Result result = Run("--decode '" + Path("board.state") + "' --fps 30");
+    const Result result = Run("decode '" + Path("board.state") + "' --fps 30");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find(
                   "  mode              image mode 1 (2M 1080p), linear, at 30 fps: 39270 lines/s\n"
@@ -89,14 +89,16 @@ TEST_F(SimTest, DecodeRefusesABadFileWithOneLine) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         WriteText("bad.txt", c.text);
-        const Result result = Run("--decode '" + Path("bad.txt") + "' " + c.args);
+        const Result result = Run("decode '" + Path("bad.txt") + "' " + c.args);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(Lines(result.err), 1) << result.err;
         EXPECT_NE(result.err.find(Path("bad.txt") + c.message), std::string::npos) << result.err;
     }
-    for (const char *args : {"--decode x.txt --compare y.txt", "--decode x.txt --ignore 0x3012",
-                             "--decode x.txt --start-up-only", "--decode x.txt --i2ctransfer"}) {
+    // Options of other tools are unknown to decode, and it reads one file.
+    for (const char *args : {"decode x.txt --compare y.txt", "decode x.txt --ignore 0x3012",
+                             "decode x.txt --start-up-only", "decode x.txt --i2ctransfer",
+                             "decode x.txt y.txt", "decode"}) {
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2) << args;
         EXPECT_EQ(result.out, "") << args;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// --defaults, --json and --plot-curves against the records the driver fills
+// defaults: the view, --json and --plot-curves against the records the driver fills
 // when the test asks it directly through the tables it hands out.
 #include <gtest/gtest.h>
 
@@ -335,7 +335,8 @@ TEST_F(SimTest, JsonHoldsEveryFieldOfTheRecordsTheDriverFills) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
-        const Result result = Run(std::string(c.args) + " --json '" + Path("d.json") + "'");
+        const Result result =
+            Run("defaults " + std::string(c.args) + " --json '" + Path("d.json") + "'");
         ASSERT_EQ(result.exitCode, 0) << result.err;
         Json root;
         ASSERT_TRUE(JsonReader(ReadFile(Path("d.json"))).Read(root));
@@ -364,7 +365,7 @@ TEST_F(SimTest, JsonHoldsEveryFieldOfTheRecordsTheDriverFills) {
 }
 
 TEST_F(SimTest, DefaultsAreGroupedAsATuningEngineerReadsThem) {
-    const Result result = Run("--defaults --wdr 2to1-half");
+    const Result result = Run("defaults --wdr 2to1-half");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     for (const char *text :
          {"ISP pipeline (IspCmosDefault", "Black level (IspBlackLevel",
@@ -379,7 +380,7 @@ TEST_F(SimTest, DefaultsAreGroupedAsATuningEngineerReadsThem) {
           " 0x01C6   454 ( 1.773) 0x809B  -155 (-0.605) 0x802B   -43 (-0.168)\n"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
-    EXPECT_NE(Run("--defaults").out.find("au16ShortCurve       absent (bPresent 0)\n"),
+    EXPECT_NE(Run("defaults").out.find("au16ShortCurve       absent (bPresent 0)\n"),
               std::string::npos);
 }
 
@@ -486,7 +487,7 @@ TEST_F(SimTest, CurvesChartHoldsOnePathPerToneCurve) {
     for (const Case &c : {Case{"none", 1}, Case{"2to1-half", 3}, Case{"2to1-full", 3}}) {
         SCOPED_TRACE(c.wdr);
         const Result result =
-            Run(std::string("--wdr ") + c.wdr + " --plot-curves '" + Path("c.svg") + "'");
+            Run(std::string("defaults --wdr ") + c.wdr + " --plot-curves '" + Path("c.svg") + "'");
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const std::string svg = ReadFile(Path("c.svg"));
         ExpectWellFormed(Path("c.svg"));
@@ -524,8 +525,9 @@ TEST_F(SimTest, ExposureChartHasAxesAndBothWdrExposures) {
 
 TEST_F(SimTest, DefaultsRejectBadInputAndUnwritableFiles) {
     for (const char *args :
-         {"--defaults --size 4000x3000", "--plot-curves c.svg --fps 60", "--json d.json --wdr 4to1",
-          "--defaults --expect", "--plot-curves", "--json ''", "--i2ctransfer --json d.json"}) {
+         {"defaults --size 4000x3000", "defaults --plot-curves c.svg --fps 60",
+          "defaults --json d.json --wdr 4to1", "defaults --expect", "defaults --plot-curves",
+          "defaults --json ''", "script --json d.json", "defaults --frames 2", "defaults d.json"}) {
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2) << args;
         EXPECT_EQ(Lines(result.err), 1) << args << ": " << result.err;
@@ -536,10 +538,10 @@ TEST_F(SimTest, DefaultsRejectBadInputAndUnwritableFiles) {
     struct Case {
         std::string option, path, more;
     };
-    for (const Case &c :
-         {Case{"--json", Path("missing/d.json"), ""}, Case{"--plot-curves", Path("taken.svg"), ""},
-          Case{"--plot", Path("missing/p.svg"), " --frames 2"},
-          Case{"--csv", Path("taken.svg"), " --frames 2"}}) {
+    for (const Case &c : {Case{"defaults --json", Path("missing/d.json"), ""},
+                          Case{"defaults --plot-curves", Path("taken.svg"), ""},
+                          Case{"run --plot", Path("missing/p.svg"), " --frames 2"},
+                          Case{"run --csv", Path("taken.svg"), " --frames 2"}}) {
         const Result result = Run(c.option + " '" + c.path + "'" + c.more);
         EXPECT_EQ(result.exitCode, 1) << c.option;
         EXPECT_EQ(Lines(result.err), 1) << result.err;

@@ -45,7 +45,7 @@ class OutputTest : public SimTest {
   protected:
     // The tone curves as the run writes them, to compare each output with.
     std::string Curves() {
-        const Result result = Run("--plot-curves '" + Path("reference.svg") + "'");
+        const Result result = Run("defaults --plot-curves '" + Path("reference.svg") + "'");
         EXPECT_EQ(result.exitCode, 0) << result.err;
         const std::string text = ReadFile(Path("reference.svg"));
         EXPECT_TRUE(IsSvg(text));
@@ -79,7 +79,7 @@ TEST_F(OutputTest, NewAndRegularFilesAreReplacedWholeKeepingTheirMode) {
         SCOPED_TRACE(c.name);
         const bool existed = access(Path(c.name).c_str(), F_OK) == 0;
         const ino_t before = existed ? Lstat(Path(c.name)).st_ino : 0;
-        const Result result = Run("--plot-curves '" + Path(c.name) + "'");
+        const Result result = Run("defaults --plot-curves '" + Path(c.name) + "'");
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(ReadFile(Path(c.name)), curves);
         const struct stat after = Lstat(Path(c.name));
@@ -110,7 +110,7 @@ TEST_F(OutputTest, ASymlinkIsFollowedAndStays) {
         SCOPED_TRACE(c.link);
         ASSERT_EQ(symlink(c.pointsTo, Path(c.link).c_str()), 0);
         WriteText("target.svg", "old\n");
-        const Result result = Run("--plot-curves '" + Path(c.link) + "'");
+        const Result result = Run("defaults --plot-curves '" + Path(c.link) + "'");
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_TRUE(S_ISLNK(Lstat(Path(c.link)).st_mode));
         char text[64] = {};
@@ -129,8 +129,8 @@ TEST_F(OutputTest, AFifoIsWrittenInPlaceForItsReader) {
     const std::string curves = Curves();
     ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
     const std::string command = "cat '" + Path("pipe") + "' >'" + Path("got") + "' & " +
-                                SimCommand("--plot-curves '" + Path("pipe") + "'") + " >'" +
-                                Path("out") + "' 2>&1; status=$?; wait; exit $status";
+                                SimCommand("defaults --plot-curves '" + Path("pipe") + "'") +
+                                " >'" + Path("out") + "' 2>&1; status=$?; wait; exit $status";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(Path("out"));
     EXPECT_EQ(ReadFile(Path("got")), curves);
@@ -142,7 +142,7 @@ TEST_F(OutputTest, ACharacterDeviceIsWrittenInPlace) {
     if (!MakeDevice("null", "/dev/null")) {
         GTEST_SKIP() << "making a device node needs root";
     }
-    const Result result = Run("--plot-curves '" + Path("null") + "'");
+    const Result result = Run("defaults --plot-curves '" + Path("null") + "'");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(S_ISCHR(Lstat(Path("null")).st_mode));
     EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err", "null", "out"}));
@@ -152,7 +152,7 @@ TEST_F(OutputTest, ACharacterDeviceIsWrittenInPlace) {
 // run's own text go to standard error.
 TEST_F(OutputTest, DashIsStandardOutput) {
     const std::string curves = Curves();
-    Result result = Run("--plot-curves -");
+    Result result = Run("defaults --plot-curves -");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, curves);
     EXPECT_EQ(result.err, "[driver] linear mode\n");
@@ -164,7 +164,7 @@ TEST_F(OutputTest, DashIsStandardOutput) {
     EXPECT_NE(result.err.find("done: 2 frames"), std::string::npos) << result.err;
 
     // /dev/stdout is written in place, after what the run printed before it.
-    result = Run("--defaults --plot-curves /dev/stdout");
+    result = Run("defaults --print --plot-curves /dev/stdout");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out.rfind("[driver] linear mode\nAR0330 defaults for", 0), 0u);
     ASSERT_GT(result.out.size(), curves.size());
@@ -179,7 +179,7 @@ TEST_F(OutputTest, AFailedWriteExitsOneAndLeavesNoTemporary) {
     WriteText("kept.json", "old\n");
     std::vector<std::string> expected = {"err", "kept.json", "out"};
     if (MakeDevice("full", "/dev/full")) {
-        const Result result = Run("--json '" + Path("full") + "'");
+        const Result result = Run("defaults --json '" + Path("full") + "'");
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.err,
                   "ar0330-sim: cannot write '" + Path("full") + "': No space left on device\n");
@@ -187,13 +187,13 @@ TEST_F(OutputTest, AFailedWriteExitsOneAndLeavesNoTemporary) {
         expected.push_back("full");
     }
     // Ignored, SIGXFSZ leaves the write to fail with EFBIG.
-    const Result limited = Run("--json '" + Path("kept.json") + "'");
+    const Result limited = Run("defaults --json '" + Path("kept.json") + "'");
     ASSERT_EQ(limited.exitCode, 0);
     const std::string json = ReadFile(Path("kept.json"));
     WriteText("kept.json", "old\n");
     ASSERT_GT(json.size(), 4096u);
     const std::string command = "trap '' XFSZ; ulimit -f 4; " +
-                                SimCommand("--json '" + Path("kept.json") + "'") + " >'" +
+                                SimCommand("defaults --json '" + Path("kept.json") + "'") + " >'" +
                                 Path("out") + "' 2>'" + Path("err") + "'";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << ReadFile(Path("err"));
@@ -201,7 +201,7 @@ TEST_F(OutputTest, AFailedWriteExitsOneAndLeavesNoTemporary) {
               "ar0330-sim: cannot write '" + Path("kept.json") + "': File too large\n");
     EXPECT_EQ(ReadFile(Path("kept.json")), "old\n");
 
-    const Result missing = Run("--json '" + Path("no/such/folder.json") + "'");
+    const Result missing = Run("defaults --json '" + Path("no/such/folder.json") + "'");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(Lines(missing.err), 1);
     EXPECT_NE(missing.err.find("'" + Path("no/such/folder.json") + "'"), std::string::npos);
@@ -227,15 +227,17 @@ TEST_F(OutputTest, AnOutputThatCannotBeWrittenRefusesTheRunFirst) {
          Path("missing/p.svg")},
         {"--frames 2 --vcd '" + Path("missing/b.vcd") + "' --csv " + ok, Path("missing/b.vcd")},
         {"--frames 2 --plot " + ok + " --csv '" + Path("link.svg") + "'", Path("link.svg")},
-        {"--defaults --json " + ok + " --plot-curves '" + Path("folder") + "'", Path("folder")},
-        {"--defaults --json '" + Path("missing/d.json") + "' --plot-curves " + ok,
+        {"defaults --print --json " + ok + " --plot-curves '" + Path("folder") + "'",
+         Path("folder")},
+        {"defaults --print --json '" + Path("missing/d.json") + "' --plot-curves " + ok,
          Path("missing/d.json")},
         {"--frames 2 --csv /dev/fd/57", "/dev/fd/57"},
     };
     std::vector<std::string> entries = {"err", "folder", "link.svg", "out"};
     if (geteuid() != 0) {
         ASSERT_EQ(std::system(("mkdir -m 555 '" + Path("locked") + "'").c_str()), 0);
-        cases.push_back({"--plot-curves '" + Path("locked/c.svg") + "'", Path("locked/c.svg")});
+        cases.push_back(
+            {"defaults --plot-curves '" + Path("locked/c.svg") + "'", Path("locked/c.svg")});
         entries.insert(entries.begin() + 3, "locked");
     }
     for (const Case &c : cases) {
@@ -264,8 +266,9 @@ TEST_F(OutputTest, ARunStoppedByASignalLeavesNoTemporary) {
         const std::string command =
             "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
             "LD_PRELOAD='" AR0330_FSYNC_SIGNAL_SHIM "' AR0330_SIGNAL_AT_FSYNC=" +
-            std::to_string(signal) + " " + SimCommand("--plot-curves '" + Path("kept.svg") + "'") +
-            " >'" + Path("out") + "' 2>'" + Path("err") + "'";
+            std::to_string(signal) + " " +
+            SimCommand("defaults --plot-curves '" + Path("kept.svg") + "'") + " >'" + Path("out") +
+            "' 2>'" + Path("err") + "'";
         const int status = std::system(command.c_str());
         // The shell reports a child killed by a signal as 128 + the signal.
         const bool killed = (WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
@@ -284,54 +287,56 @@ TEST_F(OutputTest, RefusedRequestsWriteNothing) {
     WriteText("cap.txt", "0x301A 0x10D8\n");
     struct Case {
         std::string args;
-        const char *names;  // in the error line
+        std::string names;  // in the error line
     };
     const std::string cap = "'" + Path("cap.txt") + "'";
     const std::string file = "'" + Path("file") + "'";
     const Case cases[] = {
         // Frame rates outside the driver's 1 to 30, before anything runs.
-        {"--size 2048x1536 --fps 31 --i2ctransfer", "'31' for --fps (1 to 30)"},
+        {"script --size 2048x1536 --fps 31", "'31' for --fps (1 to 30)"},
         {"--fps 0.5 --frames 2 --csv " + file, "'0.5' for --fps"},
-        {"--fps 0.99 --defaults", "--fps"},
-        {"--fps 30.01 --expect", "--fps"},
+        {"defaults --fps 0.99", "--fps"},
+        {"readback --fps 30.01", "--fps"},
         {"--min-fps 0.5 --frames 2", "--min-fps"},
         {"--min-fps 31", "--min-fps"},
-        // A size the driver refuses once it is asked, for every run.
-        {"--size 4000x3000 --i2ctransfer", "4000x3000"},
-        {"--size 4000x3000 --expect", "4000x3000"},
-        {"--size 4000x3000 --compare " + cap, "4000x3000"},
-        {"--size 4000x3000 --defaults --json " + file, "4000x3000"},
+        // A size the driver refuses once it is asked, for every tool.
+        {"script --size 4000x3000", "4000x3000"},
+        {"readback --size 4000x3000", "4000x3000"},
+        {"compare --size 4000x3000 " + cap, "4000x3000"},
+        {"defaults --size 4000x3000 --print --json " + file, "4000x3000"},
         {"--size 4000x3000 --frames 2 --plot " + file, "4000x3000"},
-        // Options for another run than the one chosen.
-        {"--json " + file + " --plot z.svg --csv z.csv", "--csv does not apply to --json"},
-        {"--expect --script /nonexistent", "--script does not apply to --expect"},
-        {"--compare " + cap + " --csv " + file, "--csv does not apply to --compare"},
-        {"--compare " + cap + " --plot " + file, "--plot does not apply to --compare"},
-        {"--compare " + cap + " --i2c-bus 1", "--i2c-bus does not apply to --compare"},
-        {"--defaults --frames 10", "--frames does not apply to --defaults"},
-        {"--plot-curves " + file + " --scene const:5", "--scene does not apply to --plot-curves"},
-        {"--json " + file + " --realtime", "--realtime does not apply to --json"},
-        {"--i2ctransfer --trace", "--trace does not apply to --i2ctransfer"},
-        {"--i2ctransfer --min-fps 10", "--min-fps does not apply to --i2ctransfer"},
-        {"--expect --target 100", "--target does not apply to --expect"},
-        {"--i2c-bus 1 --frames 2", "--i2c-bus does not apply to the frame loop"},
-        {"--sequence sensor_init_3M_1296p_mipi", "--sequence does not apply to the frame loop"},
-        {"--wire " + cap + " --samplerate 1M --frames 2", "--frames does not apply to --wire"},
-        {"--wire " + cap + " --samplerate 1M --csv " + file, "--csv does not apply to --wire"},
-        {"--samplerate 1M", "--samplerate does not apply to the frame loop"},
+        // Another tool's options are unknown to this one.
+        {"defaults --json " + file + " --plot z.svg --csv z.csv", "unknown option '--plot'"},
+        {"readback --script /nonexistent", "unknown option '--script'"},
+        {"compare " + cap + " --csv " + file, "unknown option '--csv'"},
+        {"compare " + cap + " --plot " + file, "unknown option '--plot'"},
+        {"compare " + cap + " --i2c-bus 1", "unknown option '--i2c-bus'"},
+        {"defaults --frames 10", "unknown option '--frames'"},
+        {"defaults --plot-curves " + file + " --scene const:5", "unknown option '--scene'"},
+        {"defaults --json " + file + " --realtime", "unknown option '--realtime'"},
+        {"script --trace", "unknown option '--trace'"},
+        {"script --min-fps 10", "unknown option '--min-fps'"},
+        {"readback --target 100", "unknown option '--target'"},
+        {"--i2c-bus 1 --frames 2", "unknown option '--i2c-bus'"},
+        {"run --sequence sensor_init_3M_1296p_mipi", "unknown option '--sequence'"},
+        {"wire " + cap + " --samplerate 1M --frames 2", "unknown option '--frames'"},
+        {"wire " + cap + " --samplerate 1M --csv " + file, "unknown option '--csv'"},
+        {"--samplerate 1M", "unknown option '--samplerate'"},
         {"--frames 2 --bus-speed 400k", "--bus-speed needs --vcd"},
         {"--frames 2 --vcd-fault nack", "--vcd-fault needs --vcd"},
         // What would begin after the last frame.
         {"--frames 10 --pixel-detect 10:20", "--pixel-detect starts after the last of 10 frames"},
         {"--frames 10 --scene step:5:500@10", "--scene steps after the last of 10 frames"},
-        // Two runs at once, an option twice, two outputs to one file.
-        {"--i2ctransfer --expect", "--i2ctransfer and --expect cannot be combined"},
-        {"--defaults --compare " + cap, "--defaults and --compare cannot be combined"},
-        {"--wire " + cap + " --samplerate 1M --compare " + cap,
-         "--wire and --compare cannot be combined"},
+        // Two tools at once, a second file, an option twice, two outputs to
+        // one file.
+        {"script --expect", "unknown option '--expect'"},
+        {"defaults --compare " + cap, "unknown option '--compare'"},
+        {"wire " + cap + " --samplerate 1M --compare " + cap, "unknown option '--compare'"},
+        {"wire " + cap + " " + cap + " --samplerate 1M", "unknown option '" + Path("cap.txt")},
+        {"run defaults", "unknown option 'defaults'"},
         {"--frames 2 --csv " + file + " --csv z.csv", "--csv is given twice"},
         {"--frames 2 --csv " + file + " --plot " + file, "--csv and --plot both write"},
-        {"--json - --plot-curves -", "--json and --plot-curves both write '-'"},
+        {"defaults --json - --plot-curves -", "--json and --plot-curves both write '-'"},
         {"--frames 2 --csv " + file + " --vcd " + file, "--csv and --vcd both write"},
     };
     for (const Case &c : cases) {
@@ -346,24 +351,42 @@ TEST_F(OutputTest, RefusedRequestsWriteNothing) {
     }
 }
 
+// Each tool's help states the range of every value it takes, and the
+// overview lists the tools.
 TEST_F(OutputTest, HelpStatesEveryRange) {
-    const Result result = Run("--help");
-    ASSERT_EQ(result.exitCode, 0);
-    for (const char *range :
-         {"up to 2048x1536 or 2304x1296", "frame rate, 1 to 30",
-          "down to RATE, 1 to\n                         --fps", "frames to run, 1 to 100000",
-          "1 to 254", "above 0 and below 10000000", "FRAME 0 to 1000000", "0 <= A < B <= 1000000",
-          "0 to 255", "100k or 400k", "N counts from 0,\n                         0 to 1000000",
-          "Hz, 1 to 1e12", "FILE may be \"-\""}) {
-        EXPECT_NE(result.out.find(range), std::string::npos) << range;
+    struct Case {
+        const char *args;
+        std::vector<const char *> ranges;
+    };
+    const Case cases[] = {
+        {"run --help",
+         {"up to 2048x1536 or 2304x1296", "frame rate, 1 to 30", "down to RATE, 1 to 30",
+          "at most --fps", "frames to run, 1 to 100000", "1 to 254", "above 0 and below 10000000",
+          "FRAME 0 to 1000000", "0 <= A < B <= 1000000", "100k or 400k",
+          "N counts from 0,\n                         0 to 1000000", "FILE may be \"-\""}},
+        {"defaults --help",
+         {"up to 2048x1536 or 2304x1296", "frame rate, 1 to 30", "FILE may be \"-\""}},
+        {"script --help", {"frame rate, 1 to 30", "0 to 255"}},
+        {"readback --help", {"frame rate, 1 to 30", "0 to 255"}},
+        {"compare --help", {"frame rate, 1 to 30", "each once"}},
+        {"wire --help", {"frame rate, 1 to 30", "Hz, 1 to 1e12"}},
+        {"--help", {"run", "defaults", "script", "readback", "compare", "decode", "wire"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result result = Run(c.args);
+        ASSERT_EQ(result.exitCode, 0);
+        for (const char *range : c.ranges) {
+            EXPECT_NE(result.out.find(range), std::string::npos) << range;
+        }
     }
 }
 
 // What combines is served whole: the three tuning outputs in one run, and
 // both frame-loop outputs.
 TEST_F(OutputTest, OneRunWritesEveryOutputAskedOfIt) {
-    Result result =
-        Run("--defaults --json '" + Path("d.json") + "' --plot-curves '" + Path("c.svg") + "'");
+    Result result = Run("defaults --print --json '" + Path("d.json") + "' --plot-curves '" +
+                        Path("c.svg") + "'");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("AR0330 defaults for 1920x1080 at 30 fps, linear"),
               std::string::npos);

@@ -76,9 +76,9 @@ class ReadBackTest : public SimTest {
                       "printf '0x00 0x00\\n'\n");
         ASSERT_EQ(std::system(("chmod +x '" + Path("bin/i2ctransfer") + "'").c_str()), 0);
     }
-    // Runs the --expect script against the stand-in and returns its capture.
+    // Runs the readback script against the stand-in and returns its capture.
     Result ReadBack(const std::string &args) {
-        const Result expect = Run("--expect " + args);
+        const Result expect = Run("readback " + args);
         EXPECT_EQ(expect.exitCode, 0) << expect.err;
         WriteText("readback.sh", expect.out);
         const std::string command = "PATH='" + Path("bin") + "':\"$PATH\" sh '" +
@@ -109,7 +109,7 @@ TEST_F(ReadBackTest, ScriptReadsEveryRegisterTheStartUpLeavesSet) {
         "r2\\)  # 0x([0-9A-F]{4})$");
     for (const char *mode : kModes) {
         SCOPED_TRACE(mode);
-        const Result expect = Run(std::string("--expect ") + mode);
+        const Result expect = Run(std::string("readback ") + mode);
         ASSERT_EQ(expect.exitCode, 0) << expect.err;
         EXPECT_EQ(expect.out.rfind("#!/bin/sh\n", 0), 0u);
         Registers meant;
@@ -132,7 +132,7 @@ TEST_F(ReadBackTest, ScriptReadsEveryRegisterTheStartUpLeavesSet) {
             EXPECT_EQ(reg, std::stoul(m[2].str() + m[3].str(), nullptr, 16)) << line;
             EXPECT_TRUE(meant.emplace(reg, std::stoul(m[4], nullptr, 16)).second) << line;
         }
-        const Result replay = Run(std::string("--i2ctransfer ") + mode);
+        const Result replay = Run(std::string("script ") + mode);
         ASSERT_EQ(replay.exitCode, 0) << replay.err;
         EXPECT_EQ(chipChecks, 1);
         EXPECT_EQ(meant, AfterReplay(replay.out));
@@ -161,7 +161,7 @@ TEST_F(ReadBackTest, ReadBackOfABoardComparesWithTheStartUp) {
               "# sequence: sensor_init\n"
               "# first frame: yes\n" +
                   CaptureText(board));
-    Result compare = Run("--compare '" + Path("capture.txt") + "' " + mode);
+    Result compare = Run("compare '" + Path("capture.txt") + "' " + mode);
     EXPECT_EQ(compare.exitCode, 0) << compare.out << compare.err;
     EXPECT_NE(
         compare.out.find(std::to_string(board.size()) + " match, 0 differ, 0 missing, 0 extra\n"),
@@ -173,7 +173,7 @@ TEST_F(ReadBackTest, ReadBackOfABoardComparesWithTheStartUp) {
     InstallStandIn(board);
     capture = ReadBack(mode);
     ASSERT_EQ(capture.exitCode, 0) << capture.err;
-    compare = Run("--compare '" + Path("capture.txt") + "' " + mode);
+    compare = Run("compare '" + Path("capture.txt") + "' " + mode);
     EXPECT_EQ(compare.exitCode, 1);
     char line[64];
     std::snprintf(line, sizeof line, "  0x3012  meant 0x%04X  read 0x%04X  differs\n",
@@ -191,7 +191,7 @@ TEST_F(ReadBackTest, CompareReportsMissingAndExtraRegisters) {
     capture[0x3F00] = 0x0301;
     // Comments, blank lines and either case are fine in a capture.
     WriteText("capture.txt", "# from the board\n\n" + CaptureText(capture) + "0x3000 0x2604\n");
-    const Result result = Run("--compare '" + Path("capture.txt") + "' " + mode);
+    const Result result = Run("compare '" + Path("capture.txt") + "' " + mode);
     EXPECT_EQ(result.exitCode, 1);
     char missing[64];
     std::snprintf(missing, sizeof missing, "  0x305E  meant 0x%04X  missing\n", dropped);
@@ -201,7 +201,7 @@ TEST_F(ReadBackTest, CompareReportsMissingAndExtraRegisters) {
     EXPECT_NE(result.out.find(" 0 differ, 1 missing, 2 extra\n"), std::string::npos);
 
     // The same capture against another mode differs in many registers.
-    EXPECT_EQ(Run("--compare '" + Path("capture.txt") + "' --wdr 2to1-half").exitCode, 1);
+    EXPECT_EQ(Run("compare '" + Path("capture.txt") + "' --wdr 2to1-half").exitCode, 1);
 }
 
 // Registers the start-up leaves alone say nothing about it: a capture that
@@ -215,7 +215,7 @@ TEST_F(ReadBackTest, CaptureThatOnlyAddsRegistersMatches) {
     capture[0x3000] = 0x2604;
     capture[0x3F00] = 0x0301;
     WriteText("capture.txt", CaptureText(capture));
-    const Result result = Run("--compare '" + Path("capture.txt") + "' " + mode);
+    const Result result = Run("compare '" + Path("capture.txt") + "' " + mode);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("  0x3000               read 0x2604  extra\n"), std::string::npos);
     EXPECT_NE(result.out.find("  0x3F00               read 0x0301  extra\n"), std::string::npos);
@@ -242,7 +242,7 @@ TEST_F(ReadBackTest, BadCapturesGetOneLineNamingTheFileAndLine) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         WriteText("bad.txt", c.text);
-        const Result result = Run("--compare '" + Path("bad.txt") + "'");
+        const Result result = Run("compare '" + Path("bad.txt") + "'");
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(Lines(result.err), 1) << result.err;
         EXPECT_NE(result.err.find(Path("bad.txt") + ":" + c.message), std::string::npos)
@@ -250,15 +250,15 @@ TEST_F(ReadBackTest, BadCapturesGetOneLineNamingTheFileAndLine) {
         // Refused before anything was compared or the driver ran.
         EXPECT_EQ(result.out, "");
     }
-    const Result missing = Run("--compare '" + Path("none.txt") + "'");
+    const Result missing = Run("compare '" + Path("none.txt") + "'");
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err,
               "ar0330-sim: cannot read '" + Path("none.txt") + "': No such file or directory\n");
     for (const char *args :
-         {"--compare", "--expect --size 4000x3000", "--expect --fps 0", "--expect --compare x.txt",
-          "--expect --i2ctransfer", "--ignore 0x3012 --expect", "--compare x.txt --ignore 0x10000",
-          "--compare x.txt --ignore 0x3012,0x3012", "--compare x.txt --ignore 0x3012,",
-          "--start-up-only", "--sequence sensor_init_3M_1536p_mipi --defaults"}) {
+         {"compare", "readback --size 4000x3000", "readback --fps 0", "readback --compare x.txt",
+          "readback --i2ctransfer", "readback --ignore 0x3012", "compare x.txt --ignore 0x10000",
+          "compare x.txt --ignore 0x3012,0x3012", "compare x.txt --ignore 0x3012,",
+          "--start-up-only", "defaults --sequence sensor_init_3M_1536p_mipi"}) {
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2) << args;
         EXPECT_EQ(Lines(result.err), 1) << args << ": " << result.err;

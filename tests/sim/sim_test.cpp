@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -54,37 +55,64 @@ struct Csv {
     }
 };
 
-TEST_F(SimTest, HelpDescribesTheOptionsAndTheBusMapping) {
-    const Result result = Run("--help");
-    EXPECT_EQ(result.exitCode, 0);
-    for (const char *text : {"--size",
-                             "--fps",
-                             "--wdr",
-                             "--frames",
-                             "--scene",
-                             "--realtime",
-                             "--trace",
-                             "--script",
-                             "--pixel-detect",
-                             "--i2ctransfer",
-                             "--csv",
-                             "--plot",
-                             "w4@0x10",
-                             "--defaults",
-                             "--json",
-                             "--plot-curves",
-                             "--expect",
-                             "--compare",
-                             "--ignore ADDR[,ADDR...]",
-                             "--start-up-only",
-                             "--decode FILE",
-                             "\"# first frame: yes|no\"",
-                             "w2@0x10 0x30 0x1a r2",
-                             "\"0xADDR 0xVALUE\", four hex digits each",
-                             "AR0330_SIM_STATE=FILE",
-                             "AR0330_SIM_CHIP_VERSION=0xHHHH"}) {
-        EXPECT_NE(result.out.find(text), std::string::npos) << text;
+// Each tool's help names its own options and none of another tool's; the
+// overview names the tools and the platform's environment.
+TEST_F(SimTest, EachToolsHelpNamesItsOwnOptionsOnly) {
+    struct Case {
+        const char *args;
+        std::vector<const char *> texts;
+        std::vector<const char *> absent;
+    };
+    const Case cases[] = {
+        {"--help",
+         {"run ", "defaults ", "script ", "readback ", "compare ", "decode ", "wire ",
+          "AR0330_SIM_STATE=FILE", "AR0330_SIM_CHIP_VERSION=0xHHHH"},
+         {"--frames"}},
+        {"run --help",
+         {"--size", "--fps", "--wdr", "--frames", "--scene", "--realtime", "--trace", "--script",
+          "--pixel-detect", "--csv", "--plot", "--vcd", "--bus-speed", "--vcd-fault"},
+         {"--json", "--sequence", "--i2c-bus", "--samplerate", "--ignore"}},
+        {"defaults --help",
+         {"--size", "--fps", "--wdr", "--print", "--json", "--plot-curves"},
+         {"--frames", "--csv", "--sequence"}},
+        {"script --help",
+         {"--sequence", "--start-up-only", "--i2c-bus", "--realtime", "w4@0x10"},
+         {"--frames", "--ignore", "--json"}},
+        {"readback --help",
+         {"--i2c-bus", "w2@0x10 0x30 0x1a r2", "\"# first frame: yes|no\"",
+          "\"0xADDR 0xVALUE\", four hex digits each"},
+         {"--frames", "--ignore"}},
+        {"compare --help", {"--ignore ADDR[,ADDR...]", "--start-up-only", "FILE"}, {"--i2c-bus"}},
+        {"decode --help", {"FILE", "\"0xADDR 0xVALUE\""}, {"--sequence", "--ignore"}},
+        {"wire --help", {"--samplerate", "--sequence", "FILE"}, {"--frames", "--i2c-bus"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        for (const char *text : c.texts) {
+            EXPECT_NE(result.out.find(text), std::string::npos) << text;
+        }
+        for (const char *text : c.absent) {
+            EXPECT_EQ(result.out.find(text), std::string::npos) << text;
+        }
+        // -h is --help.
+        const std::string shortForm = std::string(c.args).replace(
+            std::string(c.args).find("--help"), std::strlen("--help"), "-h");
+        EXPECT_EQ(Run(shortForm).out, result.out);
     }
+}
+
+// Without a tool named, ar0330-sim runs the camera session.
+TEST_F(SimTest, RunIsTheToolWithoutAName) {
+    const Result named = Run("run --fps 25 --frames 3");
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    const Result bare = Run("--fps 25 --frames 3");
+    EXPECT_EQ(bare.exitCode, 0);
+    EXPECT_EQ(bare.out, named.out);
+    EXPECT_EQ(bare.err, named.err);
+    EXPECT_NE(named.out.find("request      1920x1080 at 25 fps, linear"), std::string::npos);
 }
 
 TEST_F(SimTest, BadInputGetsOneLineAndExitTwo) {
@@ -93,6 +121,9 @@ TEST_F(SimTest, BadInputGetsOneLineAndExitTwo) {
     WriteText("after.txt", "FFFF0000\n301A0001\n");
     const char *cases[] = {
         "--bogus",
+        "bogus",
+        "--trace=yes",
+        "run --frames 2 extra",
         "--size 1920",
         "--size 19x",
         "--size 1920x1080x2",
@@ -251,7 +282,7 @@ TEST_F(SimTest, NamesWhatImageModeThreeStarts) {
 }
 
 TEST_F(SimTest, PrintsTheStartUpAsI2cTransferCommands) {
-    const Result result = Run("--size 2048x1536 --fps 25 --i2ctransfer");
+    const Result result = Run("script --size 2048x1536 --fps 25");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, ReadFile(std::string(AR0330_SIM_EXPECTED_DIR) + "/startup_1536p.sh"));
 }

@@ -5,8 +5,8 @@
 # "true" on the CI machine, where a missing sigrok-cli fails instead of
 # skipping.
 # Writes the simulated session's bus as a Value Change Dump (ar0330-sim
-# --vcd), decodes it with sigrok's own I2C decoder and checks the decoder's
-# output with ar0330-sim --wire: the clean session must hold with the counts
+# run --vcd), decodes it with sigrok's own I2C decoder and checks the decoder's
+# output with ar0330-sim wire: the clean session must hold with the counts
 # the driver's start-up and the session's frame table give, and each fault
 # put on the wire must be the one finding, at the transfer it was put on and
 # at that transfer's first sample in the decoder's output.
@@ -46,19 +46,19 @@ decode() {
         --protocol-decoder-samplenum >"$work/$name.txt" || fail "$name: sigrok-cli failed"
 }
 
-# check NAME STATUS: ar0330-sim --wire on the decoded dump, with this status.
+# check NAME STATUS: ar0330-sim wire on the decoded dump, with this status.
 check() {
     what=$1
     want=$2
     shift 2
     status=0
-    run_sim "$@" --wire "$work/$what.txt" --samplerate 10M >"$work/$what.report" 2>&1 || status=$?
+    run_sim wire "$@" "$work/$what.txt" --samplerate 10M >"$work/$what.report" 2>&1 || status=$?
     [ "$status" -eq "$want" ] || { cat "$work/$what.report" >&2; fail "$what: exit status $status, not $want"; }
 }
 
 # What the driver's start-up writes, one "REG VALUE" a line, and its pauses
 # in milliseconds, from its i2ctransfer replay.
-run_sim "$@" --i2ctransfer --start-up-only >"$work/startup.sh"
+run_sim script "$@" --start-up-only >"$work/startup.sh"
 awk '/^i2ctransfer/ { printf "0x%02X%s 0x%02X%s\n", $5, substr($6, 3), $7, substr($8, 3) }' \
     "$work/startup.sh" | tr 'abcdef' 'ABCDEF' >"$work/writes"
 writes=$(wc -l <"$work/writes")

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// ar0330-sim --wire on hand-made decoder output: bad files, and the frame
+// ar0330-sim wire on hand-made decoder output: bad files, and the frame
 // checks a clean simulated session never trips.
 #include <gtest/gtest.h>
 
@@ -100,12 +100,10 @@ class Capture {
 
 class WireTest : public SimTest {
   protected:
-    std::string StartUpScript() {
-        return Run("--size 1920x1080 --i2ctransfer --start-up-only").out;
-    }
+    std::string StartUpScript() { return Run("script --size 1920x1080 --start-up-only").out; }
     Result Check(const std::string &text, const std::string &extra = "") {
         WriteText("cap.txt", text);
-        return Run("--size 1920x1080 --wire '" + Path("cap.txt") + "' --samplerate 1M " + extra);
+        return Run("wire --size 1920x1080 '" + Path("cap.txt") + "' --samplerate 1M " + extra);
     }
 };
 
@@ -147,14 +145,14 @@ TEST_F(WireTest, BadFilesGetOneLineNamingTheFileAndLineAndNoReport) {
 
 TEST_F(WireTest, RefusesACaptureWithoutItsSampleRateOrFile) {
     WriteText("cap.txt", "");
-    Result result = Run("--wire '" + Path("cap.txt") + "'");
+    Result result = Run("wire '" + Path("cap.txt") + "'");
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, "ar0330-sim: '" + Path("cap.txt") +
-                              "': no sample rate: --wire needs --samplerate RATE\n");
-    result = Run("--wire '" + Path("cap.txt") + "' --samplerate fast");
+                              "': no sample rate: wire needs --samplerate RATE\n");
+    result = Run("wire '" + Path("cap.txt") + "' --samplerate fast");
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, "ar0330-sim: invalid sample rate 'fast' for --samplerate\n");
-    result = Run("--wire '" + Path("none.txt") + "' --samplerate 1M");
+    result = Run("wire '" + Path("none.txt") + "' --samplerate 1M");
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err,
               "ar0330-sim: cannot read '" + Path("none.txt") + "': No such file or directory\n");
@@ -165,7 +163,8 @@ TEST_F(WireTest, RefusesACaptureWithoutItsSampleRateOrFile) {
     EXPECT_EQ(Run("--vcd x.vcd --bus-speed 1M").exitCode, 2);
     EXPECT_EQ(Run("--vcd x.vcd --vcd-fault nack --vcd-fault drop").exitCode, 2);
     EXPECT_EQ(Run("--vcd x.vcd --vcd-fault lost").exitCode, 2);
-    EXPECT_EQ(Run("--wire '" + Path("cap.txt") + "' --samplerate 1M --vcd x.vcd").exitCode, 2);
+    EXPECT_EQ(Run("wire '" + Path("cap.txt") + "' --samplerate 1M --vcd x.vcd").exitCode, 2);
+    EXPECT_EQ(Run("wire --samplerate 1M").exitCode, 2);
     // A fault on a transfer the session never made: refused, no dump and no
     // other output file.
     result = Run("--frames 2 --vcd '" + Path("bus.vcd") + "' --vcd-fault drop@100000 --csv '" +

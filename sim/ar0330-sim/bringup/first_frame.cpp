@@ -5,7 +5,7 @@
 
 #include "exposure_model.h"
 #include "frame_cycle.h"
-#include "modes.h"
+#include "mode_names.h"
 #include "sim_bus.h"
 #include "sim_host.h"
 

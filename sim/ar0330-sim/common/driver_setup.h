@@ -9,13 +9,10 @@
 
 #include "ar0330/types.h"
 #include "driver_output.h"
+#include "exit_status.h"
 #include "options.h"
 
 namespace ar0330::simcli {
-
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitBadArguments = 2;
 
 // The records the host fetched. The tables it calls the driver through are
 // the ones sim::host() holds.
@@ -37,8 +34,5 @@ int ConfigureDriver(const Options &options, DriverOutput &driver, HostSide &host
 
 // Stops the sensor and withdraws the registration.
 int StopDriver(DriverOutput &driver, std::string &error);
-
-// Prints "ar0330-sim: message" on standard error and returns code.
-int ReportError(int code, const std::string &message);
 
 }  // namespace ar0330::simcli

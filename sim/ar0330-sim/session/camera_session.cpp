@@ -12,7 +12,7 @@
 #include "driver_setup.h"
 #include "exposure_model.h"
 #include "frame_cycle.h"
-#include "modes.h"
+#include "mode_names.h"
 #include "output_file.h"
 #include "report.h"
 #include "script_file.h"

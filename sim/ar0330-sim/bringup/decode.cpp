@@ -13,7 +13,7 @@
 #include "capture.h"
 #include "driver_setup.h"
 #include "made_for.h"
-#include "modes.h"
+#include "mode_names.h"
 
 namespace ar0330::simcli {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "modes.h"
+#include "mode_names.h"
 #include "svg.h"
 
 namespace ar0330::simcli {

@@ -14,7 +14,7 @@
 #include "first_frame.h"
 #include "i2ctransfer.h"
 #include "made_for.h"
-#include "modes.h"
+#include "mode_names.h"
 #include "sim_bus.h"
 #include "sim_host.h"
 

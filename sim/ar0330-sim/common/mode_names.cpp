@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "modes.h"
+#include "mode_names.h"
 
 #include "ar0330/types.h"
 
@@ -58,6 +58,39 @@ const char *WdrModeName(std::uint32_t mode) {
 
 bool IsWdr(std::uint32_t mode) {
     return mode == WDR_MODE_2TO1_HALF_RATE_FRAME || mode == WDR_MODE_2TO1_FULL_RATE_FRAME;
+}
+
+namespace {
+
+struct WdrOption {
+    const char *name;
+    std::uint32_t mode;
+};
+constexpr WdrOption kWdrOptions[] = {
+    {"none", WDR_MODE_NONE},
+    {"2to1-half", WDR_MODE_2TO1_HALF_RATE_FRAME},
+    {"2to1-full", WDR_MODE_2TO1_FULL_RATE_FRAME},
+};
+
+}  // namespace
+
+bool ParseWdr(const std::string &text, std::uint32_t &mode) {
+    for (const WdrOption &option : kWdrOptions) {
+        if (text == option.name) {
+            mode = option.mode;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char *WdrOptionName(std::uint32_t mode) {
+    for (const WdrOption &option : kWdrOptions) {
+        if (option.mode == mode) {
+            return option.name;
+        }
+    }
+    return "?";
 }
 
 }  // namespace ar0330::simcli

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Command line of ar0330-sim.
+// What ar0330-sim's command line asks for: each tool reads the fields its
+// own options set and leaves the others at their defaults.
 #pragma once
 
 #include <algorithm>
@@ -38,7 +39,6 @@ struct Options {
     bool trace = false;
     std::string scriptPath;
     std::optional<PixelDetectWindow> pixelDetect;
-    bool i2ctransfer = false;
     int i2cBus = 0;
     // --sequence: an exported start-up sequence run in place of sensor_init.
     const char *sequenceName = nullptr;
@@ -49,23 +49,21 @@ struct Options {
     std::string vcdPath;
     std::uint32_t busHz = 100000;
     WireFault vcdFault;
-    bool help = false;
 
-    // One-shot modes: each runs on its own instead of the frame loop.
-    bool defaults = false;    // --defaults: print the defaults
-    std::string jsonPath;     // --json: write them as JSON
-    std::string curvesPath;   // --plot-curves: draw the tone curves
-    bool expect = false;      // --expect: print the read-back script
-    std::string comparePath;  // --compare: check a capture
-    std::string decodePath;   // --decode: explain a capture or a state file
-    // --ignore: registers --compare leaves out, in the order given.
+    // defaults
+    bool printDefaults = false;  // print the view (also without --print
+                                 // where no file is named)
+    std::string jsonPath;        // --json: write them as JSON
+    std::string curvesPath;      // --plot-curves: draw the tone curves
+    std::string comparePath;     // compare FILE: check a capture
+    std::string decodePath;      // decode FILE: explain a capture or a state file
+    // --ignore: registers compare leaves out, in the order given.
     std::vector<std::uint16_t> ignore;
     // --start-up-only: the scripts and the compare leave out the host's
     // first frame.
     bool startUpOnly = false;
-    std::string wirePath;     // --wire: check a decoded bus capture
+    std::string wirePath;     // wire FILE: check a decoded bus capture
     double sampleRate = 0.0;  // --samplerate: of that capture, in Hz
-    bool DefaultsView() const { return defaults || !jsonPath.empty() || !curvesPath.empty(); }
     // The output files asked for, in the order a run writes them.
     std::vector<std::string> Outputs() const {
         std::vector<std::string> paths;
@@ -82,22 +80,6 @@ struct Options {
         return std::find(paths.begin(), paths.end(), "-") != paths.end();
     }
 };
-
-// Parts of the command line, for reading them back from a script's header.
-bool ParseInt(const std::string &text, long low, long high, int &value);
-bool ParseSize(const std::string &text, std::uint16_t &width, std::uint16_t &height);
-bool ParseFps(const std::string &text, float &fps);
-bool ParseWdr(const std::string &text, std::uint32_t &mode);
-// The --wdr name of a WDR mode.
-const char *WdrOptionName(std::uint32_t mode);
-// The exported start-up sequence of that name (and its function in `run`),
-// or null.
-const char *FindSequence(const std::string &name, void (**run)(void));
-
-// Parses argv; on failure returns nullopt and sets error to a one-line reason.
-std::optional<Options> ParseOptions(int argc, char **argv, std::string &error);
-
-std::string UsageText();
 
 // The request in words: "1920x1080 at 30 fps, linear", the frame rate's floor
 // beside it where the loop may lower it.

@@ -10,7 +10,7 @@
 #include "ar0330_chip.h"
 #include "curves_plot.h"
 #include "driver_setup.h"
-#include "modes.h"
+#include "mode_names.h"
 #include "output_file.h"
 
 namespace ar0330::simcli {
@@ -426,7 +426,7 @@ int RunDefaults(const Options &o) {
         return ReportError(code, error);
     }
     driver.Restore();
-    if (o.defaults) {
+    if (o.printDefaults) {
         PrintDefaults(driver.out(), o, host);
         std::fflush(driver.out());
     }

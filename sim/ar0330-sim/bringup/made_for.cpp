@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
-#include "modes.h"
+#include "mode_names.h"
+#include "option_values.h"
+#include "start_up_sequences.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -36,9 +38,9 @@ const Field kFields[] = {
     {"frame rate", [](const MadeFor &m) { return FpsText(m.fps) + " fps"; },
      [](const std::string &v, MadeFor &m) {
          const std::size_t unit = v.rfind(" fps");
-         // Within the frame rates the driver takes, 1 to 30.
+         // Within the frame rates the driver takes.
          return unit != std::string::npos && unit + 4 == v.size() &&
-                ParseFps(v.substr(0, unit), m.fps) && m.fps >= 1.0f && m.fps <= 30.0f;
+                ParseFps(v.substr(0, unit), m.fps);
      }},
     {"WDR mode", [](const MadeFor &m) { return std::string(WdrOptionName(m.wdrMode)); },
      [](const std::string &v, MadeFor &m) { return ParseWdr(v, m.wdrMode); }},

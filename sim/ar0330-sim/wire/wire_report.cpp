@@ -11,7 +11,7 @@
 #include "ar0330_chip.h"
 #include "bus_writes.h"
 #include "driver_setup.h"
-#include "modes.h"
+#include "mode_names.h"
 #include "readback.h"
 #include "sim_bus.h"
 #include "sim_host.h"

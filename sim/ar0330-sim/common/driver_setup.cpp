@@ -60,10 +60,4 @@ int StopDriver(DriverOutput &driver, std::string &error) {
     return kExitOk;
 }
 
-int ReportError(int code, const std::string &message) {
-    std::fflush(nullptr);
-    std::fprintf(stderr, "ar0330-sim: %s\n", message.c_str());
-    return code;
-}
-
 }  // namespace ar0330::simcli
