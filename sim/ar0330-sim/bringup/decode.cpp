@@ -11,7 +11,7 @@
 #include "ar0330/ar0330.h"
 #include "ar0330_chip.h"
 #include "capture.h"
-#include "driver_setup.h"
+#include "driver_harness.h"
 #include "made_for.h"
 #include "mode_names.h"
 
@@ -145,28 +145,23 @@ int RunDecode(const Options &options) {
     Options o = options;
     if (!ReadCapture(o.decodePath, capture, error, &comments) ||
         !TakeCaptureHeader(o.decodePath, comments, o, error)) {
-        return ReportError(kExitBadArguments, error);
+        return UsageError(error);
     }
     // The line rate is the one the driver's AE gives the requested mode.
-    DriverOutput driver;
-    HostSide host;
-    if (!driver.Open(error)) {
-        return ReportError(kExitFailed, error);
-    }
-    int code = ConfigureDriver(o, driver, host, error);
+    DriverHarness harness;
+    int code = harness.Configure(o);
     if (code != kExitOk) {
-        driver.Drain();
-        return ReportError(code, error);
+        return code;
     }
-    driver.Release();
+    harness.Release();
     const unsigned imageMode = gu8SensorImageMode;
-    const double lineRate = 2.0 * host.aeDefault.u32HalfSecondLines;
-    code = StopDriver(driver, error);
+    const double lineRate = harness.host().LineRate();
+    code = harness.Stop();
     if (code != kExitOk) {
-        return ReportError(code, error);
+        return code;
     }
 
-    std::FILE *out = driver.out();
+    std::FILE *out = harness.out();
     std::fprintf(out, "AR0330 registers in '%s': %zu\n", o.decodePath.c_str(), capture.size());
     Row(out, "mode",
         Format("image mode %u (%s), %s, at %s fps: %.0f lines/s", imageMode,
@@ -186,8 +181,7 @@ int RunDecode(const Options &options) {
             std::fprintf(out, "  %s\n", CaptureLine(reg, value).c_str());
         }
     }
-    std::fflush(out);
-    return kExitOk;
+    return harness.Finish(kExitOk);
 }
 
 }  // namespace ar0330::simcli

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "driver_setup.h"
+#include "driver_harness.h"
 #include "options.h"
 
 namespace ar0330::simcli {

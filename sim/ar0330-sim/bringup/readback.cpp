@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "ar0330/ar0330.h"
-#include "bus_writes.h"
 #include "capture.h"
-#include "driver_setup.h"
+#include "driver_harness.h"
 #include "first_frame.h"
 #include "i2ctransfer.h"
 #include "made_for.h"
 #include "mode_names.h"
 #include "sim_bus.h"
 #include "sim_host.h"
+#include "write_tally.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -48,30 +48,28 @@ class StartedSensor {
     // `prefix` set: the output is a shell script and the driver's lines
     // become comments in it.
     int Start(const Options &o, const char *prefix) {
-        std::string error;
-        if (!driver_.Open(error)) {
-            return ReportError(kExitFailed, error);
-        }
+        HarnessSettings settings;
         if (prefix != nullptr) {
-            driver_.Put("#!/bin/sh\n");
-            driver_.SetPrefix(prefix);
+            settings.preamble = "#!/bin/sh\n";
+            settings.prefix = prefix;
         }
-        int code = ConfigureDriver(o, driver_, host_, error);
+        int code = harness_.Configure(o, settings);
         if (code != kExitOk) {
-            driver_.Drain();
-            return ReportError(code, error);
+            return code;
         }
         sim::bus().SetRealSleep(o.realtime);
         const std::size_t startFrom = sim::bus().LogSize();
+        // What the start-up and the first frame print follows the script,
+        // passed on at the stop.
         startUp_ = RunStartUp(o);
         const std::size_t frameFrom = sim::bus().LogSize();
-        if (!o.startUpOnly && !RunFirstFrame(o, host_, error)) {
-            driver_.Release();
+        std::string error;
+        if (!o.startUpOnly && !RunFirstFrame(o, harness_.host(), error)) {
+            harness_.Release();
             return ReportError(kExitFailed, error);
         }
-        code = ReleaseIfWritesTook(
-            startFrom, driver_,
-            o.startUpOnly ? "the start-up" : "the start-up and the first frame");
+        code = harness_.ReleaseIfWritesTook(
+            startFrom, o.startUpOnly ? "the start-up" : "the start-up and the first frame");
         if (code != kExitOk) {
             return code;
         }
@@ -80,21 +78,16 @@ class StartedSensor {
         return kExitOk;
     }
     // Passes on the driver's lines, stops the sensor and unregisters.
-    int Stop() {
-        driver_.Drain();
-        std::string error;
-        const int code = StopDriver(driver_, error);
-        return code == kExitOk ? kExitOk : ReportError(code, error);
-    }
-    std::FILE *out() const { return driver_.out(); }
+    int Stop() { return harness_.Stop(); }
+    int Finish(int code) { return harness_.Finish(code); }
+    std::FILE *out() const { return harness_.out(); }
     const std::vector<ReplayStep> &startUp() const { return startUp_; }
     const std::vector<ReplayStep> &firstFrame() const { return firstFrame_; }
     Capture LeftSet() const { return simcli::LeftSet(startUp_, firstFrame_); }
     const MadeFor &madeFor() const { return madeFor_; }
 
   private:
-    DriverOutput driver_;
-    HostSide host_;
+    DriverHarness harness_;
     std::vector<ReplayStep> startUp_;
     std::vector<ReplayStep> firstFrame_;
     MadeFor madeFor_;
@@ -181,11 +174,11 @@ int RunCompare(const Options &options) {
     std::vector<Comment> comments;
     std::string error;
     if (!ReadCapture(options.comparePath, capture, error, &comments)) {
-        return ReportError(kExitBadArguments, error);
+        return UsageError(error);
     }
     Options o = options;
     if (!TakeCaptureHeader(o.comparePath, comments, o, error)) {
-        return ReportError(kExitBadArguments, error);
+        return UsageError(error);
     }
     StartedSensor sensor;
     int code = sensor.Start(o, nullptr);
@@ -249,10 +242,9 @@ int RunCompare(const Options &options) {
         std::fprintf(out, ", %zu ignored", o.ignore.size());
     }
     std::fputs("\n", out);
-    std::fflush(out);
     // Registers the start-up leaves alone say nothing about it: a capture
     // that only adds some still matches.
-    return differing + missing == 0 ? kExitOk : kExitFailed;
+    return sensor.Finish(differing + missing == 0 ? kExitOk : kExitFailed);
 }
 
 }  // namespace ar0330::simcli

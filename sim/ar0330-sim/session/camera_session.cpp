@@ -7,18 +7,19 @@
 #include <vector>
 
 #include "ar0330/ar0330.h"
-#include "bus_writes.h"
-#include "driver_output.h"
-#include "driver_setup.h"
+#include "driver_harness.h"
+#include "exposure_chart.h"
 #include "exposure_model.h"
+#include "frame_csv.h"
 #include "frame_cycle.h"
+#include "frame_table.h"
 #include "mode_names.h"
 #include "output_file.h"
-#include "report.h"
 #include "script_file.h"
 #include "sim_bus.h"
 #include "sim_host.h"
 #include "vcd_writer.h"
+#include "write_tally.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -82,16 +83,9 @@ class Session {
     int Run();
 
   private:
-    int Fail(int code, const std::string &message) {
-        driver_.Drain();
-        return ReportError(code, message);
-    }
-    // Powers the platform on, configures the driver and starts the sensor;
-    // startupFrom is where the start-up begins in the bus log. Returns the
-    // exit status of a failure, or kExitOk.
-    int Start(std::size_t &startupFrom, std::string &error);
-    // Stops the sensor and withdraws the registration.
-    int Stop(std::string &error);
+    // Configures the driver and starts the sensor; startupFrom is where the
+    // start-up begins in the bus log. Returns the exit status (reported).
+    int Start(std::size_t &startupFrom);
     int RunCamera();
     void PrintHeader(const StartupCounts &startup);
     void RunScript();
@@ -100,10 +94,10 @@ class Session {
     SensorExposure Exposure() const;
 
     const Options &o_;
-    DriverOutput driver_;
+    DriverHarness harness_;
+    const HostSide &host_ = harness_.host();
     sim::FrameCycle cycle_;
     std::FILE *out_ = stdout;
-    HostSide host_;
     std::vector<FrameRecord> records_;
     ExposureLimit limit_ = ExposureLimit::kNone;
     std::vector<std::uint32_t> script_;
@@ -144,8 +138,7 @@ void Session::PrintHeader(const StartupCounts &startup) {
 
 void Session::RunScript() {
     const std::size_t before = sim::bus().LogSize();
-    sensor_prog(script_.data());
-    driver_.Drain();
+    harness_.Drive([this] { sensor_prog(script_.data()); });
     const StartupCounts counts = CountStartup(sim::bus().Log(), before);
     std::fprintf(out_,
                  "  script       %s: %zu words, %zu register writes (%zu failed), %zu pauses\n",
@@ -173,7 +166,7 @@ void Session::WriteDue(int exposure, std::vector<RegisterWrite> &written) {
 void Session::RunFrames() {
     const bool wdr = cycle_.Wdr();
     // Lines per second at the configured rate, as the AE record gives it.
-    const double lineRate = 2.0 * host_.aeDefault.u32HalfSecondLines;
+    const double lineRate = host_.LineRate();
     // The loop starts from the exposure the start-up (and any script) left
     // on the sensor, the one the first frame is taken with.
     AutoExposure loop(o_.target, host_.aeDefault, Exposure());
@@ -185,8 +178,7 @@ void Session::RunFrames() {
     for (int frame = 0; frame < o_.frames; ++frame) {
         if (o_.pixelDetect && (frame == o_.pixelDetect->from || frame == o_.pixelDetect->to)) {
             pixelDetect = frame == o_.pixelDetect->from;
-            cycle_.Sensor().pfn_cmos_set_pixel_detect(pixelDetect ? 1 : 0);
-            driver_.Drain();
+            harness_.Drive([&] { cycle_.Sensor().pfn_cmos_set_pixel_detect(pixelDetect ? 1 : 0); });
         }
 
         FrameRecord record;
@@ -221,31 +213,31 @@ void Session::RunFrames() {
             const float wanted = FrameRateFor(loop.exposure(), lineRate, o_.minFps, o_.fps);
             if (wanted != fps) {
                 fps = wanted;
-                cycle_.SetFps(fps);
-                driver_.Drain();
+                harness_.Drive([&] { cycle_.SetFps(fps); });
                 loop.SetIntTimeMax(host_.aeDefault.u32IntTimeMax);
             }
         }
-        ExposeNext(loop, wdr, cycle_);
-        cycle_.EndFrame();
-        driver_.Drain();
+        harness_.Drive([&] {
+            ExposeNext(loop, wdr, cycle_);
+            cycle_.EndFrame();
+        });
     }
     if (!records_.empty()) {
         limit_ = loop.LimitAt(records_.back().brightness);
     }
 }
 
-int Session::Start(std::size_t &startupFrom, std::string &error) {
+int Session::Start(std::size_t &startupFrom) {
     // Configuring powers the simulated platform on afresh; the bus settings
     // of this run and the trace come after it, before the first operation.
-    const int code = ConfigureDriver(o_, driver_, host_, error);
+    const int code = harness_.Configure(o_, {o_.Outputs()});
     if (code != kExitOk) {
         return code;
     }
-    driver_.Release();
-    if (!cycle_.Attach(sim::host(), &host_.aeDefault)) {
-        error = "the host holds no sensor or AE table";
-        return kExitFailed;
+    out_ = harness_.out();
+    harness_.Release();
+    if (!cycle_.Attach(sim::host(), &harness_.host().aeDefault)) {
+        return ReportError(kExitFailed, "the host holds no sensor or AE table");
     }
     cycle_.NoteWdrMode(o_.wdrMode);
     sim::Bus &bus = sim::bus();
@@ -260,53 +252,43 @@ int Session::Start(std::size_t &startupFrom, std::string &error) {
         }
     });
     startupFrom = bus.LogSize();
-    cycle_.Sensor().pfn_sensor_init();
+    harness_.Drive([this] { cycle_.Sensor().pfn_sensor_init(); });
     return kExitOk;
 }
 
-int Session::Stop(std::string &error) {
-    const int code = StopDriver(driver_, error);
-    sim::bus().SetObserver({});
-    return code;
-}
-
 int Session::RunCamera() {
-    std::string error;
     std::size_t startupFrom = 0;
-    int code = Start(startupFrom, error);
+    int code = Start(startupFrom);
     if (code != kExitOk) {
-        return Fail(code, error);
+        return code;
     }
-    driver_.Drain();
     PrintHeader(CountStartup(sim::bus().Log(), startupFrom));
     if (!o_.scriptPath.empty()) {
         RunScript();
     }
+    std::string error;
     if (!cycle_.OpenBus(error)) {
-        return Fail(kExitFailed, error);
+        return ReportError(kExitFailed, error);
     }
     RunFrames();
-    code = Stop(error);
+    code = harness_.Stop();
     if (code != kExitOk) {
-        return Fail(code, error);
+        return code;
     }
-    driver_.Restore();
 
     // A fault on a transfer the session never made is refused before any file
     // is written.
     std::string dump;
-    if (!o_.vcdPath.empty() && !VcdText(tap_, {o_.busHz, 2.0 * host_.aeDefault.u32HalfSecondLines},
-                                        o_.vcdFault, dump, error)) {
-        return Fail(kExitBadArguments, error);
+    if (!o_.vcdPath.empty() &&
+        !VcdText(tap_, {o_.busHz, host_.LineRate()}, o_.vcdFault, dump, error)) {
+        return ReportError(kExitBadArguments, error);
     }
-    if (!o_.csvPath.empty() && !WriteCsv(o_.csvPath, records_, IsWdr(o_.wdrMode), error)) {
-        return Fail(kExitFailed, error);
-    }
-    if (!o_.plotPath.empty() && !WritePlot(o_.plotPath, records_, ExposureChartTitle(o_), error)) {
-        return Fail(kExitFailed, error);
-    }
-    if (!o_.vcdPath.empty() && !WriteFileWhole(o_.vcdPath, dump, error)) {
-        return Fail(kExitFailed, error);
+    if ((!o_.csvPath.empty() &&
+         !harness_.Write(o_.csvPath, CsvText(records_, IsWdr(o_.wdrMode)), error)) ||
+        (!o_.plotPath.empty() &&
+         !harness_.Write(o_.plotPath, PlotSvg(records_, ExposureChartTitle(o_)), error)) ||
+        (!o_.vcdPath.empty() && !harness_.Write(o_.vcdPath, dump, error))) {
+        return ReportError(kExitFailed, error);
     }
     if (!records_.empty()) {
         const FrameRecord &last = records_.back();
@@ -319,7 +301,7 @@ int Session::RunCamera() {
     if (writes_.failed != 0) {
         return ReportError(kExitFailed, BusFailure(writes_, "the run"));
     }
-    return kExitOk;
+    return harness_.Finish(kExitOk);
 }
 
 int Session::Run() {
@@ -329,15 +311,6 @@ int Session::Run() {
         std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
         return kExitBadArguments;
     }
-    // So is an output that could not be written at the end.
-    if (!CheckOutputs(o_.Outputs(), error)) {
-        return ReportError(kExitFailed, error);
-    }
-    if (!driver_.Open(error, o_.OutputToStandardOutput())) {
-        std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
-        return kExitFailed;
-    }
-    out_ = driver_.out();
     return RunCamera();
 }
 

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
-// ar0330-sim defaults: the command line of the tuning view.
+// ar0330-sim defaults: every default the driver hands the host for the chosen
+// size, frame rate and WDR mode, as text, as JSON (docs/defaults-json.md) and
+// as a chart of the tone curves, without starting the sensor.
+#include <cstdio>
 #include <string>
 
 #include "command_line.h"
-#include "defaults_view.h"
+#include "curves_plot.h"
+#include "defaults_json.h"
+#include "defaults_text.h"
+#include "driver_harness.h"
 #include "exit_status.h"
 #include "option_values.h"
 #include "request_options.h"
@@ -28,6 +34,33 @@ FILE may be "-" for standard output (the view then goes to standard error).
 Exit status: 0 on success, 2 for bad options or a request the driver refuses,
 1 when an output file cannot be written.
 )";
+}
+
+int RunDefaults(const Options &o) {
+    DriverHarness harness;
+    int code = harness.Configure(o, {o.Outputs()});
+    if (code != kExitOk) {
+        return code;
+    }
+    harness.Release();
+    code = harness.Stop();
+    if (code != kExitOk) {
+        return code;
+    }
+    if (o.printDefaults) {
+        PrintDefaults(harness.out(), o, harness.host());
+        std::fflush(harness.out());
+    }
+    std::string error;
+    if ((!o.jsonPath.empty() &&
+         !harness.Write(o.jsonPath, DefaultsJson(o, harness.host()), error)) ||
+        (!o.curvesPath.empty() && !harness.Write(o.curvesPath,
+                                                 CurvesSvg(harness.host().isp, o.wdrMode,
+                                                           "AR0330 tone curves, " + RequestText(o)),
+                                                 error))) {
+        return ReportError(kExitFailed, error);
+    }
+    return harness.Finish(kExitOk);
 }
 
 }  // namespace

@@ -9,14 +9,14 @@
 
 #include "ar0330/ar0330.h"
 #include "ar0330_chip.h"
-#include "bus_writes.h"
-#include "driver_setup.h"
+#include "driver_harness.h"
 #include "mode_names.h"
 #include "readback.h"
 #include "sim_bus.h"
 #include "sim_host.h"
 #include "wire_check.h"
 #include "wire_decoder.h"
+#include "write_tally.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -28,17 +28,15 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Runs the driver's start-up of the chosen mode on the simulated bus and
 // takes what it wrote, and what the host's frames may write, from it.
-int Expect(const Options &o, DriverOutput &driver, WireExpectation &expected) {
-    HostSide host;
-    std::string error;
-    int code = ConfigureDriver(o, driver, host, error);
+int Expect(const Options &o, DriverHarness &harness, WireExpectation &expected) {
+    int code = harness.Configure(o);
     if (code != kExitOk) {
-        driver.Drain();
-        return ReportError(code, error);
+        return code;
     }
+    const HostSide &host = harness.host();
     const std::size_t from = sim::bus().LogSize();
     expected.startup = RunStartUp(o);
-    code = ReleaseIfWritesTook(from, driver, "the start-up");
+    code = harness.ReleaseIfWritesTook(from, "the start-up");
     if (code != kExitOk) {
         return code;
     }
@@ -53,11 +51,10 @@ int Expect(const Options &o, DriverOutput &driver, WireExpectation &expected) {
     expected.frameLengthRegister = sim::chip::kFrameLengthLines;
     expected.integrationRegister = sim::chip::kCoarseIntegrationTime;
     expected.analogGainRegister = sim::chip::kAnalogGain;
-    expected.lineRate = 2.0 * host.aeDefault.u32HalfSecondLines;
+    expected.lineRate = host.LineRate();
     expected.baseFrameLines = host.aeDefault.u32BaseFrameLines;
     expected.integrationMargin = host.aeDefault.u32FrameLines - host.aeDefault.u32IntTimeMax;
-    code = StopDriver(driver, error);
-    return code == kExitOk ? kExitOk : ReportError(code, error);
+    return harness.Stop();
 }
 
 }  // namespace
@@ -69,12 +66,9 @@ int RunWire(const Options &o) {
         return ReportError(kExitBadArguments,
                            "cannot read '" + o.wirePath + "': " + std::strerror(errno));
     }
-    DriverOutput driver;
-    if (!driver.Open(error)) {
-        return ReportError(kExitFailed, error);
-    }
+    DriverHarness harness;
     WireExpectation expected;
-    int code = Expect(o, driver, expected);
+    int code = Expect(o, harness, expected);
     if (code != kExitOk) {
         return code;
     }
@@ -92,7 +86,7 @@ int RunWire(const Options &o) {
     }
     check.Finish();
 
-    std::FILE *out = driver.out();
+    std::FILE *out = harness.out();
     const bool mega = o.sampleRate >= 1e6;
     std::fprintf(out,
                  "AR0330 bus capture '%s' at %g %s: %zu lines, %zu transfers, against image mode "
@@ -108,8 +102,7 @@ int RunWire(const Options &o) {
         std::fwrite(buffer, 1, n, out);
     }
     check.PrintSummary(out);
-    std::fflush(out);
-    return check.Findings() == 0 ? kExitOk : kExitFailed;
+    return harness.Finish(check.Findings() == 0 ? kExitOk : kExitFailed);
 }
 
 }  // namespace ar0330::simcli

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
-// What ar0330-sim shows: a line per frame, a CSV file and an SVG chart.
+// A frame of the camera session as the frame table, the CSV and the chart
+// show it.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ar0330_chip.h"
-#include "exposure_model.h"
-#include "options.h"
 
 namespace ar0330::simcli {
 
@@ -36,18 +34,8 @@ struct FrameRecord {
     std::vector<RegisterWrite> writes;  // the host's sync-table writes during the frame
 };
 
-void PrintFrameHeader(std::FILE *out, bool wdr);
-void PrintFrame(std::FILE *out, const FrameRecord &record, bool wdr);
-
-bool WriteCsv(const std::string &path, const std::vector<FrameRecord> &records, bool wdr,
-              std::string &error);
-// What the last line of a run adds when the run ends at an exposure limit:
-// empty, or ", clipped at ..." with the last frame's exposure.
-std::string LimitNote(ExposureLimit limit, const FrameRecord &last);
-
-// The exposure chart's title: size, frame rate, WDR mode and scene.
-std::string ExposureChartTitle(const Options &options);
-bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
-               const std::string &title, std::string &error);
+// The host's writes of a frame, "REG=VALUE" each ("(+1)" behind one that
+// waited a frame), "-" for none.
+std::string WritesText(const std::vector<RegisterWrite> &writes);
 
 }  // namespace ar0330::simcli

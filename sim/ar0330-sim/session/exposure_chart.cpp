@@ -1,77 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "report.h"
-
-#include "ar0330_chip.h"
-#include "output_file.h"
-#include "svg.h"
+#include "exposure_chart.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <sstream>
+
+#include "svg.h"
 
 namespace ar0330::simcli {
-
-namespace {
-
-std::string Writes(const std::vector<RegisterWrite> &writes) {
-    std::string text;
-    char item[32];
-    for (const RegisterWrite &w : writes) {
-        std::snprintf(item, sizeof item, "%s%04X=%u%s", text.empty() ? "" : " ", w.reg, w.value,
-                      w.delay ? "(+1)" : "");
-        text += item;
-    }
-    return text.empty() ? "-" : text;
-}
-
-}  // namespace
-
-void PrintFrameHeader(std::FILE *out, bool wdr) {
-    if (wdr) {
-        std::fprintf(out,
-                     "frame      lux  lines  int long/short   again(code)  dgain  level "
-                     "long/short/target  writes\n");
-    } else {
-        std::fprintf(out,
-                     "frame      lux  lines   int   again(code)  dgain  level/target  writes\n");
-    }
-}
-
-void PrintFrame(std::FILE *out, const FrameRecord &r, bool wdr) {
-    const char *mark = r.pixelDetect ? " pd" : "";
-    if (wdr) {
-        std::fprintf(out, "%5d %8.0f  %5u  %6u/%-6u  %6.2fx(0x%02X)  %5u  %5.1f/%5.1f/%-3d  %s%s\n",
-                     r.frame, r.lux, r.frameLines, r.intTime, r.shortIntTime, r.again, r.againCode,
-                     r.dgain, r.brightness, r.shortBrightness, r.target, Writes(r.writes).c_str(),
-                     mark);
-    } else {
-        std::fprintf(out, "%5d %8.0f  %5u  %5u  %6.2fx(0x%02X)  %5u  %5.1f/%-3d     %s%s\n",
-                     r.frame, r.lux, r.frameLines, r.intTime, r.again, r.againCode, r.dgain,
-                     r.brightness, r.target, Writes(r.writes).c_str(), mark);
-    }
-}
-
-bool WriteCsv(const std::string &path, const std::vector<FrameRecord> &records, bool wdr,
-              std::string &error) {
-    std::ostringstream out;
-    out << "frame,lux,fps,frame_lines,int_time" << (wdr ? ",short_int_time" : "")
-        << ",again_code,again,dgain,brightness" << (wdr ? ",short_brightness" : "")
-        << ",target,pixel_detect,writes\n";
-    for (const FrameRecord &r : records) {
-        out << r.frame << ',' << r.lux << ',' << r.fps << ',' << r.frameLines << ',' << r.intTime;
-        if (wdr) {
-            out << ',' << r.shortIntTime;
-        }
-        out << ',' << r.againCode << ',' << r.again << ',' << r.dgain << ',' << r.brightness;
-        if (wdr) {
-            out << ',' << r.shortBrightness;
-        }
-        out << ',' << r.target << ',' << (r.pixelDetect ? 1 : 0) << ',' << Writes(r.writes) << '\n';
-    }
-    return WriteFileWhole(path, out.str(), error);
-}
 
 namespace {
 
@@ -216,21 +153,6 @@ constexpr double kSecondTraceWidth = 1.4;
 
 }  // namespace
 
-std::string LimitNote(ExposureLimit limit, const FrameRecord &last) {
-    if (limit == ExposureLimit::kNone) {
-        return "";
-    }
-    const bool shortest = limit == ExposureLimit::kShortest;
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  ", clipped at the %s (%u lines, %.2fx analog, %.2fx digital): too %s for the "
-                  "target",
-                  shortest ? "shortest exposure" : "longest exposure and highest gain",
-                  last.intTime, last.again, sim::chip::DigitalGainOf(last.dgain),
-                  shortest ? "bright" : "dark");
-    return text;
-}
-
 std::string ExposureChartTitle(const Options &o) {
     return "AR0330 exposure, " + RequestText(o) + ", scene " + o.scene.Describe(o.frames);
 }
@@ -239,8 +161,7 @@ std::string ExposureChartTitle(const Options &o) {
 // picture level against its target, the integration time with the frame
 // length and the total gain, both on logarithmic scales too. In WDR the long
 // and the short exposure of each pair are both drawn.
-bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
-               const std::string &title, std::string &error) {
+std::string PlotSvg(const std::vector<FrameRecord> &records, const std::string &title) {
     const bool wdr = std::any_of(records.begin(), records.end(),
                                  [](const FrameRecord &r) { return r.shortIntTime != 0; });
     constexpr double kLeft = 90, kWidth = 700, kPanel = 110, kGap = 42, kTop = 62;
@@ -350,7 +271,7 @@ bool WritePlot(const std::string &path, const std::vector<FrameRecord> &records,
         svg.XTick(bottom, axis.X(bottom, f), Label(f));
     }
     svg.XLabel(bottom, "frame");
-    return WriteFileWhole(path, svg.Finish(), error);
+    return svg.Finish();
 }
 
 }  // namespace ar0330::simcli

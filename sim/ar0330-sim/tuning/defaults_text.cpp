@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "defaults_view.h"
+#include "defaults_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,12 +8,9 @@
 
 #include "ar0330/ar0330.h"
 #include "ar0330_chip.h"
-#include "curves_plot.h"
-#include "defaults_json.h"
-#include "driver_setup.h"
+#include "driver_harness.h"
 #include "mode_names.h"
 #include "number_text.h"
-#include "output_file.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -132,6 +129,8 @@ constexpr AeRow kAeRows[] = {
     {"", "f32DgainAccuracy", nullptr, &AeSensorDefault::f32DgainAccuracy, Unit::kPlain},
 };
 
+}  // namespace
+
 void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
     const IspCmosDefault &isp = h.isp;
     const AeSensorDefault &ae = h.aeDefault;
@@ -179,7 +178,7 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
                  "\nAE defaults (AeSensorDefault, cmos_get_ae_default, then cmos_set_fps %g)\n",
                  static_cast<double>(o.fps));
     // Lines a second at the mode's line rate, for times in milliseconds.
-    const double lineRate = 2.0 * ae.u32HalfSecondLines;
+    const double lineRate = h.LineRate();
     Row(out, "frame rate", "f32Fps", Number(ae.f32Fps) + " fps");
     Row(out, "lines in half a second", "u32HalfSecondLines",
         Number(ae.u32HalfSecondLines) + " (" + Number(lineRate) + " lines a second)");
@@ -223,44 +222,6 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
             std::fprintf(out, "\n");
         }
     }
-}
-
-}  // namespace
-
-int RunDefaults(const Options &o) {
-    std::string error;
-    if (!CheckOutputs(o.Outputs(), error)) {
-        return ReportError(kExitFailed, error);
-    }
-    DriverOutput driver;
-    if (!driver.Open(error, o.OutputToStandardOutput())) {
-        return ReportError(kExitFailed, error);
-    }
-    HostSide host;
-    int code = ConfigureDriver(o, driver, host, error);
-    if (code != kExitOk) {
-        return ReportError(code, error);
-    }
-    driver.Release();
-    code = StopDriver(driver, error);
-    if (code != kExitOk) {
-        return ReportError(code, error);
-    }
-    driver.Restore();
-    if (o.printDefaults) {
-        PrintDefaults(driver.out(), o, host);
-        std::fflush(driver.out());
-    }
-    if (!o.jsonPath.empty() && !WriteFileWhole(o.jsonPath, DefaultsJson(o, host), error)) {
-        return ReportError(kExitFailed, error);
-    }
-    if (!o.curvesPath.empty() &&
-        !WriteFileWhole(o.curvesPath,
-                        CurvesSvg(host.isp, o.wdrMode, "AR0330 tone curves, " + RequestText(o)),
-                        error)) {
-        return ReportError(kExitFailed, error);
-    }
-    return kExitOk;
 }
 
 }  // namespace ar0330::simcli

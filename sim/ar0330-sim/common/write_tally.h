@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "driver_output.h"
 #include "sim_bus.h"
 
 namespace ar0330::simcli {
@@ -28,12 +27,5 @@ WriteTally TallyWrites(const std::vector<sim::Operation> &log, std::size_t from)
 
 // "the simulated bus failed F of N writes of WHAT".
 std::string BusFailure(const WriteTally &tally, const char *what);
-
-// For a one-shot mode, whose output rests on what the sensor took: when the
-// bus failed none of the writes from log position `from` on, releases the
-// driver's held lines (those printed since wait for the next Drain) and
-// returns kExitOk; otherwise drops them all, reports the failure on standard
-// error and returns kExitFailed.
-int ReleaseIfWritesTook(std::size_t from, DriverOutput &driver, const char *what);
 
 }  // namespace ar0330::simcli

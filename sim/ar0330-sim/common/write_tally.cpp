@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "bus_writes.h"
-
-#include "driver_setup.h"
+#include "write_tally.h"
 
 namespace ar0330::simcli {
 
@@ -27,16 +25,6 @@ WriteTally TallyWrites(const std::vector<sim::Operation> &log, std::size_t from)
 std::string BusFailure(const WriteTally &tally, const char *what) {
     return "the simulated bus failed " + std::to_string(tally.failed) + " of " +
            std::to_string(tally.writes) + " writes of " + what;
-}
-
-int ReleaseIfWritesTook(std::size_t from, DriverOutput &driver, const char *what) {
-    const WriteTally tally = TallyWrites(sim::bus().Log(), from);
-    if (tally.failed != 0) {
-        driver.Discard();
-        return ReportError(kExitFailed, BusFailure(tally, what));
-    }
-    driver.ReleaseHeld();
-    return kExitOk;
 }
 
 }  // namespace ar0330::simcli
