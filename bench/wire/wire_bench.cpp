@@ -44,7 +44,7 @@ void operator delete(void *p, std::size_t) noexcept {
 namespace {
 
 namespace chip = ar0330::sim::chip;
-using ar0330::simcli::ReplayStep;
+using ReplayStep = ar0330::sim::BusStep;
 using ar0330::simcli::WireCheck;
 using ar0330::simcli::WireExpectation;
 using ar0330::simcli::WireReader;

@@ -15,9 +15,9 @@ std::string ReadCommand(const Board &board, std::uint16_t reg) {
     return text;
 }
 
-void AppendWrites(const Board &board, const std::vector<ReplayStep> &steps, std::string &script) {
+void AppendWrites(const Board &board, const std::vector<sim::BusStep> &steps, std::string &script) {
     char line[96];
-    for (const ReplayStep &step : steps) {
+    for (const sim::BusStep &step : steps) {
         if (step.pause) {
             // Pauses are whole milliseconds; a sleep of whole seconds never
             // makes one shorter.
@@ -57,8 +57,8 @@ std::string ScriptStart(const Board &board, const std::string &head) {
     return head + "set -e\n" + check;
 }
 
-std::string I2cTransferScript(const Board &board, const std::vector<ReplayStep> &startUp,
-                              const std::vector<ReplayStep> &firstFrame) {
+std::string I2cTransferScript(const Board &board, const std::vector<sim::BusStep> &startUp,
+                              const std::vector<sim::BusStep> &firstFrame) {
     // Probed once: a board whose sleep takes whole seconds only gets the
     // second argument, the pause rounded up.
     std::string script =

@@ -7,14 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace ar0330::simcli {
+#include "bus_step.h"
 
-struct ReplayStep {
-    bool pause = false;
-    std::uint16_t reg = 0;
-    std::uint16_t value = 0;
-    std::uint64_t pauseNs = 0;
-};
+namespace ar0330::simcli {
 
 // The 7-bit address i2ctransfer takes for the driver's 8-bit device address.
 constexpr std::uint8_t SevenBitAddress(std::uint8_t eightBit) {
@@ -39,8 +34,8 @@ std::string ScriptStart(const Board &board, const std::string &head);
 // significant byte first as on the wire, or a pause. A pause sleeps the
 // fraction of a second where sleep takes fractions, else whole seconds,
 // rounded up.
-std::string I2cTransferScript(const Board &board, const std::vector<ReplayStep> &startUp,
-                              const std::vector<ReplayStep> &firstFrame);
+std::string I2cTransferScript(const Board &board, const std::vector<sim::BusStep> &startUp,
+                              const std::vector<sim::BusStep> &firstFrame);
 
 // A shell-script body that prints `captureHead` (comment lines), then reads
 // each register back, a 2-byte address write and a 2-byte read in one

@@ -21,24 +21,6 @@
 namespace ar0330::simcli {
 namespace {
 
-// What the start-up and the first frame leave set on the chip since the last
-// soft reset.
-Capture LeftSet(const std::vector<ReplayStep> &startUp, const std::vector<ReplayStep> &firstFrame) {
-    std::vector<sim::RegisterWrite> writes;
-    for (const std::vector<ReplayStep> *steps : {&startUp, &firstFrame}) {
-        for (const ReplayStep &step : *steps) {
-            if (!step.pause) {
-                writes.push_back({step.reg, step.value});
-            }
-        }
-    }
-    Capture registers;
-    for (const sim::RegisterWrite &reg : sim::chip::LeftSetBy(writes)) {
-        registers[reg.address] = reg.value;
-    }
-    return registers;
-}
-
 // The driver configured and started on the simulated bus, followed by the
 // host's first frame unless the options leave it out; the driver's output is
 // held in the scratch file until the caller drains it. A start-up the bus
@@ -73,7 +55,12 @@ class StartedSensor {
         if (code != kExitOk) {
             return code;
         }
-        firstFrame_ = ReplayOf(sim::bus().Log(), frameFrom, sim::bus().LogSize());
+        firstFrame_ = sim::bus().Steps(frameFrom);
+        // The chip answers what the start-up and the first frame leave set
+        // since the last soft reset.
+        for (const sim::RegisterWrite &reg : sim::bus().LeftSet()) {
+            leftSet_[reg.address] = reg.value;
+        }
         madeFor_ = MadeForOf(o, gu8SensorImageMode);
         return kExitOk;
     }
@@ -81,15 +68,16 @@ class StartedSensor {
     int Stop() { return harness_.Stop(); }
     int Finish(int code) { return harness_.Finish(code); }
     std::FILE *out() const { return harness_.out(); }
-    const std::vector<ReplayStep> &startUp() const { return startUp_; }
-    const std::vector<ReplayStep> &firstFrame() const { return firstFrame_; }
-    Capture LeftSet() const { return simcli::LeftSet(startUp_, firstFrame_); }
+    const std::vector<sim::BusStep> &startUp() const { return startUp_; }
+    const std::vector<sim::BusStep> &firstFrame() const { return firstFrame_; }
+    const Capture &LeftSet() const { return leftSet_; }
     const MadeFor &madeFor() const { return madeFor_; }
 
   private:
     DriverHarness harness_;
-    std::vector<ReplayStep> startUp_;
-    std::vector<ReplayStep> firstFrame_;
+    std::vector<sim::BusStep> startUp_;
+    std::vector<sim::BusStep> firstFrame_;
+    Capture leftSet_;
     MadeFor madeFor_;
 };
 
@@ -107,28 +95,7 @@ Board BoardOf(const Options &o) {
 
 }  // namespace
 
-std::vector<ReplayStep> ReplayOf(const std::vector<sim::Operation> &log, std::size_t from,
-                                 std::size_t to) {
-    std::vector<ReplayStep> steps;
-    for (std::size_t i = from; i < to && i < log.size(); ++i) {
-        const sim::Operation &op = log[i];
-        if (op.op == sim::Op::kPause) {
-            ReplayStep step;
-            step.pause = true;
-            step.pauseNs = static_cast<std::uint64_t>(op.seconds) * 1000000000u +
-                           static_cast<std::uint64_t>(op.nanoseconds);
-            steps.push_back(step);
-        } else if (op.op == sim::Op::kWrite && op.bytes.size() == 4) {
-            ReplayStep step;
-            step.reg = static_cast<std::uint16_t>(op.bytes[0] | op.bytes[1] << 8);
-            step.value = static_cast<std::uint16_t>(op.bytes[2] | op.bytes[3] << 8);
-            steps.push_back(step);
-        }
-    }
-    return steps;
-}
-
-std::vector<ReplayStep> RunStartUp(const Options &o) {
+std::vector<sim::BusStep> RunStartUp(const Options &o) {
     const std::size_t from = sim::bus().LogSize();
     if (o.sequence != nullptr) {
         sensor_i2c_init();
@@ -136,7 +103,7 @@ std::vector<ReplayStep> RunStartUp(const Options &o) {
     } else {
         sim::host().Sensor()->pfn_sensor_init();
     }
-    return ReplayOf(sim::bus().Log(), from, sim::bus().LogSize());
+    return sim::bus().Steps(from);
 }
 
 int RunI2cTransfer(const Options &o) {

@@ -90,7 +90,7 @@ class Session {
     void PrintHeader(const StartupCounts &startup);
     void RunScript();
     void RunFrames();
-    void WriteDue(int exposure, std::vector<RegisterWrite> &written);
+    void WriteDue(int exposure, std::vector<SyncTableWrite> &written);
     SensorExposure Exposure() const;
 
     const Options &o_;
@@ -151,7 +151,7 @@ SensorExposure Session::Exposure() const {
     return SensorExposure{bus.IntegrationLines(), bus.AnalogGainCode(), bus.DigitalGain()};
 }
 
-void Session::WriteDue(int exposure, std::vector<RegisterWrite> &written) {
+void Session::WriteDue(int exposure, std::vector<SyncTableWrite> &written) {
     std::vector<SnsRegEntry> entries;
     if (!o_.vcdPath.empty()) {
         tap_.Exposure();

@@ -11,7 +11,9 @@
 
 namespace ar0330::simcli {
 
-struct RegisterWrite {
+// A write of the host's sync table as the host made it: not a bus step (the
+// bus records those), but the entry with the frames it waited.
+struct SyncTableWrite {
     std::uint16_t reg;
     std::uint16_t value;
     std::uint8_t delay;  // frames the host waited before writing it
@@ -31,11 +33,11 @@ struct FrameRecord {
     double shortBrightness = 0.0;  // WDR only
     int target = 0;
     bool pixelDetect = false;
-    std::vector<RegisterWrite> writes;  // the host's sync-table writes during the frame
+    std::vector<SyncTableWrite> writes;  // the host's sync-table writes during the frame
 };
 
 // The host's writes of a frame, "REG=VALUE" each ("(+1)" behind one that
 // waited a frame), "-" for none.
-std::string WritesText(const std::vector<RegisterWrite> &writes);
+std::string WritesText(const std::vector<SyncTableWrite> &writes);
 
 }  // namespace ar0330::simcli

@@ -7,10 +7,10 @@
 
 namespace ar0330::simcli {
 
-std::string WritesText(const std::vector<RegisterWrite> &writes) {
+std::string WritesText(const std::vector<SyncTableWrite> &writes) {
     std::string text;
     char item[32];
-    for (const RegisterWrite &w : writes) {
+    for (const SyncTableWrite &w : writes) {
         std::snprintf(item, sizeof item, "%s%04X=%u%s", text.empty() ? "" : " ", w.reg, w.value,
                       w.delay ? "(+1)" : "");
         text += item;

@@ -1,24 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "vcd_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "ar0330_chip.h"
 
 namespace ar0330::simcli {
 namespace {
-
-struct FaultName {
-    const char *name;
-    WireFaultKind kind;
-};
-constexpr FaultName kFaults[] = {
-    {"nack", WireFaultKind::kNack},       {"short-pause", WireFaultKind::kShortPause},
-    {"value", WireFaultKind::kValue},     {"drop", WireFaultKind::kDrop},
-    {"outside", WireFaultKind::kOutside},
-};
 
 // SCL and SDA laid out in dump time, each change written as it is made.
 class Wire {
@@ -116,53 +106,12 @@ class Wire {
 
 }  // namespace
 
-bool ParseWireFault(const std::string &text, WireFault &fault) {
-    const std::size_t at = text.find('@');
-    const std::string name = text.substr(0, at);
-    fault.index = 0;
-    if (at != std::string::npos) {
-        const std::string index = text.substr(at + 1);
-        char *end = nullptr;
-        const unsigned long parsed = std::strtoul(index.c_str(), &end, 10);
-        if (index.empty() || index[0] < '0' || index[0] > '9' || *end != '\0' || parsed > 1000000) {
-            return false;
-        }
-        fault.index = parsed;
-    }
-    for (const FaultName &known : kFaults) {
-        if (name == known.name) {
-            fault.kind = known.kind;
-            return true;
-        }
-    }
-    return false;
-}
-
-void BusTap::Observe(const sim::Operation &op) {
-    if (op.op == sim::Op::kPause) {
-        events_.push_back({Event::kPause, 0, 0,
-                           static_cast<std::uint64_t>(op.seconds) * 1000000000u +
-                               static_cast<std::uint64_t>(op.nanoseconds)});
-    } else if (op.op == sim::Op::kWrite && op.applied && op.bytes.size() == 4) {
-        // The platform's frames carry address and value low byte first.
-        events_.push_back({Event::kWrite,
-                           static_cast<std::uint16_t>(op.bytes[0] | op.bytes[1] << 8),
-                           static_cast<std::uint16_t>(op.bytes[2] | op.bytes[3] << 8), 0});
-    }
-}
-
-void BusTap::Exposure() {
-    events_.push_back({Event::kExposure, 0, 0, 0});
-}
-
 bool VcdText(const BusTap &tap, const VcdTiming &timing, const WireFault &fault, std::string &text,
              std::string &error) {
-    std::size_t transfers = 0;
-    std::size_t pauses = 0;
-    for (const BusTap::Event &event : tap.Events()) {
-        transfers += event.kind == BusTap::Event::kWrite ? 1 : 0;
-        pauses += event.kind == BusTap::Event::kPause ? 1 : 0;
-    }
+    const std::vector<sim::BusStep> &steps = tap.Steps();
+    const std::size_t pauses = static_cast<std::size_t>(std::count_if(
+        steps.begin(), steps.end(), [](const sim::BusStep &step) { return step.pause; }));
+    const std::size_t transfers = steps.size() - pauses;
     const bool onPause = fault.kind == WireFaultKind::kShortPause;
     if (fault.kind != WireFaultKind::kNone && fault.index >= (onPause ? pauses : transfers)) {
         error = "no " + std::string(onPause ? "pause " : "transfer ") +
@@ -187,44 +136,44 @@ bool VcdText(const BusTap &tap, const VcdTiming &timing, const WireFault &fault,
     std::uint64_t exposureStart = 0;
     std::size_t transfer = 0;
     std::size_t pause = 0;
-    for (const BusTap::Event &event : tap.Events()) {
-        switch (event.kind) {
-            case BusTap::Event::kPause: {
-                const std::uint64_t ns =
-                    onPause && pause == fault.index ? event.pauseNs / 2 : event.pauseNs;
-                wire.WaitUntil(wire.now() + samples(static_cast<double>(ns) / 1e9));
-                ++pause;
-                break;
-            }
-            case BusTap::Event::kExposure: {
-                // Exposures follow each other a frame apart; the first begins a
-                // frame after the start-up.
-                const std::uint64_t frame =
-                    samples(static_cast<double>(frameLength) / timing.lineRate);
-                exposureStart = framing ? exposureStart + frame : wire.lastStop() + frame;
-                framing = true;
-                wire.WaitUntil(exposureStart);
-                break;
-            }
-            case BusTap::Event::kWrite: {
-                const bool faulty = transfer == fault.index;
-                if (faulty && fault.kind == WireFaultKind::kOutside) {
-                    put(sim::chip::kLineLengthPck, lineLength, false);
-                }
-                if (event.reg == sim::chip::kFrameLengthLines) {
-                    frameLength = event.value;
-                } else if (event.reg == sim::chip::kLineLengthPck) {
-                    lineLength = event.value;
-                }
-                if (!(faulty && fault.kind == WireFaultKind::kDrop)) {
-                    const bool invert = faulty && fault.kind == WireFaultKind::kValue;
-                    put(event.reg, invert ? static_cast<std::uint16_t>(~event.value) : event.value,
-                        faulty && fault.kind == WireFaultKind::kNack);
-                }
-                ++transfer;
-                break;
-            }
+    // Each exposure the host began stands before the step at its position.
+    const std::vector<std::size_t> &exposures = tap.Exposures();
+    std::size_t exposure = 0;
+    for (std::size_t i = 0; i <= steps.size(); ++i) {
+        for (; exposure < exposures.size() && exposures[exposure] == i; ++exposure) {
+            // Exposures follow each other a frame apart; the first begins a
+            // frame after the start-up.
+            const std::uint64_t frame = samples(static_cast<double>(frameLength) / timing.lineRate);
+            exposureStart = framing ? exposureStart + frame : wire.lastStop() + frame;
+            framing = true;
+            wire.WaitUntil(exposureStart);
         }
+        if (i == steps.size()) {
+            break;
+        }
+        const sim::BusStep &step = steps[i];
+        if (step.pause) {
+            const std::uint64_t ns =
+                onPause && pause == fault.index ? step.pauseNs / 2 : step.pauseNs;
+            wire.WaitUntil(wire.now() + samples(static_cast<double>(ns) / 1e9));
+            ++pause;
+            continue;
+        }
+        const bool faulty = transfer == fault.index;
+        if (faulty && fault.kind == WireFaultKind::kOutside) {
+            put(sim::chip::kLineLengthPck, lineLength, false);
+        }
+        if (step.reg == sim::chip::kFrameLengthLines) {
+            frameLength = step.value;
+        } else if (step.reg == sim::chip::kLineLengthPck) {
+            lineLength = step.value;
+        }
+        if (!(faulty && fault.kind == WireFaultKind::kDrop)) {
+            const bool invert = faulty && fault.kind == WireFaultKind::kValue;
+            put(step.reg, invert ? static_cast<std::uint16_t>(~step.value) : step.value,
+                faulty && fault.kind == WireFaultKind::kNack);
+        }
+        ++transfer;
     }
     text = wire.Finish();
     return true;

@@ -8,35 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "sim_bus.h"
+#include "bus_tap.h"
 #include "wire_fault.h"
 
 namespace ar0330::simcli {
 
 // Dump time unit: 100 ns, so a decoder reads the dump at 10 MHz.
 inline constexpr std::uint64_t kVcdSampleRate = 10000000;
-
-// What a session put on the sensor's bus, in order.
-class BusTap {
-  public:
-    // Takes the register writes and pauses of the bus log as they happen.
-    void Observe(const sim::Operation &op);
-    // The host is about to write what falls due before its next exposure.
-    void Exposure();
-
-    struct Event {
-        enum Kind : std::uint8_t { kWrite, kPause, kExposure } kind;
-        std::uint16_t reg;
-        std::uint16_t value;
-        std::uint64_t pauseNs;
-    };
-    const std::vector<Event> &Events() const { return events_; }
-
-  private:
-    std::vector<Event> events_;
-};
 
 struct VcdTiming {
     std::uint32_t busHz = 100000;  // SCL clock

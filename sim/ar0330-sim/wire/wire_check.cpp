@@ -12,7 +12,7 @@ namespace ar0330::simcli {
 WireCheck::WireCheck(const WireExpectation &expected, double sampleRate, std::FILE *findings)
     : expected_(expected), rate_(sampleRate), out_(findings) {
     std::uint64_t pause = 0;
-    for (const ReplayStep &step : expected.startup) {
+    for (const sim::BusStep &step : expected.startup) {
         if (step.pause) {
             pause += step.pauseNs;
             ++pauses_;

@@ -12,15 +12,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "i2ctransfer.h"
+#include "bus_step.h"
 #include "wire_decoder.h"
 
 namespace ar0330::simcli {
 
 // What the driver puts on the bus, and the sensor's registers it concerns.
 struct WireExpectation {
-    std::vector<ReplayStep> startup;  // register writes and pauses, in order
-    std::uint8_t device = 0;          // the sensor's 7-bit address
+    std::vector<sim::BusStep> startup;  // register writes and pauses, in order
+    std::uint8_t device = 0;            // the sensor's 7-bit address
     std::vector<std::uint16_t> syncRegisters;
     std::uint16_t frameLengthRegister = 0;
     std::uint16_t integrationRegister = 0;
