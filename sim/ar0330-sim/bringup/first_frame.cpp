@@ -17,11 +17,10 @@ bool RunFirstFrame(const Options &o, HostSide &host, std::string &error) {
         error = "the host holds no sensor or AE table";
         return false;
     }
-    cycle.NoteWdrMode(o.wdrMode);
     if (!cycle.OpenBus(error)) {
         return false;
     }
-    const bool wdr = IsWdr(o.wdrMode);
+    const bool wdr = host.Wdr();
     // Nothing measured yet: the AE holds the exposure the start-up left.
     const sim::Bus &bus = sim::bus();
     const AutoExposure loop(

@@ -46,7 +46,8 @@ int DriverHarness::Configure(const Options &o, const HarnessSettings &settings) 
     const AeExpFunction &ae = *sim::host().Ae();
 
     sensor.pfn_sensor_global_init();
-    sensor.pfn_cmos_set_wdr_mode(o.wdrMode);
+    sim::host().SelectWdrMode(o.wdrMode);
+    host_.wdrMode = sim::host().WdrMode();
     ImageModeRequest request{o.width, o.height, o.fps};
     if (sensor.pfn_cmos_set_image_mode(&request) != 0) {
         // Refused: nothing of the run goes out.

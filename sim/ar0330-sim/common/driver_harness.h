@@ -17,6 +17,7 @@
 #include "driver_output.h"
 #include "exit_status.h"
 #include "options.h"
+#include "sim_host.h"
 
 namespace ar0330::simcli {
 
@@ -27,8 +28,10 @@ struct HostSide {
     IspBlackLevel blackLevel{};
     AeSensorDefault aeDefault{};
     AwbSensorDefault awbDefault{};
+    std::uint32_t wdrMode = 0;  // as the host selected it
     // Lines a second at the configured rate, as the AE record gives them.
     double LineRate() const { return 2.0 * aeDefault.u32HalfSecondLines; }
+    bool Wdr() const { return sim::IsWdrMode(wdrMode); }
 };
 
 struct HarnessSettings {

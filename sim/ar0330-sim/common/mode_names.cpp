@@ -56,10 +56,6 @@ const char *WdrModeName(std::uint32_t mode) {
     return "linear";
 }
 
-bool IsWdr(std::uint32_t mode) {
-    return mode == WDR_MODE_2TO1_HALF_RATE_FRAME || mode == WDR_MODE_2TO1_FULL_RATE_FRAME;
-}
-
 namespace {
 
 struct WdrOption {

@@ -15,7 +15,6 @@ const char *ImageModeNote(unsigned mode);
 // The note as a line of the simulator's summary, when there is one.
 void PrintImageModeNote(std::FILE *out, unsigned mode);
 const char *WdrModeName(std::uint32_t mode);
-bool IsWdr(std::uint32_t mode);
 // "none", "2to1-half" or "2to1-full": the --wdr name of a mode, "?" for
 // another; ParseWdr reads one back.
 const char *WdrOptionName(std::uint32_t mode);

@@ -239,7 +239,6 @@ int Session::Start(std::size_t &startupFrom) {
     if (!cycle_.Attach(sim::host(), &harness_.host().aeDefault)) {
         return ReportError(kExitFailed, "the host holds no sensor or AE table");
     }
-    cycle_.NoteWdrMode(o_.wdrMode);
     sim::Bus &bus = sim::bus();
     bus.SetRealSleep(o_.realtime);
     bus.SetObserver([this](const sim::Operation &op) {
@@ -284,7 +283,7 @@ int Session::RunCamera() {
         return ReportError(kExitBadArguments, error);
     }
     if ((!o_.csvPath.empty() &&
-         !harness_.Write(o_.csvPath, CsvText(records_, IsWdr(o_.wdrMode)), error)) ||
+         !harness_.Write(o_.csvPath, CsvText(records_, host_.Wdr()), error)) ||
         (!o_.plotPath.empty() &&
          !harness_.Write(o_.plotPath, PlotSvg(records_, ExposureChartTitle(o_)), error)) ||
         (!o_.vcdPath.empty() && !harness_.Write(o_.vcdPath, dump, error))) {

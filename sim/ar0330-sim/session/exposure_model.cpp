@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ar0330/types.h"
+
 namespace ar0330::simcli {
 
 namespace {
@@ -49,7 +51,7 @@ AutoExposure::AutoExposure(int target, const AeSensorDefault &limits, const Sens
 }
 
 double AutoExposure::Longest() const {
-    return static_cast<double>(intTimeMax_) * againMax_ / 1024.0 * dgainMax_ /
+    return static_cast<double>(intTimeMax_) * againMax_ / double{AR0330_AE_GAIN_UNIT} * dgainMax_ /
            sim::chip::kDigitalGainUnit;
 }
 
@@ -85,7 +87,8 @@ sim::AeDecision AutoExposure::Split(bool wdr, std::uint32_t wdrRatio) const {
             std::max<std::uint32_t>(intTimeMin_, decision.intTime * 64 / std::max(wdrRatio, 1u));
     }
     const double gain = exposure_ / decision.intTime;
-    decision.again = static_cast<std::uint32_t>(std::min(gain * 1024.0, 1.0 * againMax_));
+    decision.again =
+        static_cast<std::uint32_t>(std::min(gain * AR0330_AE_GAIN_UNIT, 1.0 * againMax_));
     return decision;
 }
 
@@ -100,7 +103,7 @@ void ExposeNext(const AutoExposure &loop, bool wdr, sim::FrameCycle &cycle) {
 }
 
 std::uint32_t AutoExposure::DigitalGainFor(std::uint32_t intTime, std::uint32_t again) const {
-    const double rest = exposure_ / intTime / (again / 1024.0);
+    const double rest = exposure_ / intTime / (again / double{AR0330_AE_GAIN_UNIT});
     const double code = std::round(rest * sim::chip::kDigitalGainUnit);
     return static_cast<std::uint32_t>(std::clamp(code, 1.0 * dgainMin_, 1.0 * dgainMax_));
 }

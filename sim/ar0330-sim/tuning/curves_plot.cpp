@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "mode_names.h"
 #include "svg.h"
 
 namespace ar0330::simcli {
@@ -25,8 +24,7 @@ std::vector<double> PointsOf(const std::uint16_t (&points)[N]) {
 
 }  // namespace
 
-std::string CurvesSvg(const IspCmosDefault &isp, std::uint32_t wdrMode, const std::string &title) {
-    const bool wdr = IsWdr(wdrMode);
+std::string CurvesSvg(const IspCmosDefault &isp, bool wdr, const std::string &title) {
     std::vector<Curve> curves;
     if (wdr && isp.stWdrCurves.bPresent) {
         curves.push_back({"WDR long exposure (au16LongCurve, 257 points, full scale 65535)", "#36c",

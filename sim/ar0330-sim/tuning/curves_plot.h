@@ -13,6 +13,6 @@ namespace ar0330::simcli {
 // and long-exposure curves: each as its points over the input range, both
 // axes in percent of full scale; one <path class="curve"> per curve, each
 // ending on the chart's top edge where it reaches full scale.
-std::string CurvesSvg(const IspCmosDefault &isp, std::uint32_t wdrMode, const std::string &title);
+std::string CurvesSvg(const IspCmosDefault &isp, bool wdr, const std::string &title);
 
 }  // namespace ar0330::simcli

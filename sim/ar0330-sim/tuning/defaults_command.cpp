@@ -55,7 +55,7 @@ int RunDefaults(const Options &o) {
     if ((!o.jsonPath.empty() &&
          !harness.Write(o.jsonPath, DefaultsJson(o, harness.host()), error)) ||
         (!o.curvesPath.empty() && !harness.Write(o.curvesPath,
-                                                 CurvesSvg(harness.host().isp, o.wdrMode,
+                                                 CurvesSvg(harness.host().isp, harness.host().Wdr(),
                                                            "AR0330 tone curves, " + RequestText(o)),
                                                  error))) {
         return ReportError(kExitFailed, error);

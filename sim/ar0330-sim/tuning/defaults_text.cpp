@@ -12,6 +12,10 @@
 #include "mode_names.h"
 #include "number_text.h"
 
+// A macro's value as text.
+#define AR0330_SIM_TEXT_OF(value) #value
+#define AR0330_SIM_TEXT(macro) AR0330_SIM_TEXT_OF(macro)
+
 namespace ar0330::simcli {
 namespace {
 
@@ -79,10 +83,10 @@ std::string InUnit(std::uint32_t value, Unit unit, double lineRate) {
             return text;
         case Unit::kAnalogGain:
         case Unit::kDigitalGain:
-            // 1024 = 1x in the AE interface; the digital gain register's own unit.
-            std::snprintf(
-                text, sizeof text, "%u (%.4gx)", static_cast<unsigned>(value),
-                unit == Unit::kAnalogGain ? value / 1024.0 : sim::chip::DigitalGainOf(value));
+            // The AE interface's unit; the digital gain register's own unit.
+            std::snprintf(text, sizeof text, "%u (%.4gx)", static_cast<unsigned>(value),
+                          unit == Unit::kAnalogGain ? value / double{AR0330_AE_GAIN_UNIT}
+                                                    : sim::chip::DigitalGainOf(value));
             return text;
         case Unit::kPlain:
             break;
@@ -114,8 +118,8 @@ constexpr AeRow kAeRows[] = {
     {"", "u32IntTimeStep", &AeSensorDefault::u32IntTimeStep, nullptr, Unit::kLines},
     {"", "f32IntTimeAccuracy", nullptr, &AeSensorDefault::f32IntTimeAccuracy, Unit::kPlain},
     {"", "u32IntTimeParam", &AeSensorDefault::u32IntTimeParam, nullptr, Unit::kPlain},
-    {"analog gain, 1024 = 1x", "u32AgainMin", &AeSensorDefault::u32AgainMin, nullptr,
-     Unit::kAnalogGain},
+    {"analog gain, " AR0330_SIM_TEXT(AR0330_AE_GAIN_UNIT) " = 1x", "u32AgainMin",
+     &AeSensorDefault::u32AgainMin, nullptr, Unit::kAnalogGain},
     {"", "u32AgainMax", &AeSensorDefault::u32AgainMax, nullptr, Unit::kAnalogGain},
     {"", "u32AgainOuterMin", &AeSensorDefault::u32AgainOuterMin, nullptr, Unit::kAnalogGain},
     {"", "u32AgainOuterMax", &AeSensorDefault::u32AgainOuterMax, nullptr, Unit::kAnalogGain},
@@ -155,7 +159,7 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
            isp.stWdrCurves.au16ShortCurve);
     Points(out, "WDR long-exposure curve", "au16LongCurve", isp.stWdrCurves.bPresent,
            isp.stWdrCurves.au16LongCurve);
-    Points(out, IsWdr(o.wdrMode) ? "tone curve (WDR)" : "tone curve (linear gamma)", "au16Curve",
+    Points(out, h.Wdr() ? "tone curve (WDR)" : "tone curve (linear gamma)", "au16Curve",
            isp.stToneCurve.bPresent, isp.stToneCurve.au16Curve);
     Row(out, "block of 8 bytes", "au8Block8", Hex(isp.au8Block8));
     Row(out, "largest picture", "u32WidthLimit", Number(isp.u32WidthLimit) + " pixels");
