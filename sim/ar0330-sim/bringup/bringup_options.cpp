@@ -8,14 +8,15 @@ namespace ar0330::simcli {
 
 void AddSequenceOption(CommandLine &line, Options &o) {
     line.Value("--sequence", "start-up sequence", "", [&o](const std::string &v) {
-        return (o.sequenceName = FindSequence(v, &o.sequence)) != nullptr;
+        void (*run)(void) = nullptr;
+        return (o.request.sequence = FindSequence(v, &run)) != nullptr;
     });
 }
 
 void AddBringUpOptions(CommandLine &line, Options &o, bool withBus) {
     line.Flag("--realtime", [&o] { o.realtime = true; });
     AddSequenceOption(line, o);
-    line.Flag("--start-up-only", [&o] { o.startUpOnly = true; });
+    line.Flag("--start-up-only", [&o] { o.request.firstFrame = false; });
     if (withBus) {
         line.Value("--i2c-bus", "bus number", " (0 to 255)",
                    [&o](const std::string &v) { return ParseInt(v, 0, 255, o.i2cBus); });

@@ -165,7 +165,8 @@ int RunDecode(const Options &options) {
     std::fprintf(out, "AR0330 registers in '%s': %zu\n", o.decodePath.c_str(), capture.size());
     Row(out, "mode",
         Format("image mode %u (%s), %s, at %s fps: %.0f lines/s", imageMode,
-               ImageModeName(imageMode), WdrModeName(o.wdrMode), FpsText(o.fps).c_str(), lineRate));
+               ImageModeName(imageMode), WdrModeName(o.request.wdrMode),
+               FpsText(o.request.fps).c_str(), lineRate));
     Registers registers(capture);
     ExplainWindow(out, registers);
     ExplainTiming(out, registers, lineRate);

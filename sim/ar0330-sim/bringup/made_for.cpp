@@ -12,15 +12,15 @@ namespace {
 
 constexpr char kSensorInit[] = "sensor_init";
 
-std::string SizeText(const MadeFor &m) {
+std::string SizeText(const Request &m) {
     return std::to_string(m.width) + "x" + std::to_string(m.height);
 }
 
-std::string SequenceText(const MadeFor &m) {
+std::string SequenceText(const Request &m) {
     return m.sequence != nullptr ? m.sequence : kSensorInit;
 }
 
-std::string FirstFrameText(const MadeFor &m) {
+std::string FirstFrameText(const Request &m) {
     return m.firstFrame ? "yes" : "no";
 }
 
@@ -33,7 +33,7 @@ struct Field {
 };
 
 const Field kFields[] = {
-    {"size", SizeText,
+    {"size", [](const MadeFor &m) { return SizeText(m); },
      [](const std::string &v, MadeFor &m) { return ParseSize(v, m.width, m.height); }},
     {"frame rate", [](const MadeFor &m) { return FpsText(m.fps) + " fps"; },
      [](const std::string &v, MadeFor &m) {
@@ -49,20 +49,20 @@ const Field kFields[] = {
          return std::to_string(m.imageMode) + " (" + ImageModeName(m.imageMode) + ")";
      },
      nullptr},
-    {"sequence", SequenceText,
+    {"sequence", [](const MadeFor &m) { return SequenceText(m); },
      [](const std::string &v, MadeFor &m) {
          void (*run)(void) = nullptr;
          m.sequence = v == kSensorInit ? nullptr : FindSequence(v, &run);
          return v == kSensorInit || m.sequence != nullptr;
      }},
-    {"first frame", FirstFrameText,
+    {"first frame", [](const MadeFor &m) { return FirstFrameText(m); },
      [](const std::string &v, MadeFor &m) {
          m.firstFrame = v == "yes";
          return v == "yes" || v == "no";
      }},
 };
 
-std::string Describe(const MadeFor &m) {
+std::string Describe(const Request &m) {
     return SizeText(m) + " at " + FpsText(m.fps) + " fps, WDR mode " + WdrOptionName(m.wdrMode) +
            ", sequence " + SequenceText(m) + ", first frame " + FirstFrameText(m);
 }
@@ -82,7 +82,10 @@ std::string FpsText(float fps) {
 }
 
 MadeFor MadeForOf(const Options &o, unsigned imageMode) {
-    return MadeFor{o.width, o.height, o.fps, o.wdrMode, imageMode, o.sequenceName, !o.startUpOnly};
+    MadeFor madeFor;
+    static_cast<Request &>(madeFor) = o.request;
+    madeFor.imageMode = imageMode;
+    return madeFor;
 }
 
 std::string MadeForLines(const MadeFor &madeFor) {
@@ -120,26 +123,22 @@ bool ReadMadeFor(const std::string &path, const std::vector<Comment> &comments, 
 
 bool TakeMadeFor(const std::string &path, const MadeFor &madeFor, Options &o, std::string &error) {
     // The request the options name, the header's where they name nothing.
-    MadeFor named = madeFor;
+    const Request &header = madeFor;
+    Request named = header;
     if (o.sizeGiven) {
-        named.width = o.width;
-        named.height = o.height;
+        named.width = o.request.width;
+        named.height = o.request.height;
     }
-    named.fps = o.fpsGiven ? o.fps : named.fps;
-    named.wdrMode = o.wdrGiven ? o.wdrMode : named.wdrMode;
-    named.sequence = o.sequenceName != nullptr ? o.sequenceName : named.sequence;
-    named.firstFrame = o.startUpOnly ? false : named.firstFrame;
-    if (Describe(named) != Describe(madeFor)) {
+    named.fps = o.fpsGiven ? o.request.fps : named.fps;
+    named.wdrMode = o.wdrGiven ? o.request.wdrMode : named.wdrMode;
+    named.sequence = o.request.sequence != nullptr ? o.request.sequence : named.sequence;
+    named.firstFrame = o.request.firstFrame && named.firstFrame;
+    if (named != header) {
         error = "'" + path + "' was taken for " + Describe(madeFor) + "; the options name " +
                 Describe(named);
         return false;
     }
-    o.width = madeFor.width;
-    o.height = madeFor.height;
-    o.fps = madeFor.fps;
-    o.wdrMode = madeFor.wdrMode;
-    o.sequenceName = FindSequence(SequenceText(madeFor), &o.sequence);
-    o.startUpOnly = !madeFor.firstFrame;
+    o.request = header;
     return true;
 }
 

@@ -12,17 +12,13 @@
 
 #include "capture.h"
 #include "options.h"
+#include "request.h"
 
 namespace ar0330::simcli {
 
-struct MadeFor {
-    std::uint16_t width = 0;
-    std::uint16_t height = 0;
-    float fps = 0.0f;
-    std::uint32_t wdrMode = 0;
+// The request, and the image mode the driver chose for it.
+struct MadeFor : Request {
     unsigned imageMode = 0;
-    const char *sequence = nullptr;  // null: the one sensor_init chooses
-    bool firstFrame = true;
 };
 
 // A frame rate as the header and the reports write it.

@@ -16,6 +16,7 @@
 #include "mode_names.h"
 #include "sim_bus.h"
 #include "sim_host.h"
+#include "start_up_sequences.h"
 #include "write_tally.h"
 
 namespace ar0330::simcli {
@@ -46,12 +47,12 @@ class StartedSensor {
         startUp_ = RunStartUp(o);
         const std::size_t frameFrom = sim::bus().LogSize();
         std::string error;
-        if (!o.startUpOnly && !RunFirstFrame(o, harness_.host(), error)) {
+        if (o.request.firstFrame && !RunFirstFrame(o, harness_.host(), error)) {
             harness_.Release();
             return ReportError(kExitFailed, error);
         }
         code = harness_.ReleaseIfWritesTook(
-            startFrom, o.startUpOnly ? "the start-up" : "the start-up and the first frame");
+            startFrom, o.request.firstFrame ? "the start-up and the first frame" : "the start-up");
         if (code != kExitOk) {
             return code;
         }
@@ -85,7 +86,7 @@ std::string ModeText(const Options &o) {
     char text[96];
     std::snprintf(text, sizeof text, "image mode %u (%s), %s",
                   static_cast<unsigned>(gu8SensorImageMode), ImageModeName(gu8SensorImageMode),
-                  WdrModeName(o.wdrMode));
+                  WdrModeName(o.request.wdrMode));
     return text;
 }
 
@@ -97,9 +98,10 @@ Board BoardOf(const Options &o) {
 
 std::vector<sim::BusStep> RunStartUp(const Options &o) {
     const std::size_t from = sim::bus().LogSize();
-    if (o.sequence != nullptr) {
+    void (*sequence)(void) = nullptr;
+    if (o.request.sequence != nullptr && FindSequence(o.request.sequence, &sequence) != nullptr) {
         sensor_i2c_init();
-        o.sequence();
+        sequence();
     } else {
         sim::host().Sensor()->pfn_sensor_init();
     }
@@ -160,8 +162,9 @@ int RunCompare(const Options &options) {
 
     std::FILE *out = sensor.out();
     std::fprintf(out, "AR0330 %s of %s, at %s fps: %zu registers set, '%s' holds %zu\n",
-                 o.startUpOnly ? "start-up" : "start-up and first frame", ModeText(o).c_str(),
-                 FpsText(o.fps).c_str(), meant.size(), o.comparePath.c_str(), capture.size());
+                 o.request.firstFrame ? "start-up and first frame" : "start-up",
+                 ModeText(o).c_str(), FpsText(o.request.fps).c_str(), meant.size(),
+                 o.comparePath.c_str(), capture.size());
     auto ignored = [&o](std::uint16_t reg) {
         return std::find(o.ignore.begin(), o.ignore.end(), reg) != o.ignore.end();
     };

@@ -46,15 +46,15 @@ int DriverHarness::Configure(const Options &o, const HarnessSettings &settings) 
     const AeExpFunction &ae = *sim::host().Ae();
 
     sensor.pfn_sensor_global_init();
-    sim::host().SelectWdrMode(o.wdrMode);
+    sim::host().SelectWdrMode(o.request.wdrMode);
     host_.wdrMode = sim::host().WdrMode();
-    ImageModeRequest request{o.width, o.height, o.fps};
+    ImageModeRequest request{o.request.width, o.request.height, o.request.fps};
     if (sensor.pfn_cmos_set_image_mode(&request) != 0) {
         // Refused: nothing of the run goes out.
         output_.Discard();
         char text[96];
-        std::snprintf(text, sizeof text, "unsupported mode: %ux%u at %g fps", o.width, o.height,
-                      static_cast<double>(o.fps));
+        std::snprintf(text, sizeof text, "unsupported mode: %ux%u at %g fps", o.request.width,
+                      o.request.height, static_cast<double>(o.request.fps));
         return Fail(kExitBadArguments, text);
     }
     const bool defaults = Drive([&] {
@@ -67,7 +67,7 @@ int DriverHarness::Configure(const Options &o, const HarnessSettings &settings) 
         return Fail(kExitFailed, "the driver refused to give its defaults");
     }
     // The host sets the frame rate before the sensor starts.
-    Drive([&] { ae.pfn_cmos_set_fps(o.fps, &host_.aeDefault); });
+    Drive([&] { ae.pfn_cmos_set_fps(o.request.fps, &host_.aeDefault); });
     return kExitOk;
 }
 

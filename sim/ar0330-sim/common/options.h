@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "request.h"
 #include "scene.h"
 #include "wire_fault.h"
 
@@ -21,16 +22,13 @@ struct PixelDetectWindow {
 };
 
 struct Options {
-    std::uint16_t width = 1920;
-    std::uint16_t height = 1080;
-    float fps = 30.0f;
+    Request request;
     // Which of the request's parts the command line named: a capture's
     // header fills in the others.
     bool sizeGiven = false;
     bool fpsGiven = false;
     bool wdrGiven = false;
     float minFps = 0.0f;  // 0: the frame rate stays at fps
-    std::uint32_t wdrMode = 0;
     int frames = 60;
     Scene scene;
     bool sceneGiven = false;
@@ -40,9 +38,6 @@ struct Options {
     std::string scriptPath;
     std::optional<PixelDetectWindow> pixelDetect;
     int i2cBus = 0;
-    // --sequence: an exported start-up sequence run in place of sensor_init.
-    const char *sequenceName = nullptr;
-    void (*sequence)(void) = nullptr;
     std::string csvPath;
     std::string plotPath;
     // --vcd: the session's bus as a Value Change Dump, at --bus-speed.
@@ -59,9 +54,6 @@ struct Options {
     std::string decodePath;      // decode FILE: explain a capture or a state file
     // --ignore: registers compare leaves out, in the order given.
     std::vector<std::uint16_t> ignore;
-    // --start-up-only: the scripts and the compare leave out the host's
-    // first frame.
-    bool startUpOnly = false;
     std::string wirePath;     // wire FILE: check a decoded bus capture
     double sampleRate = 0.0;  // --samplerate: of that capture, in Hz
     // The output files asked for, in the order a run writes them.

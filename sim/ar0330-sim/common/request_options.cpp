@@ -11,14 +11,16 @@
 namespace ar0330::simcli {
 
 void AddRequestOptions(CommandLine &line, Options &o) {
-    line.Value(
-        "--size", "size",
-        " (the driver takes up to " AR0330_SIM_LARGEST_SIZE ", or " AR0330_SIM_WIDEST_SIZE ")",
-        [&o](const std::string &v) { return o.sizeGiven = ParseSize(v, o.width, o.height); });
+    line.Value("--size", "size",
+               " (the driver takes up to " AR0330_SIM_LARGEST_SIZE ", or " AR0330_SIM_WIDEST_SIZE
+               ")",
+               [&o](const std::string &v) {
+                   return o.sizeGiven = ParseSize(v, o.request.width, o.request.height);
+               });
     line.Value("--fps", "frame rate", " (" AR0330_SIM_FPS_RANGE ")",
-               [&o](const std::string &v) { return o.fpsGiven = ParseFps(v, o.fps); });
+               [&o](const std::string &v) { return o.fpsGiven = ParseFps(v, o.request.fps); });
     line.Value("--wdr", "WDR mode", " (none, 2to1-half or 2to1-full)",
-               [&o](const std::string &v) { return o.wdrGiven = ParseWdr(v, o.wdrMode); });
+               [&o](const std::string &v) { return o.wdrGiven = ParseWdr(v, o.request.wdrMode); });
 }
 
 const char kRequestUsage[] =

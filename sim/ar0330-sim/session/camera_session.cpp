@@ -108,8 +108,8 @@ class Session {
 void Session::PrintHeader(const StartupCounts &startup) {
     const sim::Window window = sim::bus().OutputWindow();
     std::fprintf(out_, "AR0330 on the simulated platform\n");
-    std::fprintf(out_, "  request      %ux%u at %g fps, %s\n", o_.width, o_.height,
-                 static_cast<double>(o_.fps), WdrModeName(o_.wdrMode));
+    std::fprintf(out_, "  request      %ux%u at %g fps, %s\n", o_.request.width, o_.request.height,
+                 static_cast<double>(o_.request.fps), WdrModeName(o_.request.wdrMode));
     std::fprintf(out_, "  image mode   %u (%s)\n", static_cast<unsigned>(gu8SensorImageMode),
                  ImageModeName(gu8SensorImageMode));
     PrintImageModeNote(out_, gu8SensorImageMode);
@@ -127,9 +127,9 @@ void Session::PrintHeader(const StartupCounts &startup) {
     std::fprintf(out_, "  defaults     black level %u, AWB reference %u K, gains %u..%u\n",
                  host_.blackLevel.au16BlackValue[0], host_.awbDefault.u16RefColorTemp,
                  host_.aeDefault.u32AgainMin, host_.aeDefault.u32AgainMax);
-    if (o_.minFps > 0.0f && o_.minFps < o_.fps) {
+    if (o_.minFps > 0.0f && o_.minFps < o_.request.fps) {
         std::fprintf(out_, "  frame rate   %g fps, down to %g fps in low light\n",
-                     static_cast<double>(o_.fps), static_cast<double>(o_.minFps));
+                     static_cast<double>(o_.request.fps), static_cast<double>(o_.minFps));
     }
     std::fprintf(out_, "  scene        %s, target level %d\n", o_.scene.Describe(o_.frames).c_str(),
                  o_.target);
@@ -171,8 +171,8 @@ void Session::RunFrames() {
     // on the sensor, the one the first frame is taken with.
     AutoExposure loop(o_.target, host_.aeDefault, Exposure());
     bool pixelDetect = false;
-    float fps = o_.fps;
-    const bool slowShutter = o_.minFps > 0.0f && o_.minFps < o_.fps;
+    float fps = o_.request.fps;
+    const bool slowShutter = o_.minFps > 0.0f && o_.minFps < o_.request.fps;
 
     PrintFrameHeader(out_, wdr);
     for (int frame = 0; frame < o_.frames; ++frame) {
@@ -210,7 +210,7 @@ void Session::RunFrames() {
         // The host's AE decides the next frame from this one.
         loop.Update(record.brightness);
         if (slowShutter) {
-            const float wanted = FrameRateFor(loop.exposure(), lineRate, o_.minFps, o_.fps);
+            const float wanted = FrameRateFor(loop.exposure(), lineRate, o_.minFps, o_.request.fps);
             if (wanted != fps) {
                 fps = wanted;
                 harness_.Drive([&] { cycle_.SetFps(fps); });

@@ -68,7 +68,7 @@ int CheckTogether(const CommandLine &line, const Options &o) {
             return UsageError(std::string(dumpOnly) + " needs --vcd");
         }
     }
-    if (o.minFps > o.fps) {
+    if (o.minFps > o.request.fps) {
         return UsageError("--min-fps must not be above --fps");
     }
     // What would start after the last frame would never be seen.

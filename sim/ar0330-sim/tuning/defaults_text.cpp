@@ -180,7 +180,7 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
 
     std::fprintf(out,
                  "\nAE defaults (AeSensorDefault, cmos_get_ae_default, then cmos_set_fps %g)\n",
-                 static_cast<double>(o.fps));
+                 static_cast<double>(o.request.fps));
     // Lines a second at the mode's line rate, for times in milliseconds.
     const double lineRate = h.LineRate();
     Row(out, "frame rate", "f32Fps", Number(ae.f32Fps) + " fps");

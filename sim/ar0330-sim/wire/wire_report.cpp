@@ -88,13 +88,14 @@ int RunWire(const Options &o) {
 
     std::FILE *out = harness.out();
     const bool mega = o.sampleRate >= 1e6;
-    std::fprintf(out,
-                 "AR0330 bus capture '%s' at %g %s: %zu lines, %zu transfers, against image mode "
-                 "%u (%s), %s\n",
-                 o.wirePath.c_str(), o.sampleRate / (mega ? 1e6 : 1e3), mega ? "MHz" : "kHz",
-                 reader.Lines(), reader.Transfers(), static_cast<unsigned>(gu8SensorImageMode),
-                 ImageModeName(gu8SensorImageMode),
-                 o.sequenceName != nullptr ? o.sequenceName : WdrModeName(o.wdrMode));
+    std::fprintf(
+        out,
+        "AR0330 bus capture '%s' at %g %s: %zu lines, %zu transfers, against image mode "
+        "%u (%s), %s\n",
+        o.wirePath.c_str(), o.sampleRate / (mega ? 1e6 : 1e3), mega ? "MHz" : "kHz", reader.Lines(),
+        reader.Transfers(), static_cast<unsigned>(gu8SensorImageMode),
+        ImageModeName(gu8SensorImageMode),
+        o.request.sequence != nullptr ? o.request.sequence : WdrModeName(o.request.wdrMode));
     std::fflush(findings.get());
     std::rewind(findings.get());
     char buffer[4096];
