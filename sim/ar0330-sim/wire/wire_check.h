@@ -25,7 +25,7 @@ struct WireExpectation {
     std::uint16_t frameLengthRegister = 0;
     std::uint16_t integrationRegister = 0;
     std::uint16_t analogGainRegister = 0;
-    double lineRate = 0.0;             // lines per second in the image mode
+    double lineRate = 0.0;  // lines a second, as the AE record gives them (not the window's)
     std::uint32_t baseFrameLines = 0;  // frame length at the configured rate
     // The integration time is at most the frame length less this, in lines.
     std::uint32_t integrationMargin = 0;

@@ -281,12 +281,6 @@ TEST_F(SimTest, NamesWhatImageModeThreeStarts) {
     }
 }
 
-TEST_F(SimTest, PrintsTheStartUpAsI2cTransferCommands) {
-    const Result result = Run("script --size 2048x1536 --fps 25");
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, ReadFile(std::string(AR0330_SIM_EXPECTED_DIR) + "/startup_1536p.sh"));
-}
-
 TEST_F(SimTest, ShowsTheDriverMessagesAndRunsAScript) {
     WriteText("script.txt", "# set the test pattern\n0x30700002\nFFFE000A\n0xFFFF0000\n");
     const Result result = Run("--frames 3 --trace --pixel-detect 1:2 --script '" +

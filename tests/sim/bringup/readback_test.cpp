@@ -265,4 +265,11 @@ TEST_F(ReadBackTest, BadCapturesGetOneLineNamingTheFileAndLine) {
     }
 }
 
+// The script for 2048x1536 at 25 fps, against its reviewed snapshot.
+TEST_F(SimTest, ScriptMatchesTheReviewedStartUpOf1536pAt25Fps) {
+    const Result result = Run("script --size 2048x1536 --fps 25");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, ReadFile(std::string(AR0330_SIM_EXPECTED_DIR) + "/startup_1536p.sh"));
+}
+
 }  // namespace
