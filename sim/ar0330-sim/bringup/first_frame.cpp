@@ -22,10 +22,7 @@ bool RunFirstFrame(const Options &o, HostSide &host, std::string &error) {
     }
     const bool wdr = host.Wdr();
     // Nothing measured yet: the AE holds the exposure the start-up left.
-    const sim::Bus &bus = sim::bus();
-    const AutoExposure loop(
-        o.target, host.aeDefault,
-        SensorExposure{bus.IntegrationLines(), bus.AnalogGainCode(), bus.DigitalGain()});
+    const AutoExposure loop(o.target, host.aeDefault, ExposureOnSensor());
     ExposeNext(loop, wdr, cycle);
     cycle.EndFrame();
     // Frame 1: what fell due before its exposure, and in WDR before the

@@ -91,7 +91,6 @@ class Session {
     void RunScript();
     void RunFrames();
     void WriteDue(int exposure, std::vector<SyncTableWrite> &written);
-    SensorExposure Exposure() const;
 
     const Options &o_;
     DriverHarness harness_;
@@ -146,11 +145,6 @@ void Session::RunScript() {
                  counts.pauses);
 }
 
-SensorExposure Session::Exposure() const {
-    const sim::Bus &bus = sim::bus();
-    return SensorExposure{bus.IntegrationLines(), bus.AnalogGainCode(), bus.DigitalGain()};
-}
-
 void Session::WriteDue(int exposure, std::vector<SyncTableWrite> &written) {
     std::vector<SnsRegEntry> entries;
     if (!o_.vcdPath.empty()) {
@@ -169,7 +163,7 @@ void Session::RunFrames() {
     const double lineRate = host_.LineRate();
     // The loop starts from the exposure the start-up (and any script) left
     // on the sensor, the one the first frame is taken with.
-    AutoExposure loop(o_.target, host_.aeDefault, Exposure());
+    AutoExposure loop(o_.target, host_.aeDefault, ExposureOnSensor());
     bool pixelDetect = false;
     float fps = o_.request.fps;
     const bool slowShutter = o_.minFps > 0.0f && o_.minFps < o_.request.fps;
@@ -191,7 +185,7 @@ void Session::RunFrames() {
         // In WDR a frame is a pair: the long exposure, then the short one,
         // which sees the writes that waited a frame.
         WriteDue(0, record.writes);
-        const SensorExposure first = Exposure();
+        const SensorExposure first = ExposureOnSensor();
         record.frameLines = sim::bus().FrameLengthLines();
         record.intTime = first.intTimeLines;
         record.againCode = first.againCode;
@@ -200,7 +194,7 @@ void Session::RunFrames() {
         record.brightness = Brightness(record.lux, first, lineRate);
         if (wdr) {
             WriteDue(1, record.writes);
-            const SensorExposure second = Exposure();
+            const SensorExposure second = ExposureOnSensor();
             record.shortIntTime = second.intTimeLines;
             record.shortBrightness = Brightness(record.lux, second, lineRate);
         }

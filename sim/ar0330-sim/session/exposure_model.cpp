@@ -5,8 +5,14 @@
 #include <cmath>
 
 #include "ar0330/types.h"
+#include "sim_bus.h"
 
 namespace ar0330::simcli {
+
+SensorExposure ExposureOnSensor() {
+    const sim::Bus &bus = sim::bus();
+    return SensorExposure{bus.IntegrationLines(), bus.AnalogGainCode(), bus.DigitalGain()};
+}
 
 namespace {
 

@@ -20,6 +20,9 @@ struct SensorExposure {
     std::uint32_t dgain = sim::chip::kDigitalGainUnit;  // chip::kGlobalGain
 };
 
+// The exposure the simulated sensor holds now.
+SensorExposure ExposureOnSensor();
+
 // The chip's analog gain of a gain code.
 using sim::chip::AnalogGainOfCode;
 
