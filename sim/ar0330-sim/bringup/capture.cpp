@@ -54,6 +54,12 @@ bool ReadCapture(const std::string &path, Capture &capture, std::string &error,
         error = "cannot read '" + path + "': " + std::strerror(errno);
         return false;
     }
+    return ParseCapture(path, in, capture, error, comments);
+}
+
+bool ParseCapture(const std::string &path, std::istream &in, Capture &capture, std::string &error,
+                  std::vector<Comment> *comments) {
+    capture.clear();
     Capture read;
     std::map<std::uint16_t, int> lineOf;
     std::string line;

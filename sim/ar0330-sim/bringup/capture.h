@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Register captures: one register a line, "0xADDR 0xVALUE", four hex digits
 // each ("0x" optional, either case); blank lines and text behind '#' are
-// skipped. --expect's script prints one, --compare reads one.
+// skipped. readback's script prints one, compare and decode read one.
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <map>
 #include <string>
 #include <utility>
@@ -26,6 +27,9 @@ struct Comment {
 // `comments` when given.
 bool ReadCapture(const std::string &path, Capture &capture, std::string &error,
                  std::vector<Comment> *comments = nullptr);
+// The same from a stream, `path` naming it in the error lines.
+bool ParseCapture(const std::string &path, std::istream &in, Capture &capture, std::string &error,
+                  std::vector<Comment> *comments = nullptr);
 
 // One 16-bit word in hex, "0x" optional; false for anything else.
 bool ParseHexWord(const std::string &token, std::uint16_t &value);

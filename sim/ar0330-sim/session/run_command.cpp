@@ -22,10 +22,9 @@ follow a synthetic scene with a simple auto-exposure loop, frame by frame. The
 tool that runs when none is named.
 
 )") + kRequestUsage +
-           R"(  --min-fps RATE       let the exposure loop lower the frame rate down to RATE, )" AR0330_SIM_FPS_RANGE
-           R"(
-                         and at most --fps, in low light, before it raises the
-                         gain above 2x
+           R"(  --min-fps RATE       in low light, let the exposure loop lower the frame rate
+                         down to RATE, )" AR0330_SIM_FPS_RANGE R"( and at most --fps, before it
+                         raises the gain above 2x
   --frames N           frames to run, 1 to 100000 (default 60)
   --scene PROFILE      scene brightness in lux, above 0 and below 10000000, over
                          the run: const:LUX, step:FROM:TO[@FRAME] (default

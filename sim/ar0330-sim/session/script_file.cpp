@@ -53,6 +53,11 @@ bool ReadScript(const std::string &path, std::vector<std::uint32_t> &words, std:
         error = "cannot read script '" + path + "': " + std::strerror(errno);
         return false;
     }
+    return ParseScript(path, in, words, error);
+}
+
+bool ParseScript(const std::string &path, std::istream &in, std::vector<std::uint32_t> &words,
+                 std::string &error) {
     words.clear();
     bool ended = false;
     std::string line;

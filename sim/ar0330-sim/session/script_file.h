@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -12,5 +13,8 @@ namespace ar0330::simcli {
 // are ignored. The script must end with an end word (tag 0xFFFF) and nothing may
 // follow it. False with a one-line reason on failure.
 bool ReadScript(const std::string &path, std::vector<std::uint32_t> &words, std::string &error);
+// The same from a stream, `path` naming it in the error lines.
+bool ParseScript(const std::string &path, std::istream &in, std::vector<std::uint32_t> &words,
+                 std::string &error);
 
 }  // namespace ar0330::simcli
