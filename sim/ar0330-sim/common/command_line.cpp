@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "exit_status.h"
 
@@ -26,7 +27,7 @@ std::string NameIn(const std::string &message) {
 // arguments left over, the first option is the one named: the value behind it
 // is left over with it.
 std::string Reword(const CLI::ParseError &e, const std::vector<std::string> &extras) {
-    const std::string message = e.what();
+    std::string message = e.what();
     if (dynamic_cast<const CLI::ExtrasError *>(&e) != nullptr && !extras.empty()) {
         const auto option = std::find_if(extras.begin(), extras.end(), [](const std::string &a) {
             return a.size() > 1 && a[0] == '-';
@@ -62,7 +63,7 @@ void CommandLine::Value(const char *name, const char *what, const char *range,
     const std::string option = name;
     app_->add_option_function<std::string>(
             name,
-            [this, option, what, range, set](const std::string &value) {
+            [this, option, what, range, set = std::move(set)](const std::string &value) {
                 if (Given(option.c_str())) {
                     throw Refusal("option " + option + " is given twice");
                 }
@@ -81,7 +82,7 @@ void CommandLine::Flag(const char *name, std::function<void()> set) {
     const std::string names = name;
     const std::string option = names.substr(names.rfind(',') + 1);
     app_->add_flag_function(name,
-                            [this, option, set](std::int64_t) {
+                            [this, option, set = std::move(set)](std::int64_t) {
                                 if (Given(option.c_str())) {
                                     throw Refusal("option " + option + " is given twice");
                                 }

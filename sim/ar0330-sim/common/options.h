@@ -66,11 +66,6 @@ struct Options {
         }
         return paths;
     }
-    // An output file is standard output ("-").
-    bool OutputToStandardOutput() const {
-        const std::vector<std::string> paths = Outputs();
-        return std::find(paths.begin(), paths.end(), "-") != paths.end();
-    }
 };
 
 // The request in words: "1920x1080 at 30 fps, linear", the frame rate's floor
