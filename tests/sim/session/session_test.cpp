@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -149,6 +150,31 @@ TEST_F(SimTest, BadInputGetsOneLineAndExitTwo) {
         const Result result = Run("--frames 1 --script '" + Path(script) + "'");
         EXPECT_EQ(result.exitCode, 2) << script;
         EXPECT_EQ(Lines(result.err), 1) << script << ": " << result.err;
+    }
+}
+
+// The command line's refusals in the words scripts rely on, whichever tool
+// reads it.
+TEST_F(SimTest, CommandLineRefusalsKeepTheirWords) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"--bogus", "unknown option '--bogus' (try --help)"},
+        {"defaults --frames 3", "unknown option '--frames' (try --help)"},
+        {"run --fps", "option --fps needs a value"},
+        {"script --realtime=yes", "option --realtime takes no value"},
+        {"readback --i2c-bus 1 --i2c-bus 2", "option --i2c-bus is given twice"},
+        {"--fps 31", "invalid frame rate '31' for --fps (1 to 30)"},
+        {"compare --size 4000",
+         "invalid size '4000' for --size (the driver takes up to "
+         "2048x1536, or 2304x1296)"},
+        {"compare", "compare needs a capture FILE (try --help)"},
+        {"decode ''", "invalid file name '' for decode"},
+    };
+    for (const auto &[args, line] : cases) {
+        SCOPED_TRACE(args);
+        const Result result = Run(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, std::string("ar0330-sim: ") + line + "\n");
     }
 }
 
