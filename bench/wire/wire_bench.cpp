@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// A decoded capture of the sensor's bus read and checked as --wire does it:
+// A decoded capture of the sensor's bus read and checked as ar0330-sim wire does it:
 // - ReadAndCheck: the cost per decoder line, and the heap the reader and the
 //   check take, for files of decoder lines of different lengths;
 // - AgainstDecoder: the same bus as a Value Change Dump decoded by the real
 //   sigrok-cli and then checked, in process and by the whole ar0330-sim
-//   --wire command, all timed in the one run, for captures of 1 to 16 s at
+//   wire command, all timed in the one run, for captures of 1 to 16 s at
 //   two bus speeds and sample rates;
 // - Stream: an endless decoder (lines made as they are read) through the
 //   live check, 10^6 and 10^8 lines, with the allocations and the resident
@@ -58,7 +58,7 @@ void operator delete(void *p, std::size_t) noexcept {
 namespace {
 
 namespace chip = ar0330::sim::chip;
-using ar0330::simcli::ReplayStep;
+using ReplayStep = ar0330::sim::BusStep;
 using ar0330::simcli::WireCheck;
 using ar0330::simcli::WireExpectation;
 using ar0330::simcli::WireReader;
@@ -294,7 +294,7 @@ void AgainstDecoder(benchmark::State &state) {
     // the capture's, so it reports a capture without one and checks the frames.
     char rateText[32];
     std::snprintf(rateText, sizeof rateText, "%.0f", rate);
-    const std::string wire = std::string(AR0330_SIM_PATH) + " --size 1920x1080 --wire " + text +
+    const std::string wire = std::string(AR0330_SIM_PATH) + " wire --size 1920x1080 " + text +
                              " --samplerate " + rateText + " >/dev/null 2>&1";
     std::FILE *findings = std::fopen("/dev/null", "w");
     const WireExpectation expected = Expected();
@@ -328,7 +328,7 @@ void AgainstDecoder(benchmark::State &state) {
         const int status = std::system(wire.c_str());
         command = SecondsSince(start);
         if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-            state.SkipWithError("ar0330-sim --wire failed");
+            state.SkipWithError("ar0330-sim wire failed");
             break;
         }
     }

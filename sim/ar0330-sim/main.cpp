@@ -1,46 +1,68 @@
 // SPDX-License-Identifier: MIT
 // ar0330-sim: the ISP host and the camera application around the real
-// libar0330.so, on the simulated bus and a simulated AR0330. It parses the
-// options and runs the mode they choose.
+// libar0330.so, on the simulated bus and a simulated AR0330. The first
+// argument names the tool; without one, the camera session runs.
 #include <cstdio>
-#include <string>
+#include <cstring>
 
-#include "camera_session.h"
-#include "decode.h"
-#include "defaults_view.h"
-#include "driver_setup.h"
-#include "options.h"
-#include "readback.h"
-#include "wire_report.h"
+#include "exit_status.h"
+#include "tools.h"
+
+namespace {
+
+using namespace ar0330::simcli;
+
+struct Tool {
+    const char *name;
+    int (*run)(int argc, char **argv, int first);
+};
+constexpr Tool kTools[] = {
+    {"run", RunCommand},           {"defaults", DefaultsCommand}, {"script", ScriptCommand},
+    {"readback", ReadbackCommand}, {"compare", CompareCommand},   {"decode", DecodeCommand},
+    {"wire", WireCommand},
+};
+
+constexpr char kUsage[] = R"(Usage: ar0330-sim [TOOL] [OPTION]...
+The AR0330 driver end to end on a simulated ISP host, bus and sensor, as a few
+tools; each takes its own options, listed by ar0330-sim TOOL --help.
+
+  run        the camera session: start-up, then a synthetic scene under a simple
+               auto-exposure loop, frame by frame; a frame table, CSV, a chart
+               and the bus as a Value Change Dump (the tool without a name)
+  defaults   every default the driver hands the host, as text, JSON or a chart
+               of the tone curves
+  script     the start-up and the first frame as i2ctransfer commands for a board
+  readback   a script that reads those registers back from a board as a capture
+  compare    a board's capture against what the driver meant
+  decode     a capture or a state file explained
+  wire       a logic-analyser capture of the bus checked against the driver
+
+Environment of the simulated platform, read by ar0330-sim and by any program run
+with the simulated bus library in LD_PRELOAD, such as the i2c-tools:
+  AR0330_SIM_STATE=FILE    keep the sensor's registers in FILE, in the capture
+                             format, so that they outlive the process and any
+                             number of processes share one sensor; a missing file
+                             is a powered-on sensor
+  AR0330_SIM_CHIP_VERSION=0xHHHH
+                           the chip version the sensor reports, in place of its
+                             own, to try a chip check
+
+Lines the driver prints are shown behind "[driver] ". Exit status: 0 on success,
+2 for bad options, sizes, modes, script or capture files (nothing is written
+then), 1 when the run itself fails or an output file cannot be written.
+)";
+
+}  // namespace
 
 int main(int argc, char **argv) {
-    std::string error;
-    const auto options = ar0330::simcli::ParseOptions(argc, argv, error);
-    if (!options) {
-        std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
-        return ar0330::simcli::kExitBadArguments;
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
     }
-    if (options->help) {
-        std::fputs(ar0330::simcli::UsageText().c_str(), stdout);
-        return 0;
+    for (const Tool &tool : kTools) {
+        if (argc > 1 && std::strcmp(argv[1], tool.name) == 0) {
+            return tool.run(argc, argv, 2);
+        }
     }
-    if (options->i2ctransfer) {
-        return ar0330::simcli::RunI2cTransfer(*options);
-    }
-    if (options->expect) {
-        return ar0330::simcli::RunExpect(*options);
-    }
-    if (!options->comparePath.empty()) {
-        return ar0330::simcli::RunCompare(*options);
-    }
-    if (!options->wirePath.empty()) {
-        return ar0330::simcli::RunWire(*options);
-    }
-    if (!options->decodePath.empty()) {
-        return ar0330::simcli::RunDecode(*options);
-    }
-    if (options->DefaultsView()) {
-        return ar0330::simcli::RunDefaults(*options);
-    }
-    return ar0330::simcli::RunCameraSession(*options);
+    return RunCommand(argc, argv, 1);
 }

@@ -151,6 +151,18 @@ std::vector<Pause> Bus::Pauses() const {
     });
 }
 
+std::vector<BusStep> Bus::Steps(std::size_t from) const {
+    return Locked([from](Platform &p) {
+        std::vector<BusStep> steps;
+        for (std::size_t i = from; i < p.log.size(); ++i) {
+            if (p.log[i].hasStep) {
+                steps.push_back(p.log[i].step);
+            }
+        }
+        return steps;
+    });
+}
+
 std::size_t Bus::Count(Op kind) const {
     return Locked([kind](Platform &p) {
         return static_cast<std::size_t>(std::count_if(

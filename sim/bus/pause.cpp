@@ -24,6 +24,10 @@ int Nanosleep(Entry entry, bool valid, std::int64_t seconds, std::int64_t nanose
     op.op = Op::kPause;
     op.seconds = seconds;
     op.nanoseconds = nanoseconds;
+    op.hasStep = true;
+    op.step.pause = true;
+    op.step.pauseNs = static_cast<std::uint64_t>(seconds) * kNsPerSecond +
+                      static_cast<std::uint64_t>(nanoseconds);
     if (!Injected(p, op)) {
         if (!valid) {
             Fill(op, -1, EFAULT);

@@ -50,6 +50,10 @@ void FrameWrite(Platform &p, const Descriptor &d, const std::uint8_t *bytes, std
         Fill(op, -1, EINVAL);
         return;
     }
+    // The one place a frame is read: the step it is, applied or not.
+    op.hasStep = true;
+    op.step.reg = Decode(bytes, d.addressBytes);
+    op.step.value = Decode(bytes + d.addressBytes, d.valueBytes);
     if (p.sensorMissing || WireAddress(d) != chip::kDeviceAddress) {
         Fill(op, -1, ENXIO);
         return;
@@ -58,8 +62,8 @@ void FrameWrite(Platform &p, const Descriptor &d, const std::uint8_t *bytes, std
         Fill(op, -1, EIO);
         return;
     }
-    WriteRegister(p, Decode(bytes, d.addressBytes), Decode(bytes + d.addressBytes, d.valueBytes));
-    op.applied = true;
+    WriteRegister(p, op.step.reg, op.step.value);
+    op.applied = op.step.applied = true;
     Fill(op, static_cast<long>(length), 0);
     if (!EndTransfer(p, true)) {
         Fill(op, -1, EIO);

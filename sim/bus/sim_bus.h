@@ -98,6 +98,7 @@
 #include <vector>
 
 #include "ar0330_chip.h"
+#include "bus_step.h"
 
 namespace ar0330::sim {
 
@@ -138,6 +139,10 @@ struct Operation {
     int error = 0;          // errno set along with a negative result, else 0
     bool injected = false;  // the result came from a fault (see Fault)
     bool applied = false;   // write: the frame reached the sensor's register file
+    // A platform frame (decoded, whether or not it was applied) or a pause:
+    // the step it is; unset for every other operation.
+    bool hasStep = false;
+    BusStep step;
 };
 
 // A register write that reached the sensor, decoded from its frame.
@@ -231,6 +236,9 @@ class Bus {
     std::vector<RegisterWrite> Writes() const;
     // Every pause requested, in order.
     std::vector<Pause> Pauses() const;
+    // The register writes in platform frames and the pauses of the log from
+    // position `from` on, in order.
+    std::vector<BusStep> Steps(std::size_t from = 0) const;
     // The number of recorded operations of a kind, and of ioctls of one
     // request.
     std::size_t Count(Op op) const;

@@ -11,7 +11,7 @@ bool FrameCycle::Attach(const Host &host, AeSensorDefault *aeRecord) {
     }
     host_ = &host;
     aeRecord_ = aeRecord;
-    wdr_ = false;
+    wdr_ = IsWdrMode(host.WdrMode());
     frame_ = 0;
     pending_.clear();
     return true;
@@ -19,11 +19,7 @@ bool FrameCycle::Attach(const Host &host, AeSensorDefault *aeRecord) {
 
 void FrameCycle::SelectWdrMode(std::uint32_t mode) {
     Sensor().pfn_cmos_set_wdr_mode(mode);
-    NoteWdrMode(mode);
-}
-
-void FrameCycle::NoteWdrMode(std::uint32_t mode) {
-    wdr_ = mode == WDR_MODE_2TO1_HALF_RATE_FRAME || mode == WDR_MODE_2TO1_FULL_RATE_FRAME;
+    wdr_ = IsWdrMode(mode);
 }
 
 std::uint32_t FrameCycle::IntTimeMax(std::uint32_t ratio) const {

@@ -33,7 +33,7 @@ namespace ar0330::sim {
 
 // The analog gain step the driver rounded a request to.
 struct GainStep {
-    std::uint32_t gain = 0;   // 1024 = 1x
+    std::uint32_t gain = 0;   // AR0330_AE_GAIN_UNIT = 1x
     std::uint32_t index = 0;  // the step, as cmos_update_gains takes it
 };
 
@@ -46,8 +46,8 @@ class FrameCycle {
     // Calls the driver through the sensor and AE tables the host holds, for
     // as long as both stay registered, and on the AE record the host owns
     // (AE callbacks that change the frame fill it in). False when either
-    // table is not registered. The cycle starts at frame 0, linear, with
-    // nothing queued.
+    // table is not registered. The cycle starts at frame 0, in the WDR mode
+    // the host selected, with nothing queued.
     bool Attach(const Host &host, AeSensorDefault *aeRecord);
 
     const SensorExpFunction &Sensor() const { return *host_->Sensor(); }
@@ -56,8 +56,6 @@ class FrameCycle {
     // Selects the WDR mode through the sensor table; in WDR every frame is a
     // pair of exposures from then on.
     void SelectWdrMode(std::uint32_t mode);
-    // Takes note of a WDR mode the host selected through the table itself.
-    void NoteWdrMode(std::uint32_t mode);
     bool Wdr() const { return wdr_; }
 
     // --- The driver's per-frame path ------------------------------------

@@ -31,6 +31,7 @@ void Host::Reset() {
     sensor_.reset();
     ae_.reset();
     awb_.reset();
+    wdrMode_ = WDR_MODE_NONE;
 }
 
 void Host::SetStatus(HostCall call, std::int32_t status) {

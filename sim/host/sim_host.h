@@ -26,9 +26,14 @@ struct HostRecord {
     LibDesc lib;  // copy of the descriptor, zero when hasLib is false
 };
 
+// Whether a WDR mode makes every frame a pair of exposures.
+inline bool IsWdrMode(std::uint32_t mode) {
+    return mode == WDR_MODE_2TO1_HALF_RATE_FRAME || mode == WDR_MODE_2TO1_FULL_RATE_FRAME;
+}
+
 class Host {
   public:
-    // Forgets every call, table and status.
+    // Forgets every call, table, status and the WDR mode.
     void Reset();
     // The status the given function answers from now on (0 by default).
     void SetStatus(HostCall call, std::int32_t status);
@@ -47,6 +52,14 @@ class Host {
     void Hold(const SensorExpFunction &table) { sensor_ = table; }
     void Hold(const AeExpFunction &table) { ae_ = table; }
     void Hold(const AwbExpFunction &table) { awb_ = table; }
+    // The host selects a WDR mode through the sensor table it holds and
+    // keeps it: the frame cycle takes it from here.
+    void SelectWdrMode(std::uint32_t mode) {
+        sensor_->pfn_cmos_set_wdr_mode(mode);
+        wdrMode_ = mode;
+    }
+    std::uint32_t WdrMode() const { return wdrMode_; }
+
     void DropSensor() { sensor_.reset(); }
     void DropAe() { ae_.reset(); }
     void DropAwb() { awb_.reset(); }
@@ -57,6 +70,7 @@ class Host {
     std::optional<SensorExpFunction> sensor_;
     std::optional<AeExpFunction> ae_;
     std::optional<AwbExpFunction> awb_;
+    std::uint32_t wdrMode_ = WDR_MODE_NONE;
 };
 
 // The one host of the process.

@@ -161,7 +161,7 @@ elseif(STEP STREQUAL "tools")
         endif()
     endforeach()
     run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${tools_root}/bin/ar0330-sim
-        --size 2048x1536 --fps 25 --i2ctransfer)
+        script --size 2048x1536 --fps 25)
     if(NOT output MATCHES "\ni2ctransfer -y 0 w4@0x10 ")
         message(FATAL_ERROR "the installed ar0330-sim printed no start-up script:\n${output}")
     endif()

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The register capture reader (--compare's and --expect's format). A capture
+// The register capture reader (the format compare and readback read and write). A capture
 // that reads holds what it says: written again one register a line, it reads
 // back the same, and the header's comments come before its registers. One
 // that does not read says why on one line and is left empty.

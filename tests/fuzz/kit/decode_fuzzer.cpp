@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// What --decode (and --compare) read of a file: its registers and the
+// What ar0330-sim decode (and compare) read of a file: its registers and the
 // request its header names, taken into the options. A header line that does
 // not read, or a request other than the options name, is one line; one that
 // reads names a request the driver's options can hold.
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "driver_limits.h"
 #include "kit_fuzz.h"
 #include "made_for.h"
 #include "options.h"
@@ -29,15 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         KIT_FUZZ_CHECK(ar0330::kitfuzz::OneLine(error), error);
         return 0;
     }
-    KIT_FUZZ_CHECK(options.fps >= 1.0f && options.fps <= 30.0f,
-                   "a header's frame rate outside 1 to 30: " + std::to_string(options.fps));
-    KIT_FUZZ_CHECK(options.sequenceName != nullptr || options.sequence == nullptr,
-                   "a sequence without its name");
+    KIT_FUZZ_CHECK(
+        options.request.fps >= kLowestFps && options.request.fps <= kHighestFps,
+        "a header's frame rate outside the driver's range: " + std::to_string(options.request.fps));
     // Taken twice, the header names the same request.
     Options again = options;
     KIT_FUZZ_CHECK(TakeCaptureHeader(path, comments, again, error), error);
-    KIT_FUZZ_CHECK(again.width == options.width && again.height == options.height &&
-                       again.fps == options.fps && again.wdrMode == options.wdrMode,
+    KIT_FUZZ_CHECK(again.request == options.request,
                    "the header's request changed when taken again");
     return 0;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The wire decoder's text: sigrok's I2C annotations, read line by line as
-// --wire reads a file. Transfers come in order, counted from 0, each what a
+// ar0330-sim wire reads a file. Transfers come in order, counted from 0, each what a
 // bus can carry; a capture that does not read says why on one line.
 #include <cstddef>
 #include <cstdint>

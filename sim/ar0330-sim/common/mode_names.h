@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// Names of the driver's image and WDR modes as the simulator shows them, and
+// the WDR modes' names on the command line and in script headers.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace ar0330::simcli {
+
+const char *ImageModeName(unsigned mode);
+// What an image mode does that its name does not say, or null.
+const char *ImageModeNote(unsigned mode);
+// The note as a line of the simulator's summary, when there is one.
+void PrintImageModeNote(std::FILE *out, unsigned mode);
+const char *WdrModeName(std::uint32_t mode);
+// "none", "2to1-half" or "2to1-full": the --wdr name of a mode, "?" for
+// another; ParseWdr reads one back.
+const char *WdrOptionName(std::uint32_t mode);
+bool ParseWdr(const std::string &text, std::uint32_t &mode);
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+// What a run asks of the driver: the picture size, the frame rate, the WDR
+// mode, the start-up sequence and whether the host's first frame follows.
+// The command line produces it; a bring-up script's header and a capture's
+// carry it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "ar0330/types.h"
+
+namespace ar0330::simcli {
+
+struct Request {
+    std::uint16_t width = 1920;
+    std::uint16_t height = 1080;
+    float fps = 30.0f;
+    std::uint32_t wdrMode = WDR_MODE_NONE;
+    // An exported start-up sequence run in place of the one sensor_init
+    // chooses (null).
+    const char *sequence = nullptr;
+    bool firstFrame = true;
+
+    bool operator==(const Request &other) const {
+        const bool sameSequence = sequence == nullptr || other.sequence == nullptr
+                                      ? sequence == other.sequence
+                                      : std::strcmp(sequence, other.sequence) == 0;
+        return width == other.width && height == other.height && fps == other.fps &&
+               wdrMode == other.wdrMode && sameSequence && firstFrame == other.firstFrame;
+    }
+    bool operator!=(const Request &other) const { return !(*this == other); }
+};
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#include "write_tally.h"
+
+namespace ar0330::simcli {
+
+bool WriteFailed(const sim::Operation &op) {
+    return op.result != static_cast<long>(op.bytes.size());
+}
+
+void WriteTally::Add(const sim::Operation &op) {
+    if (op.op == sim::Op::kWrite) {
+        ++writes;
+        failed += WriteFailed(op) ? 1 : 0;
+    }
+}
+
+WriteTally TallyWrites(const std::vector<sim::Operation> &log, std::size_t from) {
+    WriteTally tally;
+    for (std::size_t i = from; i < log.size(); ++i) {
+        tally.Add(log[i]);
+    }
+    return tally;
+}
+
+std::string BusFailure(const WriteTally &tally, const char *what) {
+    return "the simulated bus failed " + std::to_string(tally.failed) + " of " +
+           std::to_string(tally.writes) + " writes of " + what;
+}
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+// The camera around the driver: how bright the simulated sensor's picture is
+// for a scene and its exposure registers, and the host's auto-exposure loop
+// that decides the next exposure from that brightness.
+#pragma once
+
+#include <cstdint>
+
+#include "ae_decision.h"
+#include "ar0330/types.h"
+#include "ar0330_chip.h"
+#include "frame_cycle.h"
+
+namespace ar0330::simcli {
+
+// What the sensor's registers hold while it takes one frame.
+struct SensorExposure {
+    std::uint32_t intTimeLines = 0;                     // chip::kCoarseIntegrationTime
+    std::uint32_t againCode = 0;                        // chip::kAnalogGain
+    std::uint32_t dgain = sim::chip::kDigitalGainUnit;  // chip::kGlobalGain
+};
+
+// The exposure the simulated sensor holds now.
+SensorExposure ExposureOnSensor();
+
+// The chip's analog gain of a gain code.
+using sim::chip::AnalogGainOfCode;
+
+// Mean picture level, 0 to 255, of a scene of the given lux at a line rate.
+double Brightness(double lux, const SensorExposure &exposure, double linesPerSecond);
+
+// The frame rate, in steps of half a frame per second between lowest and
+// highest, whose longest integration time lets an exposure (lines at 1x)
+// use at most 2x gain.
+float FrameRateFor(double exposure, double linesPerSecond, float lowest, float highest);
+
+// Where an exposure stands against the loop's range when the picture is off
+// its target: as short as it goes and still too bright, or as long as it goes,
+// at the highest gain, and still too dark.
+enum class ExposureLimit { kNone, kShortest, kLongest };
+
+// Exposure ratio of the two WDR exposures, in 1/64: 16 to 1.
+inline constexpr std::uint32_t kWdrRatio = 16 * 64;
+
+// A proportional loop in the logarithm of the exposure: each frame moves part
+// of the way towards the exposure that would hit the target.
+class AutoExposure {
+  public:
+    // Starts from the exposure the sensor holds (integration time times both
+    // gains), so that the first decision corrects the picture it measured.
+    AutoExposure(int target, const AeSensorDefault &limits, const SensorExposure &start);
+
+    // Total exposure in lines at 1x gain.
+    double exposure() const { return exposure_; }
+    int target() const { return target_; }
+
+    // Integration-time bound for the long exposure (WDR), in lines.
+    void SetIntTimeMax(std::uint32_t lines) { intTimeMax_ = lines; }
+    std::uint32_t intTimeMax() const { return intTimeMax_; }
+
+    // Takes the brightness measured in the last frame and decides the next exposure.
+    void Update(double brightness);
+
+    // Splits the exposure into integration time, then analog gain, then
+    // digital gain. The analog gain comes back rounded by the driver, so the
+    // digital gain is decided after it: see DigitalGainFor.
+    sim::AeDecision Split(bool wdr, std::uint32_t wdrRatio) const;
+    std::uint32_t DigitalGainFor(std::uint32_t intTime, std::uint32_t again) const;
+
+    // The limit that holds the picture off its target at this brightness.
+    ExposureLimit LimitAt(double brightness) const;
+
+  private:
+    // The longest exposure the limits allow, in lines at 1x gain.
+    double Longest() const;
+
+    int target_;
+    double exposure_;
+    std::uint32_t intTimeMin_;
+    std::uint32_t intTimeMax_;
+    std::uint32_t againMax_;
+    std::uint32_t dgainMin_;
+    std::uint32_t dgainMax_;
+};
+
+// Hands the loop's next exposure to the host's frame cycle: in WDR the short
+// exposure held to what the frame leaves it, the digital gain decided after
+// the driver has rounded the analog gain.
+void ExposeNext(const AutoExposure &loop, bool wdr, sim::FrameCycle &cycle);
+
+}  // namespace ar0330::simcli

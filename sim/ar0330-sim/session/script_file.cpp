@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+#include "script_file.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace ar0330::simcli {
+
+namespace {
+
+constexpr std::uint32_t kEndTag = 0xFFFF;
+
+std::string Trim(const std::string &text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
+        ++begin;
+    }
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+bool ParseWord(std::string text, std::uint32_t &word) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text = text.substr(2);
+    }
+    if (text.empty() || text.size() > 8) {
+        return false;
+    }
+    std::uint32_t value = 0;
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+        const int digit = std::isdigit(static_cast<unsigned char>(c))
+                              ? c - '0'
+                              : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+        value = value << 4 | static_cast<std::uint32_t>(digit);
+    }
+    word = value;
+    return true;
+}
+
+}  // namespace
+
+bool ReadScript(const std::string &path, std::vector<std::uint32_t> &words, std::string &error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read script '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    return ParseScript(path, in, words, error);
+}
+
+bool ParseScript(const std::string &path, std::istream &in, std::vector<std::uint32_t> &words,
+                 std::string &error) {
+    words.clear();
+    bool ended = false;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const std::string text = Trim(line.substr(0, line.find('#')));
+        if (text.empty()) {
+            continue;
+        }
+        std::uint32_t word = 0;
+        if (!ParseWord(text, word)) {
+            error = path + ":" + std::to_string(number) + ": not a 32-bit hex word: '" + text + "'";
+            return false;
+        }
+        if (ended) {
+            error = path + ":" + std::to_string(number) + ": word after the end word";
+            return false;
+        }
+        words.push_back(word);
+        ended = (word >> 16) == kEndTag;
+    }
+    if (in.bad()) {
+        error = "cannot read script '" + path + "'";
+        return false;
+    }
+    if (!ended) {
+        error = path + ": script has no end word (FFFF....)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// Register scripts for sensor_prog, read from text files.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace ar0330::simcli {
+
+// One 32-bit word a line in hex, "0x" optional; blank lines and text behind '#'
+// are ignored. The script must end with an end word (tag 0xFFFF) and nothing may
+// follow it. False with a one-line reason on failure.
+bool ReadScript(const std::string &path, std::vector<std::uint32_t> &words, std::string &error);
+// The same from a stream, `path` naming it in the error lines.
+bool ParseScript(const std::string &path, std::istream &in, std::vector<std::uint32_t> &words,
+                 std::string &error);
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// --plot-curves: the tone curves of the ISP record in one SVG chart.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ar0330/types.h"
+
+namespace ar0330::simcli {
+
+// The tone curve (the linear gamma, or the WDR one) and, in WDR, the short-
+// and long-exposure curves: each as its points over the input range, both
+// axes in percent of full scale; one <path class="curve"> per curve, each
+// ending on the chart's top edge where it reaches full scale.
+std::string CurvesSvg(const IspCmosDefault &isp, bool wdr, const std::string &title);
+
+}  // namespace ar0330::simcli

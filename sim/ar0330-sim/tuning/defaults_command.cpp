@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+// ar0330-sim defaults: every default the driver hands the host for the chosen
+// size, frame rate and WDR mode, as text, as JSON (docs/defaults-json.md) and
+// as a chart of the tone curves, without starting the sensor.
+#include <cstdio>
+#include <string>
+
+#include "command_line.h"
+#include "curves_plot.h"
+#include "defaults_json.h"
+#include "defaults_text.h"
+#include "driver_harness.h"
+#include "exit_status.h"
+#include "option_values.h"
+#include "request_options.h"
+#include "tools.h"
+
+namespace ar0330::simcli {
+namespace {
+
+std::string Usage() {
+    return std::string(R"(Usage: ar0330-sim defaults [OPTION]...
+Configure the driver for the request and show every default it hands the host
+(the ISP pipeline, the black level, the AE and AWB records), without starting
+the sensor. Without a file named, the view is printed.
+
+)") + kRequestUsage +
+           R"(  --print              print the view, also where a file is named
+  --json FILE          write the same defaults as JSON
+  --plot-curves FILE.svg
+                       draw the tone curves of the chosen mode
+
+FILE may be "-" for standard output (the view then goes to standard error).
+Exit status: 0 on success, 2 for bad options or a request the driver refuses,
+1 when an output file cannot be written.
+)";
+}
+
+int RunDefaults(const Options &o) {
+    DriverHarness harness;
+    int code = harness.Configure(o, {o.Outputs()});
+    if (code != kExitOk) {
+        return code;
+    }
+    harness.Release();
+    code = harness.Stop();
+    if (code != kExitOk) {
+        return code;
+    }
+    if (o.printDefaults) {
+        PrintDefaults(harness.out(), o, harness.host());
+        std::fflush(harness.out());
+    }
+    std::string error;
+    if ((!o.jsonPath.empty() &&
+         !harness.Write(o.jsonPath, DefaultsJson(o, harness.host()), error)) ||
+        (!o.curvesPath.empty() && !harness.Write(o.curvesPath,
+                                                 CurvesSvg(harness.host().isp, harness.host().Wdr(),
+                                                           "AR0330 tone curves, " + RequestText(o)),
+                                                 error))) {
+        return ReportError(kExitFailed, error);
+    }
+    return harness.Finish(kExitOk);
+}
+
+}  // namespace
+
+int DefaultsCommand(int argc, char **argv, int first) {
+    Options o;
+    CommandLine line("defaults", Usage());
+    AddRequestOptions(line, o);
+    line.Flag("--print", [&o] { o.printDefaults = true; });
+    line.Value("--json", "file name", "",
+               [&o](const std::string &v) { return ParseFileName(v, o.jsonPath); });
+    line.Value("--plot-curves", "file name", "",
+               [&o](const std::string &v) { return ParseFileName(v, o.curvesPath); });
+    if (const auto code = line.Parse(argc, argv, first)) {
+        return *code;
+    }
+    std::string error;
+    if (!DistinctOutputs(o, error)) {
+        return UsageError(error);
+    }
+    if (o.jsonPath.empty() && o.curvesPath.empty()) {
+        o.printDefaults = true;
+    }
+    return RunDefaults(o);
+}
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,378 @@
+// SPDX-License-Identifier: MIT
+#include "wire_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+
+#include "ar0330_chip.h"
+
+namespace ar0330::simcli {
+
+WireCheck::WireCheck(const WireExpectation &expected, double sampleRate, std::FILE *findings)
+    : expected_(expected), rate_(sampleRate), out_(findings) {
+    std::uint64_t pause = 0;
+    for (const sim::BusStep &step : expected.startup) {
+        if (step.pause) {
+            pause += step.pauseNs;
+            ++pauses_;
+        } else {
+            writes_.push_back({step.reg, step.value, pause});
+            pause = 0;
+        }
+    }
+    held_.reserve(writes_.size() + kLookahead);
+    frameLength_ = expected.baseFrameLines;
+}
+
+void WireCheck::Report(const WireTransfer &at, const char *format, ...) {
+    ++findings_;
+    std::fprintf(out_, "  transfer %zu at sample %llu (%.4f ms): ", at.index,
+                 static_cast<unsigned long long>(at.startSample), Ms(at.startSample));
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(out_, format, args);
+    va_end(args);
+    std::fputc('\n', out_);
+}
+
+void WireCheck::ReportAtEnd(const char *format, ...) {
+    ++findings_;
+    std::fputs("  at the end of the capture: ", out_);
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(out_, format, args);
+    va_end(args);
+    std::fputc('\n', out_);
+}
+
+std::size_t WireCheck::ReportNack(const WireTransfer &t) {
+    if (t.firstNack < 0) {
+        return 0;
+    }
+    const std::string what = t.firstNack > 0 ? "data byte " + std::to_string(t.firstNack)
+                             : t.Unanswered()
+                                 ? std::string("address")
+                                 : "the address of message " + std::to_string(t.nackMessage) +
+                                       ", after a repeated start";
+    Report(t, "not acknowledged (%s)", what.c_str());
+    return 1;
+}
+
+void WireCheck::Take(const WireTransfer &transfer) {
+    if (transfer.address != expected_.device) {
+        ++others_;
+        return;
+    }
+    if (!inStartup_) {
+        TakeFrame(transfer);
+        return;
+    }
+    held_.push_back(transfer);
+    if (held_.size() >= writes_.size() + kLookahead) {
+        ResolveStartup();
+    }
+}
+
+void WireCheck::Finish() {
+    if (inStartup_) {
+        ResolveStartup();
+    }
+    CloseBurst();
+}
+
+// Follows the sensor's exposure registers through every register write.
+void WireCheck::Track(const WireTransfer &t) {
+    if (!t.IsRegisterWrite()) {
+        return;
+    }
+    if (t.Register() == expected_.frameLengthRegister) {
+        frameLength_ = t.Value();
+    } else if (t.Register() == expected_.integrationRegister) {
+        integration_ = t.Value();
+    }
+}
+
+// Places the held transfers against the expected writes with the fewest
+// differences: a write of the expected register with another value differs,
+// anything else is missing or extra. Of placements as good, the one that
+// pairs the most writes, then the one that takes the fewest transfers, wins;
+// the transfers it leaves belong to the frames.
+std::vector<WireCheck::Step> WireCheck::Place() const {
+    const std::size_t n = writes_.size();
+    const std::size_t m = held_.size();
+    auto same = [&](std::size_t i, std::size_t j) {
+        return held_[j].IsRegisterWrite() && held_[j].Register() == writes_[i].reg;
+    };
+    struct Cell {
+        std::size_t cost;
+        std::size_t pairs;
+    };
+    std::vector<Cell> table((n + 1) * (m + 1));
+    auto at = [&](std::size_t i, std::size_t j) -> Cell & { return table[i * (m + 1) + j]; };
+    auto better = [](Cell a, Cell b) {
+        return a.cost != b.cost ? a.cost < b.cost : a.pairs > b.pairs;
+    };
+    for (std::size_t i = 0; i <= n; ++i) {
+        for (std::size_t j = 0; j <= m; ++j) {
+            if (i == 0 || j == 0) {
+                at(i, j) = {i + j, 0};
+                continue;
+            }
+            Cell best = {at(i - 1, j).cost + 1, at(i - 1, j).pairs};
+            const Cell extra = {at(i, j - 1).cost + 1, at(i, j - 1).pairs};
+            best = better(extra, best) ? extra : best;
+            if (same(i - 1, j - 1)) {
+                const bool equal = held_[j - 1].Value() == writes_[i - 1].value;
+                const Cell pair = {at(i - 1, j - 1).cost + (equal ? 0 : 1),
+                                   at(i - 1, j - 1).pairs + 1};
+                best = better(pair, best) || !better(best, pair) ? pair : best;
+            }
+            at(i, j) = best;
+        }
+    }
+    std::size_t end = 0;
+    for (std::size_t j = 1; j <= m; ++j) {
+        end = better(at(n, j), at(n, end)) ? j : end;
+    }
+
+    // Walk back to the steps.
+    std::vector<Step> steps;
+    for (std::size_t i = n, j = end; i > 0 || j > 0;) {
+        const Cell here = at(i, j);
+        if (i > 0 && j > 0 && same(i - 1, j - 1)) {
+            const bool equal = held_[j - 1].Value() == writes_[i - 1].value;
+            const Cell before = at(i - 1, j - 1);
+            if (here.cost == before.cost + (equal ? 0 : 1) && here.pairs == before.pairs + 1) {
+                steps.push_back(Step::kPair);
+                --i;
+                --j;
+                continue;
+            }
+        }
+        if (i > 0 && here.cost == at(i - 1, j).cost + 1 && here.pairs == at(i - 1, j).pairs) {
+            steps.push_back(Step::kMissing);
+            --i;
+        } else {
+            steps.push_back(Step::kExtra);
+            --j;
+        }
+    }
+    std::reverse(steps.begin(), steps.end());
+    return steps;
+}
+
+void WireCheck::ResolveStartup() {
+    inStartup_ = false;
+    const std::vector<Step> steps = Place();
+    const std::size_t n = writes_.size();
+    const std::size_t m = held_.size();
+    std::size_t matching = 0;
+    for (std::size_t i = 0, j = 0, k = 0; k < steps.size(); ++k) {
+        const bool pair = steps[k] == Step::kPair;
+        matching += pair && held_[j].Value() == writes_[i].value ? 1 : 0;
+        i += steps[k] != Step::kExtra ? 1 : 0;
+        j += steps[k] != Step::kMissing ? 1 : 0;
+    }
+    if (n > 0 && matching == 0) {
+        // Not one write of it as the driver wrote it: the capture began after
+        // the start-up.
+        missing_ = n;
+        startupAbsent_ = true;
+        if (startupOptional_) {
+            std::fprintf(out_,
+                         "  at the start of the capture: no start-up, none of its %zu writes: "
+                         "the capture began after it, the frames are checked alone\n",
+                         n);
+        } else {
+            ++findings_;
+            std::fprintf(out_,
+                         "  at the start of the capture: no start-up, none of its %zu writes\n", n);
+        }
+        HandOver(0);
+        return;
+    }
+
+    std::size_t i = 0;
+    std::size_t j = 0;
+    const WireTransfer *before = nullptr;  // the transfer before a pause
+    std::uint64_t pauseAsked = 0;
+    std::size_t pausedAt = n;  // the expected write the pause comes before
+    for (Step step : steps) {
+        if (step != Step::kExtra && writes_[i].pauseNsBefore > 0) {
+            pauseAsked = writes_[i].pauseNsBefore;
+            pausedAt = i;
+        }
+        if (step != Step::kMissing) {
+            const WireTransfer &t = held_[j];
+            if (pausedAt < n && before != nullptr) {
+                const std::uint64_t gap = t.startSample - before->stopSample;
+                const double asked = static_cast<double>(pauseAsked) / 1e6;
+                // On the analyser's grid the pause lasted less than one
+                // sample more than measured: short when even that falls short.
+                if (Ms(gap + 1) <= asked) {
+                    ++shortPauses_;
+                    Report(t,
+                           "pause before it %.4f ms from the end of transfer %zu, the driver "
+                           "asked %g ms",
+                           Ms(gap), before->index, asked);
+                }
+            }
+            pausedAt = n;
+            startupNacks_ += ReportNack(t);
+            before = &t;
+            Track(t);
+        }
+        switch (step) {
+            case Step::kPair:
+                if (held_[j].Value() == writes_[i].value) {
+                    ++inOrder_;
+                } else {
+                    ++differ_;
+                    Report(held_[j],
+                           "0x%04X = 0x%04X differs, the driver wrote 0x%04X (start-up write %zu)",
+                           writes_[i].reg, held_[j].Value(), writes_[i].value, i);
+                }
+                ++i;
+                ++j;
+                break;
+            case Step::kMissing:
+                ++missing_;
+                if (j < m) {
+                    Report(held_[j], "missing before it: 0x%04X = 0x%04X (start-up write %zu)",
+                           writes_[i].reg, writes_[i].value, i);
+                } else {
+                    ReportAtEnd("missing: 0x%04X = 0x%04X (start-up write %zu)", writes_[i].reg,
+                                writes_[i].value, i);
+                }
+                ++i;
+                break;
+            case Step::kExtra:
+                // A transfer the sensor did not answer is reported as such.
+                if (held_[j].Unanswered()) {
+                    ++j;
+                    break;
+                }
+                ++extra_;
+                if (held_[j].IsRegisterWrite()) {
+                    Report(held_[j], "extra write 0x%04X = 0x%04X in the start-up",
+                           held_[j].Register(), held_[j].Value());
+                } else {
+                    Report(held_[j], "extra transfer in the start-up, not a register write (%s)",
+                           held_[j].Shape().c_str());
+                }
+                ++j;
+                break;
+        }
+    }
+    if (before != nullptr) {
+        lastStop_ = before->stopSample;
+    }
+    HandOver(j);
+}
+
+// The held transfers from `from` on belong to the frames.
+void WireCheck::HandOver(std::size_t from) {
+    burstFrameLength_ = frameLength_;
+    for (std::size_t k = from; k < held_.size(); ++k) {
+        TakeFrame(held_[k]);
+    }
+    held_.clear();
+    held_.shrink_to_fit();
+}
+
+void WireCheck::CloseBurst() {
+    if (!burstOpen_) {
+        return;
+    }
+    if (burstExposure_ && integration_ + expected_.integrationMargin > frameLength_) {
+        ++illegal_;
+        Report(burstExposureAt_,
+               "integration time %u lines with a frame length of %u: at most %u allowed",
+               integration_, frameLength_,
+               frameLength_ > expected_.integrationMargin
+                   ? frameLength_ - expected_.integrationMargin
+                   : 0);
+    }
+    burstFrameLength_ = frameLength_;
+    burstExposure_ = false;
+}
+
+void WireCheck::TakeFrame(const WireTransfer &t) {
+    const double frameSamples =
+        rate_ * static_cast<double>(expected_.baseFrameLines) / expected_.lineRate;
+    // Bursts are far shorter than half a frame; the gaps between them are not.
+    const bool first = !anyFrameTransfer_;
+    anyFrameTransfer_ = true;
+    if (first || static_cast<double>(t.startSample - lastStop_) >= frameSamples / 2) {
+        CloseBurst();
+        if (burstOpen_ && burstFrameLength_ > 0) {
+            const double period = rate_ * burstFrameLength_ / expected_.lineRate;
+            const double gap = static_cast<double>(t.startSample - burstStart_);
+            const double frames = std::max(1.0, std::round(gap / period));
+            if (std::fabs(gap / (frames * period) - 1.0) > kPeriodTolerance) {
+                ++periodsOff_;
+                Report(t,
+                       "burst begins %.4f ms after the one before: %.4f ms a frame over %g "
+                       "frames, where a frame of %u lines takes %.4f ms",
+                       Ms(static_cast<std::uint64_t>(gap)),
+                       Ms(static_cast<std::uint64_t>(gap)) / frames, frames, burstFrameLength_,
+                       1000.0 * burstFrameLength_ / expected_.lineRate);
+            }
+        }
+        burstOpen_ = true;
+        burstStart_ = t.startSample;
+        ++bursts_;
+    }
+    lastStop_ = t.stopSample;
+
+    frameNacks_ += ReportNack(t);
+    if (!t.IsRegisterWrite()) {
+        if (!t.Unanswered()) {  // else reported as not answered
+            ++outside_;
+            Report(t, "not a register write (%s)", t.Shape().c_str());
+        }
+        return;
+    }
+    ++frameWrites_;
+    const std::uint16_t reg = t.Register();
+    const std::uint16_t value = t.Value();
+    if (std::find(expected_.syncRegisters.begin(), expected_.syncRegisters.end(), reg) ==
+        expected_.syncRegisters.end()) {
+        ++outside_;
+        Report(t, "0x%04X = 0x%04X written, not a register of the sync table", reg, value);
+        return;
+    }
+    if (reg == expected_.analogGainRegister && !sim::chip::IsAnalogGainCode(value)) {
+        ++illegal_;
+        Report(t, "analog gain code 0x%04X is not one of the sensor's", value);
+    }
+    if (reg == expected_.frameLengthRegister || reg == expected_.integrationRegister) {
+        burstExposure_ = true;
+        burstExposureAt_ = t;
+    }
+    Track(t);
+}
+
+void WireCheck::PrintSummary(std::FILE *out) const {
+    if (startupAbsent_ && startupOptional_) {
+        std::fprintf(out,
+                     "start-up     %zu register writes and %zu pauses expected: not in the "
+                     "capture, which began after it\n",
+                     writes_.size(), pauses_);
+    } else {
+        std::fprintf(out,
+                     "start-up     %zu register writes and %zu pauses expected: %zu in order, %zu "
+                     "differ, %zu missing, %zu extra, %zu not acknowledged, %zu pauses short\n",
+                     writes_.size(), pauses_, inOrder_, differ_, missing_, extra_, startupNacks_,
+                     shortPauses_);
+    }
+    std::fprintf(out,
+                 "frames       %zu bursts, %zu register writes: %zu outside the sync table, %zu "
+                 "illegal values, %zu periods off, %zu not acknowledged\n",
+                 bursts_, frameWrites_, outside_, illegal_, periodsOff_, frameNacks_);
+    std::fprintf(out, "other        %zu transfers to other addresses\n", others_);
+    std::fprintf(out, "findings     %zu\n", findings_);
+}
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+// A capture of the sensor's bus checked against the driver: first the
+// start-up (every register write in order with its value, every pause at
+// least as long as asked, nothing missing, extra or unacknowledged), then the
+// host's writes frame by frame (only the registers of the sync table, legal
+// values, a frame period that matches the frame length written). Transfers
+// to other addresses are counted and otherwise left alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "bus_step.h"
+#include "wire_decoder.h"
+
+namespace ar0330::simcli {
+
+// What the driver puts on the bus, and the sensor's registers it concerns.
+struct WireExpectation {
+    std::vector<sim::BusStep> startup;  // register writes and pauses, in order
+    std::uint8_t device = 0;            // the sensor's 7-bit address
+    std::vector<std::uint16_t> syncRegisters;
+    std::uint16_t frameLengthRegister = 0;
+    std::uint16_t integrationRegister = 0;
+    std::uint16_t analogGainRegister = 0;
+    double lineRate = 0.0;  // lines a second, as the AE record gives them (not the window's)
+    std::uint32_t baseFrameLines = 0;  // frame length at the configured rate
+    // The integration time is at most the frame length less this, in lines.
+    std::uint32_t integrationMargin = 0;
+};
+
+class WireCheck {
+  public:
+    // Findings are written to `findings` as they are made, one a line.
+    WireCheck(const WireExpectation &expected, double sampleRate, std::FILE *findings);
+    void Take(const WireTransfer &transfer);
+    // After the last transfer.
+    void Finish();
+    void PrintSummary(std::FILE *out) const;
+    std::size_t Findings() const { return findings_; }
+    std::size_t Bursts() const { return bursts_; }
+    // A capture that begins after the start-up (attached to a running
+    // camera) is then no finding: it is said so, and the frames are checked
+    // alone.
+    void SetStartUpOptional(bool optional) { startupOptional_ = optional; }
+
+    // A measured frame period may stray this far (relative) from the frame
+    // length written.
+    static constexpr double kPeriodTolerance = 0.02;
+    // In the start-up, this many transfers beyond the expected ones are held
+    // to place missing and extra writes.
+    static constexpr std::size_t kLookahead = 8;
+
+  private:
+    struct Write {
+        std::uint16_t reg;
+        std::uint16_t value;
+        std::uint64_t pauseNsBefore;  // asked for since the write before
+    };
+    void Report(const WireTransfer &at, const char *format, ...)
+        __attribute__((format(printf, 3, 4)));
+    void ReportAtEnd(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    // How the held transfers stand against the expected writes, in order.
+    enum class Step { kPair, kMissing, kExtra };
+    std::vector<Step> Place() const;
+    void ResolveStartup();
+    // Reports a transfer not acknowledged; 1 when it was, else 0.
+    std::size_t ReportNack(const WireTransfer &transfer);
+    void HandOver(std::size_t from);
+    void TakeFrame(const WireTransfer &transfer);
+    void CloseBurst();
+    void Track(const WireTransfer &transfer);
+    double Ms(std::uint64_t samples) const { return 1000.0 * static_cast<double>(samples) / rate_; }
+
+    const WireExpectation &expected_;
+    double rate_;
+    std::FILE *out_;
+    std::vector<Write> writes_;
+    std::size_t pauses_ = 0;
+    std::vector<WireTransfer> held_;  // the start-up, until it is placed
+    bool inStartup_ = true;
+    bool startupOptional_ = false;
+    bool startupAbsent_ = false;  // not one write of it in the capture
+    std::size_t findings_ = 0;
+
+    // Start-up counts.
+    std::size_t inOrder_ = 0, differ_ = 0, missing_ = 0, extra_ = 0, startupNacks_ = 0,
+                shortPauses_ = 0;
+    // Frame counts.
+    std::size_t bursts_ = 0, frameWrites_ = 0, outside_ = 0, illegal_ = 0, periodsOff_ = 0,
+                frameNacks_ = 0;
+    std::size_t others_ = 0;
+
+    // The sensor's exposure as written so far.
+    std::uint32_t frameLength_ = 0;
+    std::uint32_t integration_ = 0;
+    // The burst being read.
+    bool burstOpen_ = false;
+    std::uint64_t burstStart_ = 0;
+    std::uint64_t lastStop_ = 0;
+    std::uint32_t burstFrameLength_ = 0;  // in effect for the frames after the last burst
+    bool burstExposure_ = false;          // the burst wrote integration time or frame length
+    WireTransfer burstExposureAt_;
+    bool anyFrameTransfer_ = false;
+};
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+// ar0330-sim on a simulated bus that fails every write: the state file it
+// saves the sensor in lies in a folder that does not exist. The driver prints
+// its message and carries on; the simulator counts the failures and exits 1.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sim_fixture.h"
+
+namespace {
+
+using namespace ar0330::simtest;
+
+// The lines of the simulator's own on standard error (the simulated bus
+// speaks for itself behind another name).
+std::vector<std::string> SimulatorLines(const std::string &err) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = err.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = err.substr(start, end - start);
+        if (line.rfind("ar0330-sim: ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+bool EndsWith(const std::string &text, const std::string &tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class BusFailureTest : public SimTest {
+  protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        UseState(Path("missing/desk.state"));
+    }
+    void TearDown() override {
+        unsetenv("AR0330_SIM_STATE");
+        SimTest::TearDown();
+    }
+    static void UseState(const std::string &path) { setenv("AR0330_SIM_STATE", path.c_str(), 1); }
+};
+
+// The run is shown as it went, each failed write counted, and then said to
+// have failed; a state file that saves runs the same request cleanly.
+TEST_F(BusFailureTest, ACameraRunCountsTheFailedWritesAndExitsOne) {
+    WriteText("script.txt", "0x30700002\n0xFFFF0000\n");
+    const std::string args =
+        "--frames 2 --script '" + Path("script.txt") + "' --csv '" + Path("run.csv") + "'";
+    const Result failed = Run(args);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.out.find("[driver] I2C_WRITE error!\n"), std::string::npos);
+    EXPECT_NE(failed.out.find("  start-up     46 register writes (46 failed), 5 pauses"),
+              std::string::npos)
+        << failed.out;
+    EXPECT_NE(failed.out.find("script.txt: 2 words, 1 register writes (1 failed)"),
+              std::string::npos)
+        << failed.out;
+    EXPECT_NE(failed.out.find("\ndone: 2 frames"), std::string::npos) << failed.out;
+    EXPECT_EQ(Lines(ReadFile(Path("run.csv"))), 3);
+    const std::vector<std::string> lines = SimulatorLines(failed.err);
+    ASSERT_EQ(lines.size(), 1u) << failed.err;
+    EXPECT_EQ(lines[0].rfind("ar0330-sim: the simulated bus failed ", 0), 0u) << lines[0];
+    EXPECT_TRUE(EndsWith(lines[0], " writes of the run")) << lines[0];
+    EXPECT_TRUE(EndsWith(failed.err, lines[0] + "\n")) << "not the last line: " << failed.err;
+
+    UseState(Path("desk.state"));
+    const Result saved = Run(args);
+    EXPECT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_NE(saved.out.find("  start-up     46 register writes (0 failed), 5 pauses"),
+              std::string::npos)
+        << saved.out;
+    EXPECT_EQ(saved.err, "");
+}
+
+// The one-shot bring-up modes rest on the start-up: built on one the bus
+// failed, they print nothing at all on standard output.
+TEST_F(BusFailureTest, BringUpOnAFailedStartUpPrintsNothingAndExitsOne) {
+    WriteText("cap.txt", "0x301A 0x10D8\n");
+    WriteText("wire.txt", "");
+    const std::string withFrame =
+        "the simulated bus failed 50 of 50 writes of the start-up and "
+        "the first frame";
+    const std::string startUp = "the simulated bus failed 46 of 46 writes of the start-up";
+    struct Case {
+        std::string args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"script", withFrame},
+        {"readback", withFrame},
+        {"script --start-up-only", startUp},
+        {"compare '" + Path("cap.txt") + "'", withFrame},
+        {"compare '" + Path("cap.txt") + "' --start-up-only", startUp},
+        {"wire '" + Path("wire.txt") + "' --samplerate 1M", startUp},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(SimulatorLines(result.err), std::vector<std::string>{"ar0330-sim: " + c.line});
+        EXPECT_TRUE(EndsWith(result.err, "ar0330-sim: " + c.line + "\n")) << result.err;
+    }
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"cap.txt", "err", "out", "wire.txt"}));
+}
+
+}  // namespace

@@ -1,0 +1,555 @@
+// SPDX-License-Identifier: MIT
+// defaults: the view, --json and --plot-curves against the records the driver fills
+// when the test asks it directly through the tables it hands out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ar0330/ar0330.h"
+#include "sim_fixture.h"
+
+namespace {
+
+using namespace ar0330::simtest;
+
+// --- A minimal JSON reader: objects, arrays, numbers and plain strings -------
+
+struct Json {
+    enum class Kind { kNumber, kString, kArray, kObject } kind = Kind::kNumber;
+    double number = 0;
+    std::string text;
+    std::vector<Json> items;
+    std::vector<std::pair<std::string, Json>> members;
+
+    const Json *Member(const std::string &name) const {
+        for (const auto &[key, value] : members) {
+            if (key == name) {
+                return &value;
+            }
+        }
+        return nullptr;
+    }
+};
+
+class JsonReader {
+  public:
+    explicit JsonReader(const std::string &text) : s_(text) {}
+    bool Read(Json &value) { return Value(value) && (Skip(), pos_ == s_.size()); }
+
+  private:
+    void Skip() {
+        while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) {
+            ++pos_;
+        }
+    }
+    bool Take(char c) {
+        Skip();
+        if (pos_ < s_.size() && s_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+    bool String(std::string &out) {
+        if (!Take('"')) {
+            return false;
+        }
+        while (pos_ < s_.size() && s_[pos_] != '"') {
+            if (s_[pos_] == '\\') {
+                return false;  // the document has no escapes
+            }
+            out += s_[pos_++];
+        }
+        return Take('"');
+    }
+    bool Value(Json &v) {
+        Skip();
+        if (pos_ >= s_.size()) {
+            return false;
+        }
+        const char c = s_[pos_];
+        if (c == '{') {
+            v.kind = Json::Kind::kObject;
+            ++pos_;
+            if (Take('}')) {
+                return true;
+            }
+            do {
+                std::string key;
+                Json member;
+                if (!String(key) || !Take(':') || !Value(member)) {
+                    return false;
+                }
+                v.members.emplace_back(key, std::move(member));
+            } while (Take(','));
+            return Take('}');
+        }
+        if (c == '[') {
+            v.kind = Json::Kind::kArray;
+            ++pos_;
+            if (Take(']')) {
+                return true;
+            }
+            do {
+                Json item;
+                if (!Value(item)) {
+                    return false;
+                }
+                v.items.push_back(std::move(item));
+            } while (Take(','));
+            return Take(']');
+        }
+        if (c == '"') {
+            v.kind = Json::Kind::kString;
+            return String(v.text);
+        }
+        // Numbers only as JSON writes them: no quotes, no NaN.
+        const std::size_t start = pos_;
+        while (pos_ < s_.size() && std::strchr("+-0123456789.eE", s_[pos_]) != nullptr) {
+            ++pos_;
+        }
+        if (start == pos_ || s_[start] == '+') {
+            return false;
+        }
+        std::size_t used = 0;
+        v.number = std::stod(s_.substr(start, pos_ - start), &used);
+        return used == pos_ - start;
+    }
+
+    const std::string &s_;
+    std::size_t pos_ = 0;
+};
+
+// Every number under a value, depth first (a nested array flattened).
+void Numbers(const Json &v, std::vector<double> &out) {
+    if (v.kind == Json::Kind::kNumber) {
+        out.push_back(v.number);
+    }
+    for (const Json &item : v.items) {
+        Numbers(item, out);
+    }
+}
+
+const Json *Find(const Json &root, const std::string &path) {
+    const Json *v = &root;
+    std::size_t start = 0;
+    while (v != nullptr && start <= path.size()) {
+        const std::size_t dot = std::min(path.find('.', start), path.size());
+        const std::string part = path.substr(start, dot - start);
+        if (!part.empty() && std::isdigit(static_cast<unsigned char>(part[0]))) {
+            const std::size_t index = std::stoul(part);
+            v = index < v->items.size() ? &v->items[index] : nullptr;
+        } else {
+            v = v->Member(part);
+        }
+        start = dot + 1;
+    }
+    return v;
+}
+
+// --- The record layout, written from include/ar0330/types.h ---------------
+
+enum class Type { kU8, kU16, kU32, kS32, kF32 };
+
+struct FieldAt {
+    const char *path;  // in the JSON document
+    std::size_t offset;
+    Type type;
+    std::size_t count;
+};
+
+// Every named field of the four records; reserved areas are left out.
+const FieldAt kIsp[] = {
+    {"isp.au32Word", 0, Type::kU32, 9},
+    {"isp.stRowTable.bPresent", 36, Type::kU32, 1},
+    {"isp.stRowTable.au8Row", 40, Type::kU8, 112},
+    {"isp.stByteCurves.bPresent", 152, Type::kU32, 1},
+    {"isp.stByteCurves.au8CurveA", 156, Type::kU8, 128},
+    {"isp.stByteCurves.au8CurveB", 284, Type::kU8, 128},
+    {"isp.au8Block24", 412, Type::kU8, 24},
+    {"isp.stWdrCurves.bPresent", 436, Type::kU32, 1},
+    {"isp.stWdrCurves.au16ShortCurve", 440, Type::kU16, 33},
+    {"isp.stWdrCurves.au16LongCurve", 506, Type::kU16, 257},
+    {"isp.stToneCurve.bPresent", 1020, Type::kU32, 1},
+    {"isp.stToneCurve.au16Curve", 1024, Type::kU16, 257},
+    {"isp.au8Block8", 2340, Type::kU8, 8},
+    {"isp.u32WidthLimit", 2348, Type::kU32, 1},
+    {"isp.u32HeightLimit", 2352, Type::kU32, 1},
+};
+const FieldAt kBlackLevel[] = {{"black_level.au16BlackValue", 4, Type::kU16, 4}};
+const FieldAt kAe[] = {
+    {"ae.au8Ramp", 0, Type::kU8, 4},
+    {"ae.u8Param4", 4, Type::kU8, 1},
+    {"ae.u32HalfSecondLines", 8, Type::kU32, 1},
+    {"ae.u32Param12", 12, Type::kU32, 1},
+    {"ae.f32Fps", 16, Type::kF32, 1},
+    {"ae.u32BaseFrameLines", 32, Type::kU32, 1},
+    {"ae.u32FrameLinesLimit", 36, Type::kU32, 1},
+    {"ae.u32FrameLines", 40, Type::kU32, 1},
+    {"ae.u32IntTimeMax", 44, Type::kU32, 1},
+    {"ae.u32IntTimeMin", 48, Type::kU32, 1},
+    {"ae.u32IntTimeOuterMax", 52, Type::kU32, 1},
+    {"ae.u32IntTimeOuterMin", 56, Type::kU32, 1},
+    {"ae.u32IntTimeStep", 60, Type::kU32, 1},
+    {"ae.f32IntTimeAccuracy", 64, Type::kF32, 1},
+    {"ae.u32IntTimeParam", 68, Type::kU32, 1},
+    {"ae.u32AgainMax", 72, Type::kU32, 1},
+    {"ae.u32AgainMin", 76, Type::kU32, 1},
+    {"ae.u32AgainOuterMax", 80, Type::kU32, 1},
+    {"ae.u32AgainOuterMin", 84, Type::kU32, 1},
+    {"ae.u32AgainStep", 88, Type::kU32, 1},
+    {"ae.f32AgainAccuracy", 92, Type::kF32, 1},
+    {"ae.u32DgainMax", 100, Type::kU32, 1},
+    {"ae.u32DgainMin", 104, Type::kU32, 1},
+    {"ae.u32DgainOuterMax", 108, Type::kU32, 1},
+    {"ae.u32DgainOuterMin", 112, Type::kU32, 1},
+    {"ae.u32DgainStep", 116, Type::kU32, 1},
+    {"ae.f32DgainAccuracy", 120, Type::kF32, 1},
+    {"ae.au32Param128", 128, Type::kU32, 4},
+    {"ae.au32Param400", 400, Type::kU32, 2},
+    {"ae.au32Param2884", 2884, Type::kU32, 2},
+};
+const FieldAt kAwb[] = {
+    {"awb.u16RefColorTemp", 0, Type::kU16, 1},
+    {"awb.au16RefGain", 2, Type::kU16, 4},
+    {"awb.as32Param", 12, Type::kS32, 6},
+    {"awb.stTable16.bPresent", 36, Type::kU32, 1},
+    {"awb.stTable16.au8Value", 40, Type::kU8, 16},
+    {"awb.astColorMatrix.0.u16ColorTemp", 56, Type::kU16, 1},
+    {"awb.astColorMatrix.0.au16Matrix", 58, Type::kU16, 9},
+    {"awb.astColorMatrix.1.u16ColorTemp", 76, Type::kU16, 1},
+    {"awb.astColorMatrix.1.au16Matrix", 78, Type::kU16, 9},
+    {"awb.astColorMatrix.2.u16ColorTemp", 96, Type::kU16, 1},
+    {"awb.astColorMatrix.2.au16Matrix", 98, Type::kU16, 9},
+};
+
+// Element i of a field, read from the record's little-endian bytes.
+double ValueAt(const std::uint8_t *record, const FieldAt &f, std::size_t i) {
+    static constexpr std::size_t kWidth[] = {1, 2, 4, 4, 4};
+    const std::size_t width = kWidth[static_cast<int>(f.type)];
+    const std::uint8_t *p = record + f.offset + i * width;
+    std::uint32_t word = 0;
+    for (std::size_t b = 0; b < width; ++b) {
+        word |= static_cast<std::uint32_t>(p[b]) << (8 * b);
+    }
+    switch (f.type) {
+        case Type::kS32:
+            return static_cast<std::int32_t>(word);
+        case Type::kF32: {
+            float value;
+            std::memcpy(&value, &word, sizeof value);
+            return value;
+        }
+        default:
+            return word;
+    }
+}
+
+// The keys under a JSON object, as dotted paths down to number arrays.
+void Paths(const Json &v, const std::string &prefix, std::vector<std::string> &out) {
+    if (v.kind == Json::Kind::kObject) {
+        for (const auto &[key, member] : v.members) {
+            Paths(member, prefix.empty() ? key : prefix + "." + key, out);
+        }
+    } else if (v.kind == Json::Kind::kArray && !v.items.empty() &&
+               v.items[0].kind == Json::Kind::kObject) {
+        for (std::size_t i = 0; i < v.items.size(); ++i) {
+            Paths(v.items[i], prefix + "." + std::to_string(i), out);
+        }
+    } else {
+        out.push_back(prefix);
+    }
+}
+
+struct Filled {
+    IspCmosDefault isp;
+    IspBlackLevel blackLevel;
+    AeSensorDefault ae;
+    AwbSensorDefault awb;
+};
+
+// The records as a host fills them before the sensor starts: modes first,
+// then every default, then the frame rate.
+std::unique_ptr<Filled> FillRecords(std::uint16_t width, std::uint16_t height, float fps,
+                                    std::uint32_t wdr) {
+    SensorExpFunction sensor{};
+    AeExpFunction ae{};
+    AwbExpFunction awb{};
+    EXPECT_EQ(cmos_init_sensor_exp_function(&sensor), 0);
+    EXPECT_EQ(cmos_init_ae_exp_function(&ae), 0);
+    EXPECT_EQ(cmos_init_awb_exp_function(&awb), 0);
+    auto filled = std::make_unique<Filled>();
+    std::memset(filled.get(), 0, sizeof *filled);
+    sensor.pfn_sensor_global_init();
+    sensor.pfn_cmos_set_wdr_mode(wdr);
+    ImageModeRequest request{width, height, fps};
+    EXPECT_EQ(sensor.pfn_cmos_set_image_mode(&request), 0);
+    EXPECT_EQ(sensor.pfn_cmos_get_isp_default(&filled->isp), 0);
+    EXPECT_EQ(sensor.pfn_cmos_get_isp_black_level(&filled->blackLevel), 0);
+    EXPECT_EQ(ae.pfn_cmos_get_ae_default(&filled->ae), 0);
+    EXPECT_EQ(awb.pfn_cmos_get_awb_default(&filled->awb), 0);
+    ae.pfn_cmos_set_fps(fps, &filled->ae);
+    return filled;
+}
+
+template <std::size_t N>
+void ExpectFields(const Json &root, const std::uint8_t *record, const FieldAt (&fields)[N],
+                  std::vector<std::string> &checked) {
+    for (const FieldAt &f : fields) {
+        SCOPED_TRACE(f.path);
+        checked.push_back(f.path);
+        const Json *value = Find(root, f.path);
+        ASSERT_NE(value, nullptr);
+        std::vector<double> numbers;
+        Numbers(*value, numbers);
+        ASSERT_EQ(numbers.size(), f.count);
+        if (f.count == 1) {
+            EXPECT_EQ(value->kind, Json::Kind::kNumber);
+        }
+        for (std::size_t i = 0; i < f.count; ++i) {
+            // A float is written as the shortest text that reads back as it.
+            const double json = f.type == Type::kF32 ? static_cast<float>(numbers[i]) : numbers[i];
+            EXPECT_EQ(json, ValueAt(record, f, i)) << "element " << i;
+        }
+    }
+}
+
+TEST_F(SimTest, JsonHoldsEveryFieldOfTheRecordsTheDriverFills) {
+    struct Case {
+        const char *args;
+        std::uint16_t width, height;
+        float fps;
+        std::uint32_t wdr;
+    };
+    const Case cases[] = {
+        {"--size 1920x1080 --fps 30", 1920, 1080, 30.0f, 0},
+        {"--size 2048x1536 --fps 25 --wdr 2to1-half", 2048, 1536, 25.0f, 3},
+        {"--size 2304x1296 --fps 29.97 --wdr 2to1-full", 2304, 1296, 29.97f, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result result =
+            Run("defaults " + std::string(c.args) + " --json '" + Path("d.json") + "'");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        Json root;
+        ASSERT_TRUE(JsonReader(ReadFile(Path("d.json"))).Read(root));
+        const std::unique_ptr<Filled> filled = FillRecords(c.width, c.height, c.fps, c.wdr);
+        // The driver was asked for the WDR set: the two records differ there.
+        EXPECT_EQ(filled->isp.stWdrCurves.bPresent, c.wdr != 0 ? 1u : 0u);
+
+        std::vector<std::string> checked = {"schema",      "request.width",    "request.height",
+                                            "request.fps", "request.wdr_mode", "image_mode"};
+        ExpectFields(root, reinterpret_cast<const std::uint8_t *>(&filled->isp), kIsp, checked);
+        ExpectFields(root, reinterpret_cast<const std::uint8_t *>(&filled->blackLevel), kBlackLevel,
+                     checked);
+        ExpectFields(root, reinterpret_cast<const std::uint8_t *>(&filled->ae), kAe, checked);
+        ExpectFields(root, reinterpret_cast<const std::uint8_t *>(&filled->awb), kAwb, checked);
+
+        EXPECT_EQ(Find(root, "schema")->text, "ar0330-defaults/1");
+        EXPECT_EQ(Find(root, "request.width")->number, c.width);
+        EXPECT_EQ(static_cast<float>(Find(root, "request.fps")->number), c.fps);
+        EXPECT_EQ(Find(root, "request.wdr_mode")->number, c.wdr);
+        EXPECT_EQ(Find(root, "image_mode")->number, gu8SensorImageMode);
+        // Nothing else in the document.
+        std::vector<std::string> paths;
+        Paths(root, "", paths);
+        EXPECT_EQ(paths, checked);
+    }
+}
+
+TEST_F(SimTest, DefaultsAreGroupedAsATuningEngineerReadsThem) {
+    const Result result = Run("defaults --wdr 2to1-half");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    for (const char *text :
+         {"ISP pipeline (IspCmosDefault", "Black level (IspBlackLevel",
+          "AE defaults (AeSensorDefault", "AWB calibration (AwbSensorDefault",
+          // a curve as its points, 16 a line
+          "au16ShortCurve       33 points, 0 to 65535\n"
+          "      0:     0 38406 39281 40156 41031 41907 42782 43657 44532 45407 46282 47158 "
+          "48033 48908 49783 50658\n",
+          "au16BlackValue       168 168 168 168 (of 4095, 12-bit data)\n",
+          "u32AgainMax          8192 (8x)\n", "u16RefColorTemp      5000 K\n",
+          // sign-magnitude matrix elements decoded
+          " 0x01C6   454 ( 1.773) 0x809B  -155 (-0.605) 0x802B   -43 (-0.168)\n"}) {
+        EXPECT_NE(result.out.find(text), std::string::npos) << text;
+    }
+    EXPECT_NE(Run("defaults").out.find("au16ShortCurve       absent (bPresent 0)\n"),
+              std::string::npos);
+}
+
+// --- SVG ------------------------------------------------------------------
+
+// Well-formed XML as far as these charts go: one root, balanced tags, quoted
+// attributes, escaped text. Returns an empty string or what is wrong.
+std::string XmlProblem(const std::string &x) {
+    std::vector<std::string> open;
+    int roots = 0;
+    std::size_t i = 0;
+    if (x.rfind("<?xml", 0) == 0) {
+        i = x.find("?>");
+        if (i == std::string::npos) {
+            return "unterminated declaration";
+        }
+        i += 2;
+    }
+    while (i < x.size()) {
+        if (x[i] != '<') {
+            if (x[i] == '&') {
+                const std::size_t semi = x.find(';', i);
+                const std::string entity = x.substr(i, semi - i + 1);
+                if (entity != "&amp;" && entity != "&lt;" && entity != "&gt;" &&
+                    entity != "&quot;") {
+                    return "bad entity at " + std::to_string(i);
+                }
+            } else if (open.empty() && !std::isspace(static_cast<unsigned char>(x[i]))) {
+                return "text outside the root at " + std::to_string(i);
+            }
+            ++i;
+            continue;
+        }
+        const std::size_t end = x.find('>', i);
+        if (end == std::string::npos) {
+            return "unterminated tag at " + std::to_string(i);
+        }
+        std::string tag = x.substr(i + 1, end - i - 1);
+        i = end + 1;
+        if (tag.find('<') != std::string::npos) {
+            return "'<' inside a tag: " + tag;
+        }
+        if (tag[0] == '/') {
+            if (open.empty() || open.back() != tag.substr(1)) {
+                return "unbalanced </" + tag.substr(1) + ">";
+            }
+            open.pop_back();
+            continue;
+        }
+        const bool empty = tag.back() == '/';
+        if (empty) {
+            tag.pop_back();
+        }
+        const std::size_t nameEnd = std::min(tag.find_first_of(" \n"), tag.size());
+        const std::string name = tag.substr(0, nameEnd);
+        // Attributes: name="value" pairs.
+        std::size_t a = nameEnd;
+        while (a < tag.size()) {
+            while (a < tag.size() && std::isspace(static_cast<unsigned char>(tag[a]))) {
+                ++a;
+            }
+            if (a == tag.size()) {
+                break;
+            }
+            const std::size_t eq = tag.find("=\"", a);
+            const std::size_t close = eq == std::string::npos ? eq : tag.find('"', eq + 2);
+            if (close == std::string::npos ||
+                tag.substr(a, eq - a).find_first_of(" \"") != std::string::npos) {
+                return "bad attribute in <" + name + ">";
+            }
+            a = close + 1;
+        }
+        if (open.empty() && ++roots > 1) {
+            return "more than one root";
+        }
+        if (!empty) {
+            open.push_back(name);
+        }
+    }
+    return open.empty() && roots == 1 ? "" : "unclosed <" + (open.empty() ? "" : open.back()) + ">";
+}
+
+// Where xmllint is installed it has the last word on the file too.
+void ExpectWellFormed(const std::string &path) {
+    EXPECT_EQ(XmlProblem(ReadFile(path)), "") << path;
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0) << path;
+    }
+}
+
+int Count(const std::string &text, const std::string &what) {
+    int count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(SimTest, CurvesChartHoldsOnePathPerToneCurve) {
+    struct Case {
+        const char *wdr;
+        int curves;
+    };
+    for (const Case &c : {Case{"none", 1}, Case{"2to1-half", 3}, Case{"2to1-full", 3}}) {
+        SCOPED_TRACE(c.wdr);
+        const Result result =
+            Run(std::string("defaults --wdr ") + c.wdr + " --plot-curves '" + Path("c.svg") + "'");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::string svg = ReadFile(Path("c.svg"));
+        ExpectWellFormed(Path("c.svg"));
+        EXPECT_EQ(Count(svg, "<path class=\"curve\""), c.curves);
+        EXPECT_EQ(Count(svg, "<path "), c.curves);
+        for (const char *label :
+             {"input, % of full scale", "output, % of full scale", ">100</text>"}) {
+            EXPECT_NE(svg.find(label), std::string::npos) << label;
+        }
+        EXPECT_NE(svg.find(c.curves == 1 ? "linear gamma" : "WDR long exposure"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(SimTest, ExposureChartHasAxesAndBothWdrExposures) {
+    for (const char *wdr : {"none", "2to1-full"}) {
+        SCOPED_TRACE(wdr);
+        const Result result = Run(std::string("--frames 20 --scene step:5:20000 --wdr ") + wdr +
+                                  " --plot '" + Path("p.svg") + "'");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::string svg = ReadFile(Path("p.svg"));
+        ExpectWellFormed(Path("p.svg"));
+        // Scene decades from 1 to 100000 lux on the log scale.
+        for (const char *tick : {">1</text>", ">10</text>", ">100000</text>", ">1x</text>",
+                                 ">2x</text>", "scene brightness, lux", ">frame</text>"}) {
+            EXPECT_NE(svg.find(tick), std::string::npos) << tick;
+        }
+        const bool both = std::string(wdr) != "none";
+        EXPECT_EQ(svg.find("short (0x3012)") != std::string::npos, both);
+        EXPECT_EQ(Count(svg, "<path class=\"trace\""), both ? 8 : 6);
+    }
+}
+
+// --- Bad input --------------------------------------------------------------
+
+TEST_F(SimTest, DefaultsRejectBadInputAndUnwritableFiles) {
+    for (const char *args :
+         {"defaults --size 4000x3000", "defaults --plot-curves c.svg --fps 60",
+          "defaults --json d.json --wdr 4to1", "defaults --expect", "defaults --plot-curves",
+          "defaults --json ''", "script --json d.json", "defaults --frames 2", "defaults d.json"}) {
+        const Result result = Run(args);
+        EXPECT_EQ(result.exitCode, 2) << args;
+        EXPECT_EQ(Lines(result.err), 1) << args << ": " << result.err;
+    }
+    // A folder that does not exist, and a name that is a folder: reported with
+    // the path, and nothing left under the name or beside it.
+    ASSERT_EQ(std::system(("mkdir '" + Path("taken.svg") + "'").c_str()), 0);
+    struct Case {
+        std::string option, path, more;
+    };
+    for (const Case &c : {Case{"defaults --json", Path("missing/d.json"), ""},
+                          Case{"defaults --plot-curves", Path("taken.svg"), ""},
+                          Case{"run --plot", Path("missing/p.svg"), " --frames 2"},
+                          Case{"run --csv", Path("taken.svg"), " --frames 2"}}) {
+        const Result result = Run(c.option + " '" + c.path + "'" + c.more);
+        EXPECT_EQ(result.exitCode, 1) << c.option;
+        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find("cannot write '" + c.path + "'"), std::string::npos)
+            << result.err;
+    }
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err", "out", "taken.svg"}));
+    EXPECT_EQ(Entries(Path("taken.svg")), std::vector<std::string>{});
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# roundtrip.sh WORKDIR AR0330-SIM BUS-SPEED OPTION...
+# Environment: AR0330_SIM_EMULATOR, a command to run ar0330-sim under; CI,
+# "true" on the CI machine, where a missing sigrok-cli fails instead of
+# skipping.
+# Writes the simulated session's bus as a Value Change Dump (ar0330-sim
+# run --vcd), decodes it with sigrok's own I2C decoder and checks the decoder's
+# output with ar0330-sim wire: the clean session must hold with the counts
+# the driver's start-up and the session's frame table give, and each fault
+# put on the wire must be the one finding, at the transfer it was put on and
+# at that transfer's first sample in the decoder's output.
+set -eu
+
+work=$1
+sim=$2
+speed=$3
+shift 3
+run_sim() { ${AR0330_SIM_EMULATOR:-} "$sim" "$@"; }
+
+if ! command -v sigrok-cli >/dev/null 2>&1; then
+    reason="sigrok-cli not found (install sigrok-cli)"
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: $reason; CI must run the round trip through sigrok's I2C decoder" >&2
+        exit 1
+    fi
+    echo "SKIP: $reason"
+    exit 77
+fi
+rm -rf "$work"
+mkdir -p "$work"
+frames=8
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# decode NAME [FAULT]: the dump of the session with the fault, decoded.
+decode() {
+    name=$1
+    shift
+    run_sim "$@" --frames $frames --vcd "$work/$name.vcd" --bus-speed "$speed" \
+        >"$work/$name.session" || fail "$name: ar0330-sim --vcd failed"
+    sigrok-cli -I vcd -i "$work/$name.vcd" -P i2c:scl=SCL:sda=SDA -A i2c \
+        --protocol-decoder-samplenum >"$work/$name.txt" || fail "$name: sigrok-cli failed"
+}
+
+# check NAME STATUS: ar0330-sim wire on the decoded dump, with this status.
+check() {
+    what=$1
+    want=$2
+    shift 2
+    status=0
+    run_sim wire "$@" "$work/$what.txt" --samplerate 10M >"$work/$what.report" 2>&1 || status=$?
+    [ "$status" -eq "$want" ] || { cat "$work/$what.report" >&2; fail "$what: exit status $status, not $want"; }
+}
+
+# What the driver's start-up writes, one "REG VALUE" a line, and its pauses
+# in milliseconds, from its i2ctransfer replay.
+run_sim script "$@" --start-up-only >"$work/startup.sh"
+awk '/^i2ctransfer/ { printf "0x%02X%s 0x%02X%s\n", $5, substr($6, 3), $7, substr($8, 3) }' \
+    "$work/startup.sh" | tr 'abcdef' 'ABCDEF' >"$work/writes"
+writes=$(wc -l <"$work/writes")
+pauses=$(grep -c '^pause ' "$work/startup.sh")
+
+# The clean session: the start-up in order, and the frame writes the
+# session's own table lists (a burst before each exposure that writes; in
+# WDR a "(+1)" write goes before the short exposure).
+decode clean "$@"
+check clean 0 "$@"
+frame_writes=$(awk '$1 ~ /^[0-9]+$/ { for (i = 2; i <= NF; ++i) if ($i ~ /^[0-9A-F]+=/) n++ } END { print n + 0 }' \
+    "$work/clean.session")
+bursts=$(awk '$1 ~ /^[0-9]+$/ { a = 0; b = 0
+    for (i = 2; i <= NF; ++i) if ($i ~ /^[0-9A-F]+=/) { if ($i ~ /\(\+1\)$/) b = 1; else a = 1 }
+    n += a + b } END { print n + 0 }' "$work/clean.session")
+expected="start-up     $writes register writes and $pauses pauses expected: $writes in order, 0 differ, 0 missing, 0 extra, 0 not acknowledged, 0 pauses short"
+grep -qxF "$expected" "$work/clean.report" || { cat "$work/clean.report" >&2; fail "clean: not '$expected'"; }
+expected="frames       $bursts bursts, $frame_writes register writes: 0 outside the sync table, 0 illegal values, 0 periods off, 0 not acknowledged"
+grep -qxF "$expected" "$work/clean.report" || { cat "$work/clean.report" >&2; fail "clean: not '$expected'"; }
+grep -qxF "findings     0" "$work/clean.report" || fail "clean: findings"
+echo "clean: $writes start-up writes, $pauses pauses, $bursts bursts of $frame_writes frame writes"
+
+# sample NAME INDEX: the first sample of transfer INDEX in the decoded dump.
+sample() {
+    awk -v want="$2" '$3 == "Start" { if (n++ == want) { split($1, r, "-"); print r[1]; exit } }' \
+        "$work/$1.txt"
+}
+# fault KIND@INDEX TRANSFER WHAT OPTION...: the one finding is WHAT (a "*" in
+# it stands for the figure measured) at TRANSFER and its first sample.
+fault() {
+    name=$(echo "$1" | tr '@' '_')
+    asked=$1
+    transfer=$2
+    meant=$3
+    shift 3
+    decode "$name" "$@" --vcd-fault "$asked"
+    check "$name" 1 "$@"
+    what=$meant
+    at=$(sample "$name" "$transfer")
+    finding=$(grep '^  transfer ' "$work/$name.report" || true)
+    head=${what%%\**}
+    tail=${what#*\*}
+    [ "$head" != "$what" ] || tail=""
+    case $finding in
+        "  transfer $transfer at sample $at ("*" ms): $head"*"$tail") ;;
+        *) cat "$work/$name.report" >&2; fail "$name: not '$what' at transfer $transfer, sample $at" ;;
+    esac
+    [ "$(grep -c '^  ' "$work/$name.report")" -eq 1 ] || { cat "$work/$name.report" >&2; fail "$name: more than one finding"; }
+    grep -qxF "findings     1" "$work/$name.report" || fail "$name: not one finding"
+    echo "$name: $finding"
+}
+write_of() { sed -n "$(($1 + 1))p" "$work/writes"; }
+
+# The sensor refuses the last byte, in the start-up and in the frames.
+fault nack@3 3 "not acknowledged (data byte 4)" "$@"
+fault "nack@$((writes + 1))" $((writes + 1)) "not acknowledged (data byte 4)" "$@"
+# The first pause at half its length, measured before the write after it.
+before=$(awk '/^pause / { print n + 0; exit } /^i2ctransfer/ { n++ }' "$work/startup.sh")
+asked=$(awk '/^pause / { printf "%g", $2 * 1000; exit }' "$work/startup.sh")
+fault short-pause@0 "$before" \
+    "pause before it * ms from the end of transfer $((before - 1)), the driver asked $asked ms" "$@"
+# A value changed (every bit inverted) and a write dropped, in the start-up.
+write=$(write_of 5)
+fault value@5 5 "${write% *} = $(printf '0x%04X' $((~${write#* } & 0xFFFF))) differs, the driver wrote ${write#* } (start-up write 5)" "$@"
+write=$(write_of 7)
+fault drop@7 7 "missing before it: ${write% *} = ${write#* } (start-up write 7)" "$@"
+# A write of the line length, as the start-up left it, amid the frames.
+line_length=$(awk '$1 == "0x300C" { v = $2 } END { print v }' "$work/writes")
+fault "outside@$((writes + 1))" $((writes + 1)) \
+    "0x300C = $line_length written, not a register of the sync table" "$@"

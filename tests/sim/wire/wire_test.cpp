@@ -1,0 +1,405 @@
+// SPDX-License-Identifier: MIT
+// ar0330-sim wire on hand-made decoder output: bad files, and the frame
+// checks a clean simulated session never trips.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim_fixture.h"
+
+namespace ar0330::simtest {
+namespace {
+
+// Decoder output as sigrok's I2C decoder prints it, at 1 MHz: 10 us a bit.
+// As the decoder does, a byte's row runs a little into its ACK's row.
+class Capture {
+  public:
+    // One transfer to the 7-bit address, bytes written, each acknowledged
+    // unless `nack` names it (1-based data byte).
+    Capture &Write(std::uint8_t address, const std::vector<std::uint8_t> &bytes, int nack = -1) {
+        Row(now_, now_, "Start");
+        Byte(address, "Address write", nack == 0);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            Byte(bytes[i], "Data write", nack == static_cast<int>(i + 1));
+        }
+        now_ += 5;
+        Row(now_, now_, "Stop");
+        lastStop_ = now_;
+        now_ += 20;
+        return *this;
+    }
+    // A register read: its address written, a repeated start, two bytes read,
+    // the last not acknowledged by the master as it ends the read. With
+    // `refused`, the sensor does not acknowledge the address read and the
+    // master stops.
+    Capture &Read(std::uint16_t reg, bool refused = false) {
+        Row(now_, now_, "Start");
+        Byte(0x10, "Address write", false);
+        Byte(static_cast<std::uint8_t>(reg >> 8), "Data write", false);
+        Byte(static_cast<std::uint8_t>(reg), "Data write", false);
+        Row(now_ + 5, now_ + 5, "Start repeat");
+        now_ += 10;
+        Byte(0x10, "Address read", refused);
+        if (!refused) {
+            Byte(0x12, "Data read", false);
+            Byte(0x34, "Data read", true);
+        }
+        now_ += 5;
+        Row(now_, now_, "Stop");
+        now_ += 20;
+        return *this;
+    }
+    Capture &Register(std::uint16_t reg, std::uint16_t value) {
+        return Write(0x10,
+                     {static_cast<std::uint8_t>(reg >> 8), static_cast<std::uint8_t>(reg),
+                      static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
+    }
+    Capture &Wait(double ms) {
+        now_ += static_cast<std::uint64_t>(ms * 1000.0);
+        return *this;
+    }
+    Capture &At(double ms) {
+        now_ = static_cast<std::uint64_t>(ms * 1000.0);
+        return *this;
+    }
+    // The driver's start-up as its i2ctransfer replay gives it; each pause
+    // lasts, from the stop before it to the start after it, as long as the
+    // driver asked plus 20 samples, the first plus `firstPauseDelta`.
+    Capture &StartUp(const std::string &script, long firstPauseDelta = 20) {
+        long delta = firstPauseDelta;
+        std::istringstream lines(script);
+        std::string line;
+        while (std::getline(lines, line)) {
+            unsigned b[4];
+            double seconds = 0;
+            if (std::sscanf(line.c_str(), "i2ctransfer -y 0 w4@0x10 %x %x %x %x", &b[0], &b[1],
+                            &b[2], &b[3]) == 4) {
+                Register(static_cast<std::uint16_t>(b[0] << 8 | b[1]),
+                         static_cast<std::uint16_t>(b[2] << 8 | b[3]));
+            } else if (std::sscanf(line.c_str(), "pause %lf", &seconds) == 1) {
+                now_ = lastStop_ + static_cast<std::uint64_t>(std::llround(seconds * 1e6) + delta);
+                delta = 20;
+            }
+        }
+        return *this;
+    }
+    std::string Text() const { return text_; }
+
+  private:
+    void Row(std::uint64_t start, std::uint64_t end, const std::string &text) {
+        text_ += std::to_string(start) + "-" + std::to_string(end) + " i2c-1: " + text + "\n";
+    }
+    void Byte(std::uint8_t value, const char *what, bool nack) {
+        for (int bit = 0; bit < 8; ++bit) {
+            Row(now_ + 10 * (7 - bit), now_ + 10 * (8 - bit), std::to_string(value >> bit & 1));
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "%s: %02X", what, value);
+        Row(now_, now_ + 82, text);
+        Row(now_ + 79, now_ + 90, nack ? "NACK" : "ACK");
+        now_ += 90;
+    }
+    std::uint64_t now_ = 0;
+    std::uint64_t lastStop_ = 0;
+    std::string text_;
+};
+
+class WireTest : public SimTest {
+  protected:
+    std::string StartUpScript() { return Run("script --size 1920x1080 --start-up-only").out; }
+    Result Check(const std::string &text, const std::string &rate = "1M") {
+        WriteText("cap.txt", text);
+        return Run("wire --size 1920x1080 '" + Path("cap.txt") + "' --samplerate " + rate);
+    }
+};
+
+TEST_F(WireTest, BadFilesGetOneLineNamingTheFileAndLineAndNoReport) {
+    const std::string start = "0-0 i2c-1: Start\n";
+    const std::string address = "10-82 i2c-1: Address write: 10\n79-90 i2c-1: ACK\n";
+    const std::string kNoTransfer =
+        "no I2C transfer in the decoder's output (check the channel names given to the "
+        "decoder, -P i2c:scl=NAME:sda=NAME)";
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string error;  // after "ar0330-sim: FILE:"
+    };
+    const Case cases[] = {
+        {"not a decoder line", start + "garbage\n",
+         "2: unreadable line (expected \"START-END DECODER: TEXT\" of sigrok's I2C decoder)"},
+        {"no decoder name", "10-20 Start\n",
+         "1: unreadable line (expected \"START-END DECODER: TEXT\" of sigrok's I2C decoder)"},
+        {"a byte that does not read", start + "10-80 i2c-1: Address write: 1G\n",
+         "2: unreadable Address write row 'Address write: 1G'"},
+        {"a range that runs backwards", start + "80-10 i2c-1: Address write: 10\n",
+         "2: sample range 80-10 runs backwards"},
+        {"a start before the stop of the transfer before",
+         start + address + "95-95 i2c-1: Stop\n93-93 i2c-1: Start\n",
+         "5: sample 93 goes back before sample 95, the stop of the transfer before"},
+        {"a stop before the start",
+         "50-50 i2c-1: Start\n60-70 i2c-1: Address write: 10\n"
+         "70-72 i2c-1: ACK\n40-40 i2c-1: Stop\n",
+         "4: sample 40 goes back before sample 50, the last start of this transfer"},
+        {"a stop outside a transfer", "5-5 i2c-1: Stop\n" + start, "1: a stop outside a transfer"},
+        {"a transfer cut off by the end", "7-9 i2c-1: 1\n" + start + address,
+         "2: the transfer begun here is cut off by the end of the file"},
+        {"an empty file", "", "1: " + kNoTransfer},
+        {"no address or data row (channels swapped, say)",
+         "5-9 i2c-1: Warning: ...\n7-9 i2c-1: 1\n", "2: " + kNoTransfer},
+        {"a byte without its acknowledge",
+         start + "10-80 i2c-1: Address write: 10\n90-90 i2c-1: Stop\n",
+         "3: a byte without its ACK or NACK"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result = Check(c.text);
+        EXPECT_EQ(result.exitCode, 2);
+        // The driver's lines go to standard error, before the one line of
+        // the refusal; standard output stays empty.
+        const std::string line = "ar0330-sim: " + Path("cap.txt") + ":" + c.error + "\n";
+        EXPECT_GE(result.err.size(), line.size());
+        EXPECT_EQ(result.err.substr(result.err.size() - std::min(line.size(), result.err.size())),
+                  line)
+            << result.err;
+        EXPECT_EQ(result.err.find("ar0330-sim: "), result.err.size() - line.size()) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(WireTest, RefusesACaptureWithoutItsSampleRateOrFile) {
+    WriteText("cap.txt", "");
+    Result result = Run("wire '" + Path("cap.txt") + "'");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "ar0330-sim: '" + Path("cap.txt") +
+                              "': no sample rate: wire needs --samplerate RATE\n");
+    result = Run("wire '" + Path("cap.txt") + "' --samplerate fast");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "ar0330-sim: invalid sample rate 'fast' for --samplerate\n");
+    result = Run("wire '" + Path("none.txt") + "' --samplerate 1M");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err,
+              "ar0330-sim: cannot read '" + Path("none.txt") + "': No such file or directory\n");
+    EXPECT_EQ(result.out, "");
+    // Options that only the dump or only the check can serve.
+    EXPECT_EQ(Run("--samplerate 1M").exitCode, 2);
+    EXPECT_EQ(Run("--bus-speed 400k").exitCode, 2);
+    EXPECT_EQ(Run("--vcd x.vcd --bus-speed 1M").exitCode, 2);
+    EXPECT_EQ(Run("--vcd x.vcd --vcd-fault nack --vcd-fault drop").exitCode, 2);
+    EXPECT_EQ(Run("--vcd x.vcd --vcd-fault lost").exitCode, 2);
+    EXPECT_EQ(Run("wire '" + Path("cap.txt") + "' --samplerate 1M --vcd x.vcd").exitCode, 2);
+    EXPECT_EQ(Run("wire --samplerate 1M").exitCode, 2);
+    // A fault on a transfer the session never made: refused, no dump and no
+    // other output file.
+    result = Run("--frames 2 --vcd '" + Path("bus.vcd") + "' --vcd-fault drop@100000 --csv '" +
+                 Path("frames.csv") + "'");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("ar0330-sim: no transfer 100000 for the fault: the session made "),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(std::ifstream(Path("bus.vcd")).good());
+    EXPECT_FALSE(std::ifstream(Path("frames.csv")).good());
+}
+
+// The start-up as the driver wrote it, then frames a frame of 1309 lines
+// apart at 39270 lines a second (33.333 ms).
+TEST_F(WireTest, FramesGetTheirRegistersValuesAndPeriodsChecked) {
+    Capture capture;
+    capture.StartUp(StartUpScript()).Wait(40);
+    const double start = 400;
+    capture.At(start).Register(0x3012, 600).Register(0x3060, 0x0010).Register(0x300A, 1309);
+    capture.At(start + 33.333).Register(0x3012, 1308);         // above 1309 - 2
+    capture.At(start + 2 * 33.333).Register(0x3060, 0x0040);   // no such code
+    capture.At(start + 5 * 33.333).Register(0x3012, 500);      // three frames on
+    capture.At(start + 6 * 33.333 + 8).Register(0x3012, 400);  // 41.3 ms: off
+    capture.Wait(5).Write(0x50, {0x00, 0x01});                 // another device
+    capture.Wait(0.1).Read(0x3012);
+    capture.Wait(0.1).Write(0x10, {}, 0);  // the sensor does not answer
+    capture.At(start + 8 * 33.333 + 8).Register(0x305E, 0x0080).Register(0x3012, 300);
+    const Result result = Check(capture.Text());
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.out.rfind("AR0330 bus capture ", 0), 0) << result.out;  // the report alone
+    EXPECT_NE(result.err.find("[driver] "), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("start-up     46 register writes and 5 pauses expected: 46 in "
+                              "order, 0 differ, 0 missing, 0 extra, 0 not acknowledged, 0 "
+                              "pauses short\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(
+        result.out.find("frames       6 bursts, 9 register writes: 1 outside the sync table, 2 "
+                        "illegal values, 1 periods off, 1 not acknowledged\n"
+                        "other        1 transfers to other addresses\nfindings     5\n"),
+        std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find(" ms): integration time 1308 lines with a frame length of 1309: "
+                              "at most 1307 allowed\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find(" ms): not a register write (2 bytes written, 2 read, in 2 "
+                              "messages)\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find(" ms): not acknowledged (address)\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find(" ms): analog gain code 0x0040 is not one of the sensor's\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(
+        result.out.find(" ms): burst begins 41.3330 ms after the one before: 41.3330 ms "
+                        "a frame over 1 frames, where a frame of 1309 lines takes 33.3333 ms\n"),
+        std::string::npos)
+        << result.out;
+}
+
+// A capture begun after the start-up: one finding says so, and the frames are
+// checked all the same.
+TEST_F(WireTest, ACaptureWithoutTheStartUpChecksTheFrames) {
+    Capture capture;
+    for (int frame = 0; frame < 12; ++frame) {
+        capture.At(10 + frame * 33.3334).Register(0x3012, 600).Register(0x300A, 1309);
+    }
+    const Result result = Check(capture.Text());
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.out.find("\n  at the start of the capture: no start-up, none of its 46 "
+                              "writes\nstart-up     46 register writes and 5 pauses expected: 0 in "
+                              "order, 0 differ, 46 missing, 0 extra, 0 not acknowledged, 0 "
+                              "pauses short\nframes       12 bursts, 24 register writes: 0 "
+                              "outside the sync table, 0 illegal values, 0 periods off, 0 not "
+                              "acknowledged\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("findings     1\n"), std::string::npos) << result.out;
+}
+
+// The check's edges: each value on the legal side of a bound passes, one
+// step beyond it is the one finding.
+TEST_F(WireTest, ValuesAtTheBoundsOfTheCheck) {
+    const std::string script = StartUpScript();
+    // Frames of 1309 lines at 39270 lines a second after the start-up; the
+    // last one `periodMs` after the one before, with this integration time.
+    const double frame = 1000.0 * 1309 / 39270;
+    auto frames = [frame](Capture &c, double periodMs, std::uint16_t integration) -> Capture & {
+        for (int k = 0; k < 3; ++k) {
+            c.At(400 + k * frame).Register(0x3012, 600).Register(0x300A, 1309);
+        }
+        return c.At(400 + 2 * frame + periodMs).Register(0x3012, integration);
+    };
+    struct Case {
+        const char *name;
+        long pauseDelta;  // samples beyond the first pause asked
+        double periodMs;
+        std::uint16_t integration;
+        const char *finding;  // nullptr: none
+        const char *rate = "1M";
+    };
+    const Case cases[] = {
+        {"each pause exactly as asked", 0, frame, 600, nullptr},
+        {"the first pause one sample short", -1, frame, 600, "pauses short"},
+        // At 999999 Hz the first pause (100 ms) is 99999.9 samples: measured
+        // as 99999 on the grid it may have been as long, as 99998 it was not.
+        {"a pause within a sample of the asked on the grid", -1, frame, 600, nullptr, "999999"},
+        {"a pause more than a sample short on the grid", -2, frame, 600, "pauses short", "999999"},
+        {"the largest integration time, the frame length less the margin", 20, frame, 1307,
+         nullptr},
+        {"one line more", 20, frame, 1308, "at most 1307 allowed"},
+        {"a frame period 1 % long", 20, frame * 1.01, 600, nullptr},
+        {"1 % short", 20, frame * 0.99, 600, nullptr},
+        {"5 % long", 20, frame * 1.05, 600, "periods off"},
+        {"5 % short", 20, frame * 0.95, 600, "periods off"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Capture capture;
+        capture.StartUp(script, c.pauseDelta);
+        const Result result = Check(frames(capture, c.periodMs, c.integration).Text(), c.rate);
+        EXPECT_EQ(result.exitCode, c.finding == nullptr ? 0 : 1) << result.out << result.err;
+        if (c.finding == nullptr) {
+            EXPECT_NE(result.out.find("\nfindings     0\n"), std::string::npos) << result.out;
+            continue;
+        }
+        // The one finding, and the count it adds to.
+        EXPECT_NE(result.out.find("\nfindings     1\n"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(c.finding), std::string::npos) << result.out;
+        if (c.pauseDelta < 0) {
+            EXPECT_NE(result.out.find(", 1 pauses short\n"), std::string::npos) << result.out;
+        } else if (c.integration > 1307) {
+            EXPECT_NE(result.out.find(" 1 illegal values,"), std::string::npos) << result.out;
+        } else {
+            EXPECT_NE(result.out.find(" 1 periods off,"), std::string::npos) << result.out;
+        }
+    }
+}
+
+// A host that reads the sensor: the address read after the repeated start
+// not acknowledged is named as such, and the read is still a transfer the
+// frames may not carry.
+TEST_F(WireTest, ANackOnTheAddressReadAfterARepeatedStart) {
+    Capture capture;
+    capture.StartUp(StartUpScript());
+    capture.At(400).Register(0x3012, 600).Wait(0.1).Read(0x3012, true);
+    capture.At(400 + 1000.0 * 1309 / 39270).Register(0x3012, 600);
+    const Result result = Check(capture.Text());
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.out.find(" ms): not acknowledged (the address of message 2, after a "
+                              "repeated start)\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find(" ms): not a register write (2 bytes written, 0 read, in 2 "
+                              "messages)\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("frames       2 bursts, 2 register writes: 1 outside the sync "
+                              "table, 0 illegal values, 0 periods off, 1 not acknowledged\n"),
+              std::string::npos)
+        << result.out;
+}
+
+// The dump's SCL runs at the bus speed asked: every bit one period of the
+// clock from rising edge to rising edge, none faster.
+TEST_F(WireTest, TheDumpsClockIsTheBusSpeedAsked) {
+    struct Case {
+        const char *speed;
+        std::uint64_t period;  // in the dump's 100 ns
+    };
+    for (const Case c : {Case{"100k", 100}, Case{"400k", 25}}) {
+        SCOPED_TRACE(c.speed);
+        const Result result = Run("--size 1920x1080 --frames 2 --bus-speed " +
+                                  std::string(c.speed) + " --vcd '" + Path("bus.vcd") + "'");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        std::ifstream vcd(Path("bus.vcd"));
+        std::string word;
+        std::string timescale;
+        std::uint64_t now = 0;
+        std::uint64_t lastRise = 0;
+        std::size_t rises = 0;
+        std::size_t atPeriod = 0;
+        std::uint64_t shortest = UINT64_MAX;
+        while (vcd >> word) {
+            if (word == "$timescale") {
+                vcd >> timescale >> word;
+                timescale += " " + word;
+            } else if (word[0] == '#') {
+                now = std::stoull(word.substr(1));
+            } else if (word == "1!") {
+                if (rises++ > 0) {
+                    shortest = std::min(shortest, now - lastRise);
+                    atPeriod += now - lastRise == c.period ? 1 : 0;
+                }
+                lastRise = now;
+            }
+        }
+        EXPECT_EQ(timescale, "100 ns");
+        EXPECT_EQ(shortest, c.period);
+        // Within each transfer the bits follow each other a period apart.
+        EXPECT_GT(atPeriod, rises * 3 / 4) << atPeriod << " of " << rises;
+    }
+}
+
+}  // namespace
+}  // namespace ar0330::simtest
