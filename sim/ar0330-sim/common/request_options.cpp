@@ -29,7 +29,8 @@ const char kRequestUsage[] =
     "\n"
     "                         (default 1920x1080)\n"
     "  --fps RATE           requested frame rate, " AR0330_SIM_FPS_RANGE
-    " (default 30)\n"
+    " (default 30), in decimal,\n"
+    "                         up to 6 significant digits\n"
     "  --wdr MODE           none, 2to1-half or 2to1-full (default none)\n"
     "  --help               show this help\n";
 
