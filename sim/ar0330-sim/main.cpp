@@ -2,8 +2,10 @@
 // ar0330-sim: the ISP host and the camera application around the real
 // libar0330.so, on the simulated bus and a simulated AR0330. The first
 // argument names the tool; without one, the camera session runs.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "exit_status.h"
 #include "tools.h"
@@ -55,14 +57,22 @@ then), 1 when the run itself fails or an output file cannot be written.
 }  // namespace
 
 int main(int argc, char **argv) {
+    int code = kExitOk;
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
-        return kExitOk;
-    }
-    for (const Tool &tool : kTools) {
-        if (argc > 1 && std::strcmp(argv[1], tool.name) == 0) {
-            return tool.run(argc, argv, 2);
+    } else {
+        const Tool *named = nullptr;
+        for (const Tool &tool : kTools) {
+            named = argc > 1 && std::strcmp(argv[1], tool.name) == 0 ? &tool : named;
         }
+        code = named != nullptr ? named->run(argc, argv, 2) : RunCommand(argc, argv, 1);
     }
-    return RunCommand(argc, argv, 1);
+    // Standard output is an output like the others: a run whose text did
+    // not reach it failed.
+    code = FinishStream(stdout, code);
+    if (std::fclose(stdout) != 0 && code == kExitOk) {
+        code = ReportError(kExitFailed,
+                           std::string("cannot write standard output: ") + std::strerror(errno));
+    }
+    return code;
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "driver_harness.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "ar0330/ar0330.h"
 #include "output_file.h"
+#include "same_file.h"
 #include "sim_bus.h"
 #include "sim_host.h"
 #include "write_tally.h"
@@ -19,13 +21,26 @@ int DriverHarness::Fail(int code, const std::string &message) {
 
 int DriverHarness::Configure(const Options &o, const HarnessSettings &settings) {
     std::string error;
-    // An output that could not be written at the end refuses the run first.
-    if (!CheckOutputs(settings.outputs, error)) {
+    // The outputs are one set: none reaches another's file or one the run
+    // reads, and each can be written at the end; otherwise the run is
+    // refused first.
+    const std::vector<NamedFile> outputs = o.Outputs();
+    std::vector<NamedFile> inputs = o.Inputs();
+    if (const char *state = std::getenv(sim::kStateVariable); state != nullptr && *state != '\0') {
+        inputs.push_back({"the state file", state});
+    }
+    if (!DistinctFiles(outputs, inputs, error)) {
+        return ReportError(kExitBadArguments, error);
+    }
+    std::vector<std::string> paths;
+    bool toStandardError = settings.driverLinesToStandardError;
+    for (const NamedFile &output : outputs) {
+        paths.push_back(output.path);
+        toStandardError = toStandardError || output.path == "-";
+    }
+    if (!CheckOutputs(paths, error)) {
         return ReportError(kExitFailed, error);
     }
-    const bool toStandardError =
-        settings.driverLinesToStandardError ||
-        std::find(settings.outputs.begin(), settings.outputs.end(), "-") != settings.outputs.end();
     if (!output_.Open(error, toStandardError)) {
         return ReportError(kExitFailed, error);
     }
@@ -96,11 +111,18 @@ int DriverHarness::Stop() {
 }
 
 bool DriverHarness::Write(const std::string &path, const std::string &text, std::string &error) {
-    return WriteFileWhole(path, text, error);
+    return files_.Prepare(path, text, error);
 }
 
 int DriverHarness::Finish(int code) {
-    std::fflush(out());
+    if (FinishStream(out(), kExitOk, output_.WriteError()) != kExitOk ||
+        FinishStream(stdout, kExitOk) != kExitOk) {
+        return kExitFailed;
+    }
+    std::string error;
+    if (!files_.Commit(error)) {
+        return ReportError(kExitFailed, error);
+    }
     return code;
 }
 

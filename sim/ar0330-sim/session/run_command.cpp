@@ -78,10 +78,6 @@ int CheckTogether(const CommandLine &line, const Options &o) {
     if (o.scene.kind == Scene::Kind::kStep && o.scene.at >= o.frames) {
         return UsageError("--scene steps after the last of " + frames + " frames");
     }
-    std::string error;
-    if (!DistinctOutputs(o, error)) {
-        return UsageError(error);
-    }
     return kExitOk;
 }
 

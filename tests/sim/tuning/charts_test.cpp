@@ -77,10 +77,15 @@ const Trace *Named(const std::vector<Trace> &traces, const std::string &name) {
     return nullptr;
 }
 
+// The title, its lines joined.
 std::string Title(const std::string &svg) {
-    std::smatch m;
-    return std::regex_search(svg, m, std::regex("font-size=\"15\">([^<]*)</text>")) ? m[1].str()
-                                                                                    : "";
+    static const std::regex line("<text class=\"title\"[^>]*>([^<]*)</text>");
+    std::string title;
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), line); m != std::sregex_iterator();
+         ++m) {
+        title += (title.empty() ? "" : " ") + (*m)[1].str();
+    }
+    return title;
 }
 
 // The tick labels left of a panel, top to bottom.
