@@ -2,6 +2,9 @@
 // ar0330-sim: the ISP host and the camera application around the real
 // libar0330.so, on the simulated bus and a simulated AR0330. The first
 // argument names the tool; without one, the camera session runs.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +60,12 @@ then), 1 when the run itself fails or an output file cannot be written.
 }  // namespace
 
 int main(int argc, char **argv) {
+    // Every run writes to standard output; one that is closed would hand its
+    // descriptor to the first file the run opens.
+    if (fcntl(STDOUT_FILENO, F_GETFL) < 0) {
+        return ReportError(kExitFailed,
+                           std::string("cannot write standard output: ") + std::strerror(errno));
+    }
     int code = kExitOk;
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);

@@ -26,11 +26,12 @@ namespace {
 // read the whole of it: a script cut short (a full disk, a pipe that broke)
 // is a syntax error that runs no command, so no start-up is ever half
 // replayed. Standard output may be a pipe, so the script cannot be written
-// aside and renamed; the block holds whatever the output is.
+// aside and renamed; the block holds whatever the output is. The block opens
+// on the second line: a copy cut before it holds no command at all.
 constexpr char kScriptOpening[] =
     "#!/bin/sh\n"
-    "# One block: the shell runs none of it unless it reads all of it.\n"
-    "{\n";
+    "{\n"
+    "# One block: the shell runs none of it unless it reads all of it.\n";
 constexpr char kScriptClosing[] = "}\n";
 
 // The driver configured and started on the simulated bus, followed by the

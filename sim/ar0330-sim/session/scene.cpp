@@ -12,7 +12,10 @@ namespace {
 
 bool ParseLux(const std::string &text, double &lux) {
     Decimal number;
-    if (!number.Read(text) || number.Compare("0") <= 0 || number.Compare("1e7") >= 0) {
+    // A double holds 15 significant digits whole: more would be run, and
+    // shown, as another brightness.
+    if (!number.Read(text) || number.Compare("0") <= 0 || number.Compare("1e7") >= 0 ||
+        number.SignificantDigits() > 15) {
         return false;
     }
     lux = number.Value();

@@ -1,6 +1,6 @@
 #!/bin/sh
-# One block: the shell runs none of it unless it reads all of it.
 {
+# One block: the shell runs none of it unless it reads all of it.
 # [driver] linear mode
 # AR0330 start-up for image mode 2 (3M 1536p), linear, replayed on /dev/i2c-0
 # size: 2048x1536
