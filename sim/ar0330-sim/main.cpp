@@ -52,9 +52,10 @@ with the simulated bus library in LD_PRELOAD, such as the i2c-tools:
                            the chip version the sensor reports, in place of its
                              own, to try a chip check
 
-Lines the driver prints are shown behind "[driver] ". Exit status: 0 on success,
-2 for bad options, sizes, modes, script or capture files (nothing is written
-then), 1 when the run itself fails or an output file cannot be written.
+Lines the driver prints are shown behind "[driver] ". Numbers are decimal. Exit
+status: 0 on success, 2 for bad options, sizes, modes, script or capture files
+and outputs that reach one file or an input (nothing is written then), 1 when
+the run itself fails or an output file or standard output cannot be written.
 )";
 
 }  // namespace
