@@ -136,7 +136,7 @@ std::string ShownNumber(double value) {
             break;
         }
     }
-    const std::string shortest = text;
+    std::string shortest = text;
     if (shortest.find('e') == std::string::npos || value >= 1e15 || value <= -1e15) {
         return shortest;
     }

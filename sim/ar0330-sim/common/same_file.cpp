@@ -103,6 +103,7 @@ bool Same(const Identity &a, const Identity &b, bool bothOutputs) {
 bool DistinctFiles(const std::vector<NamedFile> &outputs, const std::vector<NamedFile> &inputs,
                    std::string &error) {
     std::vector<Identity> written;
+    written.reserve(outputs.size());
     for (const NamedFile &output : outputs) {
         written.push_back(Identify(output.path, false));
     }
