@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -105,6 +106,16 @@ TEST_F(StandardOutputTest, EveryTextRunFailsWhenItsTextIsLost) {
             const bool closed = std::string(how) == "closed";
             if (closed || c.args.find("/dev/stdout") == std::string::npos) {
                 EXPECT_EQ(own[0].rfind(closed ? lost : c.line, 0), 0u) << own[0];
+            }
+            // The reason, where the descriptor tells it: a full device is
+            // named by the write that failed, which a tool that flushed its
+            // own text may have seen first.
+            const std::string reason = closed                       ? "Bad file descriptor"
+                                       : std::string(how) == "pipe" ? "Broken pipe"
+                                                                    : "No space left on device";
+            if (std::string(how) != "full" || c.args.rfind("wire", 0) != 0) {
+                EXPECT_EQ(own[0].substr(own[0].size() - std::min(own[0].size(), reason.size())),
+                          reason);
             }
         }
     }
