@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "driver_harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -28,6 +29,18 @@ int DriverHarness::Configure(const Options &o, const HarnessSettings &settings) 
     std::vector<NamedFile> inputs = o.Inputs();
     if (const char *state = std::getenv(sim::kStateVariable); state != nullptr && *state != '\0') {
         inputs.push_back({"the state file", state});
+    }
+    // The program's own streams are written all along: a file that one of
+    // them writes to must not be replaced under it at the end (where an
+    // output is that stream, the output is the one checked).
+    for (const char *stream : {"/dev/stdout", "/dev/stderr"}) {
+        const int fd = OwnDescriptor(stream);
+        const bool named = std::any_of(outputs.begin(), outputs.end(), [fd](const NamedFile &f) {
+            return (f.path == "-" ? 1 : OwnDescriptor(f.path)) == fd;
+        });
+        if (!named) {
+            inputs.push_back({fd == 1 ? "standard output" : "standard error", stream});
+        }
     }
     if (!DistinctFiles(outputs, inputs, error)) {
         return ReportError(kExitBadArguments, error);

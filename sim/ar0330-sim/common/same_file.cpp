@@ -121,8 +121,12 @@ bool DistinctFiles(const std::vector<NamedFile> &outputs, const std::vector<Name
         const Identity read = Identify(input.path, true);
         for (std::size_t a = 0; a < outputs.size(); ++a) {
             if (Same(written[a], read, false)) {
+                // The program's own streams are named by what they are.
+                const bool stream =
+                    input.path.rfind("/dev/std", 0) == 0 && input.what.rfind("standard ", 0) == 0;
                 error = outputs[a].what + " " + sim::QuotedName(outputs[a].path) +
-                        " would overwrite " + input.what + " " + sim::QuotedName(input.path);
+                        " would overwrite " + input.what +
+                        (stream ? std::string() : " " + sim::QuotedName(input.path));
                 return false;
             }
         }

@@ -90,6 +90,9 @@ TEST_F(OutputSetTest, NamesThatReachOneFileOrAnInputAreRefusedWithBoth) {
         {"--csv desk.state --frames 2", "'desk.state'", "the state file", "desk.state"},
         {"--plot ./desk.state --frames 2", "'./desk.state'", "the state file", "desk.state"},
         {"defaults --json desk.state", "'desk.state'", "the state file", "desk.state"},
+        // Or over the file the program's own text goes to all along.
+        {"--frames 2 --csv ./out", "'./out'", "would overwrite standard output"},
+        {"defaults --json err", "'err'", "would overwrite standard error"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
@@ -121,6 +124,16 @@ TEST_F(OutputSetTest, NamesThatReachOneFileOrAnInputAreRefusedWithBoth) {
 TEST_F(OutputSetTest, DistinctFilesAreWrittenTogether) {
     Result result = Run("--frames 2 --csv /dev/null --plot /dev/null");
     EXPECT_EQ(result.exitCode, 0) << result.err;
+    // Standard input is the script, standard output the CSV alone.
+    WriteText("script.txt", "0xFFFF0000\n");
+    const std::string command = std::string(AR0330_SIM_EMULATOR) + " '" + AR0330_SIM_PATH +
+                                "' --frames 2 --script - --csv - <'" + Path("script.txt") + "' >'" +
+                                Path("out") + "' 2>'" + Path("err") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(Path("err"));
+    EXPECT_EQ(Lines(ReadFile(Path("out"))), 3);
+    EXPECT_NE(ReadFile(Path("err")).find("script       -: 1 words"), std::string::npos)
+        << ReadFile(Path("err"));
+    unlink(Path("script.txt").c_str());
     const std::string csv(255, 'c'), svg(254, 's');
     result = Run("--frames 2 --csv '" + Path(csv) + "' --plot '" + Path(svg) + "'");
     ASSERT_EQ(result.exitCode, 0) << result.err;
