@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "ar0330/ar0330.h"
@@ -123,8 +124,8 @@ int DriverHarness::Stop() {
     return unregistered == 0 ? kExitOk : ReportError(kExitFailed, "unregistration failed");
 }
 
-bool DriverHarness::Write(const std::string &path, const std::string &text, std::string &error) {
-    return files_.Prepare(path, text, error);
+bool DriverHarness::Write(const std::string &path, std::string text, std::string &error) {
+    return files_.Prepare(path, std::move(text), error);
 }
 
 int DriverHarness::Finish(int code) {

@@ -92,7 +92,7 @@ class DriverHarness {
     std::FILE *out() const { return output_.out(); }
     // Prepares one of the run's output files whole (output_file.h); the
     // file itself is written by Finish.
-    bool Write(const std::string &path, const std::string &text, std::string &error);
+    bool Write(const std::string &path, std::string text, std::string &error);
     // The end of a run that went well: the tool's text flushed and checked,
     // then every output committed. Returns code, or kExitFailed after the
     // one line of what could not be written (standard output first: then no

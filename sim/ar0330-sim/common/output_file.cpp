@@ -228,7 +228,7 @@ bool CheckOutputs(const std::vector<std::string> &paths, std::string &error) {
     return true;
 }
 
-bool OutputFiles::Prepare(const std::string &path, const std::string &text, std::string &error) {
+bool OutputFiles::Prepare(const std::string &path, std::string text, std::string &error) {
     Prepared p;
     p.path = path;
     Destination d;
@@ -238,14 +238,14 @@ bool OutputFiles::Prepare(const std::string &path, const std::string &text, std:
         switch (d.kind) {
             case Destination::Kind::kOwnDescriptor:
                 p.fd = d.fd;
-                p.text = text;
+                p.text = std::move(text);
                 break;
             case Destination::Kind::kReplaced:
                 code = WriteTemporary(temporaries_, d.target, d.exists ? &d.info : nullptr, text,
                                       p.slot);
                 break;
             case Destination::Kind::kInPlace:
-                p.text = text;
+                p.text = std::move(text);
                 break;
         }
     }

@@ -41,7 +41,7 @@ class OutputFiles {
     // synced; anything written in place is held until the commit. False, with
     // error set, when that fails: the run then fails, and its files keep
     // their old content.
-    bool Prepare(const std::string &path, const std::string &text, std::string &error);
+    bool Prepare(const std::string &path, std::string text, std::string &error);
     // Writes what goes in place (standard output first among them, after
     // whatever the program printed before), then renames every temporary over
     // its file with the cleanup signals held off. A failure in place leaves
