@@ -2,8 +2,13 @@
 // ar0330-sim: the ISP host and the camera application around the real
 // libar0330.so, on the simulated bus and a simulated AR0330. The first
 // argument names the tool; without one, the camera session runs.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "exit_status.h"
 #include "tools.h"
@@ -47,22 +52,37 @@ with the simulated bus library in LD_PRELOAD, such as the i2c-tools:
                            the chip version the sensor reports, in place of its
                              own, to try a chip check
 
-Lines the driver prints are shown behind "[driver] ". Exit status: 0 on success,
-2 for bad options, sizes, modes, script or capture files (nothing is written
-then), 1 when the run itself fails or an output file cannot be written.
+Lines the driver prints are shown behind "[driver] ". Numbers are decimal. Exit
+status: 0 on success, 2 for bad options, sizes, modes, script or capture files
+and outputs that reach one file or an input (nothing is written then), 1 when
+the run itself fails or an output file or standard output cannot be written.
 )";
 
 }  // namespace
 
 int main(int argc, char **argv) {
+    // Every run writes to standard output; one that is closed would hand its
+    // descriptor to the first file the run opens.
+    if (fcntl(STDOUT_FILENO, F_GETFL) < 0) {
+        return ReportError(kExitFailed,
+                           std::string("cannot write standard output: ") + std::strerror(errno));
+    }
+    int code = kExitOk;
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
-        return kExitOk;
-    }
-    for (const Tool &tool : kTools) {
-        if (argc > 1 && std::strcmp(argv[1], tool.name) == 0) {
-            return tool.run(argc, argv, 2);
+    } else {
+        const Tool *named = nullptr;
+        for (const Tool &tool : kTools) {
+            named = argc > 1 && std::strcmp(argv[1], tool.name) == 0 ? &tool : named;
         }
+        code = named != nullptr ? named->run(argc, argv, 2) : RunCommand(argc, argv, 1);
     }
-    return RunCommand(argc, argv, 1);
+    // Standard output is an output like the others: a run whose text did
+    // not reach it failed.
+    code = FinishStream(stdout, code);
+    if (std::fclose(stdout) != 0 && code == kExitOk) {
+        code = ReportError(kExitFailed,
+                           std::string("cannot write standard output: ") + std::strerror(errno));
+    }
+    return code;
 }

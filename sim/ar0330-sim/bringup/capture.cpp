@@ -7,13 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <utility>
+
+#include "line_reader.h"
 
 namespace ar0330::simcli {
 namespace {
 
 enum class Parsed { kOk, kUnreadable, kOutOfRange };
+
+// The header's comment lines kept, at most: the header's keys are a handful.
+constexpr std::size_t kHeaderLines = 64;
 
 Parsed ParseHex(const std::string &token, std::uint16_t &value) {
     std::size_t start = token.rfind("0x", 0) == 0 || token.rfind("0X", 0) == 0 ? 2 : 0;
@@ -49,6 +55,9 @@ std::string CaptureLine(std::uint16_t address, std::uint16_t value) {
 bool ReadCapture(const std::string &path, Capture &capture, std::string &error,
                  std::vector<Comment> *comments) {
     capture.clear();
+    if (path == "-") {
+        return ParseCapture("standard input", std::cin, capture, error, comments);
+    }
     std::ifstream in(path);
     if (!in) {
         error = "cannot read '" + path + "': " + std::strerror(errno);
@@ -64,9 +73,13 @@ bool ParseCapture(const std::string &path, std::istream &in, Capture &capture, s
     std::map<std::uint16_t, int> lineOf;
     std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    for (LineRead got; (got = ReadLine(in, line)) != LineRead::kEnd;) {
         ++number;
         const std::string where = path + ":" + std::to_string(number) + ": ";
+        if (got == LineRead::kTooLong) {
+            error = where + TooLongText();
+            return false;
+        }
         const std::size_t hash = line.find('#');
         std::istringstream fields(line.substr(0, hash));
         std::string tokens[3];
@@ -77,7 +90,8 @@ bool ParseCapture(const std::string &path, std::istream &in, Capture &capture, s
         if (count == 0) {
             // The header: the comment lines before the first register line.
             // A comment after it, or behind a register, is only a comment.
-            if (comments != nullptr && hash != std::string::npos && read.empty()) {
+            if (comments != nullptr && hash != std::string::npos && read.empty() &&
+                comments->size() < kHeaderLines) {
                 comments->push_back({number, line.substr(hash + 1)});
             }
             continue;

@@ -17,7 +17,8 @@ namespace {
 std::string Usage() {
     return WithChipFacts(std::string(R"(Usage: ar0330-sim compare [OPTION]... FILE
 Compare a capture with the registers the start-up and the first frame leave set,
-for the request in the capture's header where the options name none.
+for the request in the capture's header where the options name none; FILE -
+for standard input.
 
 )") + kRequestUsage + kBringUpUsage +
                          R"(  --ignore ADDR[,ADDR...]

@@ -14,6 +14,7 @@
 #include "driver_harness.h"
 #include "made_for.h"
 #include "mode_names.h"
+#include "quoted_name.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -146,6 +147,12 @@ int RunDecode(const Options &options) {
     if (!ReadCapture(o.decodePath, capture, error, &comments) ||
         !TakeCaptureHeader(o.decodePath, comments, o, error)) {
         return UsageError(error);
+    }
+    // Nothing to explain is not an explanation: an empty file, a header alone.
+    if (capture.empty()) {
+        return UsageError(
+            (o.decodePath == "-" ? std::string("standard input") : sim::QuotedName(o.decodePath)) +
+            ": no register line (expected \"0xADDR 0xVALUE\")");
     }
     // The line rate is the one the driver's AE gives the requested mode.
     DriverHarness harness;

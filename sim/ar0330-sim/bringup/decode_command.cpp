@@ -17,12 +17,14 @@ std::string Usage() {
     return WithChipFacts(std::string(R"(Usage: ar0330-sim decode [OPTION]... FILE
 Explain a capture or a state file: window, frame and line length, integration
 time, gains, reset and streaming, and every other register as it is, for the
-request in the capture's header where the options name none.
+request in the capture's header where the options name none; FILE - for
+standard input.
 
 )") + kRequestUsage + "\n" +
                          kCaptureFormatUsage +
                          R"(
-Exit status: 0 on success, 2 for bad options or a bad capture file.
+Exit status: 0 on success, 2 for bad options or a bad capture file (one with
+no register line too).
 )");
 }
 

@@ -22,6 +22,18 @@
 namespace ar0330::simcli {
 namespace {
 
+// A script for a board is one block, which the shell runs only once it has
+// read the whole of it: a script cut short (a full disk, a pipe that broke)
+// is a syntax error that runs no command, so no start-up is ever half
+// replayed. Standard output may be a pipe, so the script cannot be written
+// aside and renamed; the block holds whatever the output is. The block opens
+// on the second line: a copy cut before it holds no command at all.
+constexpr char kScriptOpening[] =
+    "#!/bin/sh\n"
+    "{\n"
+    "# One block: the shell runs none of it unless it reads all of it.\n";
+constexpr char kScriptClosing[] = "}\n";
+
 // The driver configured and started on the simulated bus, followed by the
 // host's first frame unless the options leave it out; the driver's output is
 // held in the scratch file until the caller drains it. A start-up the bus
@@ -33,7 +45,7 @@ class StartedSensor {
     int Start(const Options &o, const char *prefix) {
         HarnessSettings settings;
         if (prefix != nullptr) {
-            settings.preamble = "#!/bin/sh\n";
+            settings.preamble = kScriptOpening;
             settings.prefix = prefix;
         }
         int code = harness_.Configure(o, settings);
@@ -67,6 +79,16 @@ class StartedSensor {
     }
     // Passes on the driver's lines, stops the sensor and unregisters.
     int Stop() { return harness_.Stop(); }
+    // Stops, closes the script's block after the driver's last lines and
+    // finishes the run.
+    int StopScript() {
+        const int code = harness_.Stop();
+        if (code != kExitOk) {
+            return code;
+        }
+        std::fputs(kScriptClosing, harness_.out());
+        return harness_.Finish(kExitOk);
+    }
     int Finish(int code) { return harness_.Finish(code); }
     std::FILE *out() const { return harness_.out(); }
     const std::vector<sim::BusStep> &startUp() const { return startUp_; }
@@ -120,7 +142,7 @@ int RunI2cTransfer(const Options &o) {
     std::fputs(ScriptStart(board, head).c_str(), sensor.out());
     std::fputs(I2cTransferScript(board, sensor.startUp(), sensor.firstFrame()).c_str(),
                sensor.out());
-    return sensor.Stop();
+    return sensor.StopScript();
 }
 
 int RunExpect(const Options &o) {
@@ -134,7 +156,7 @@ int RunExpect(const Options &o) {
     const Board board = BoardOf(o);
     std::fputs(ScriptStart(board, head).c_str(), sensor.out());
     std::fputs(ReadBackScript(board, sensor.LeftSet(), head).c_str(), sensor.out());
-    return sensor.Stop();
+    return sensor.StopScript();
 }
 
 int RunCompare(const Options &options) {

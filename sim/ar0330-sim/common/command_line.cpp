@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "exit_status.h"
+#include "quoted_name.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -61,6 +62,7 @@ CommandLine::~CommandLine() = default;
 void CommandLine::Value(const char *name, const char *what, const char *range,
                         std::function<bool(const std::string &)> set) {
     const std::string option = name;
+    valued_.push_back(option);
     app_->add_option_function<std::string>(
             name,
             [this, option, what, range, set = std::move(set)](const std::string &value) {
@@ -108,6 +110,21 @@ void CommandLine::File(const char *what, std::string &path) {
 }
 
 std::optional<int> CommandLine::Parse(int argc, char **argv, int first) {
+    // A value that looks like an option is taken as one only when the user
+    // says so: "--csv -x" is an option left without its value, "--csv=-x" or
+    // "--csv ./-x" a file of that name.
+    for (int i = first; i + 1 < argc; ++i) {
+        const std::string arg = argv[i];
+        const std::string next = argv[i + 1];
+        if (arg == "--") {
+            break;
+        }
+        if (std::find(valued_.begin(), valued_.end(), arg) != valued_.end() && next.size() > 1 &&
+            next[0] == '-') {
+            return UsageError("option " + arg + " needs a value: " + sim::QuotedName(next) +
+                              " looks like an option (write " + arg + "=VALUE to mean it)");
+        }
+    }
     std::vector<std::string> args;
     for (int i = argc - 1; i >= first; --i) {
         args.emplace_back(argv[i]);

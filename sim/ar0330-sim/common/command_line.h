@@ -26,7 +26,8 @@ class CommandLine {
     CommandLine &operator=(const CommandLine &) = delete;
 
     // An option with a value: `set` returns false for a bad one, refused as
-    // "invalid WHAT 'VALUE' for NAME" with `range` behind it.
+    // "invalid WHAT 'VALUE' for NAME" with `range` behind it. A value that
+    // begins with '-' (other than "-" itself) is taken only as NAME=VALUE.
     void Value(const char *name, const char *what, const char *range,
                std::function<bool(const std::string &)> set);
     void Flag(const char *name, std::function<void()> set);
@@ -43,6 +44,7 @@ class CommandLine {
     std::unique_ptr<CLI::App> app_;
     std::string usage_;
     std::vector<std::string> given_;
+    std::vector<std::string> valued_;  // the options that take a value
 };
 
 }  // namespace ar0330::simcli

@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "ar0330/ar0330.h"
 #include "output_file.h"
+#include "same_file.h"
 #include "sim_bus.h"
 #include "sim_host.h"
 #include "write_tally.h"
@@ -19,13 +23,38 @@ int DriverHarness::Fail(int code, const std::string &message) {
 
 int DriverHarness::Configure(const Options &o, const HarnessSettings &settings) {
     std::string error;
-    // An output that could not be written at the end refuses the run first.
-    if (!CheckOutputs(settings.outputs, error)) {
+    // The outputs are one set: none reaches another's file or one the run
+    // reads, and each can be written at the end; otherwise the run is
+    // refused first.
+    const std::vector<NamedFile> outputs = o.Outputs();
+    std::vector<NamedFile> inputs = o.Inputs();
+    if (const char *state = std::getenv(sim::kStateVariable); state != nullptr && *state != '\0') {
+        inputs.push_back({"the state file", state});
+    }
+    // The program's own streams are written all along: a file that one of
+    // them writes to must not be replaced under it at the end (where an
+    // output is that stream, the output is the one checked).
+    for (const char *stream : {"/dev/stdout", "/dev/stderr"}) {
+        const int fd = OwnDescriptor(stream);
+        const bool named = std::any_of(outputs.begin(), outputs.end(), [fd](const NamedFile &f) {
+            return (f.path == "-" ? 1 : OwnDescriptor(f.path)) == fd;
+        });
+        if (!named) {
+            inputs.push_back({fd == 1 ? "standard output" : "standard error", stream});
+        }
+    }
+    if (!DistinctFiles(outputs, inputs, error)) {
+        return ReportError(kExitBadArguments, error);
+    }
+    std::vector<std::string> paths;
+    bool toStandardError = settings.driverLinesToStandardError;
+    for (const NamedFile &output : outputs) {
+        paths.push_back(output.path);
+        toStandardError = toStandardError || output.path == "-";
+    }
+    if (!CheckOutputs(paths, error)) {
         return ReportError(kExitFailed, error);
     }
-    const bool toStandardError =
-        settings.driverLinesToStandardError ||
-        std::find(settings.outputs.begin(), settings.outputs.end(), "-") != settings.outputs.end();
     if (!output_.Open(error, toStandardError)) {
         return ReportError(kExitFailed, error);
     }
@@ -95,12 +124,19 @@ int DriverHarness::Stop() {
     return unregistered == 0 ? kExitOk : ReportError(kExitFailed, "unregistration failed");
 }
 
-bool DriverHarness::Write(const std::string &path, const std::string &text, std::string &error) {
-    return WriteFileWhole(path, text, error);
+bool DriverHarness::Write(const std::string &path, std::string text, std::string &error) {
+    return files_.Prepare(path, std::move(text), error);
 }
 
 int DriverHarness::Finish(int code) {
-    std::fflush(out());
+    if (FinishStream(out(), kExitOk, output_.WriteError()) != kExitOk ||
+        FinishStream(stdout, kExitOk) != kExitOk) {
+        return kExitFailed;
+    }
+    std::string error;
+    if (!files_.Commit(error)) {
+        return ReportError(kExitFailed, error);
+    }
     return code;
 }
 

@@ -17,6 +17,7 @@
 #include "driver_output.h"
 #include "exit_status.h"
 #include "options.h"
+#include "output_file.h"
 #include "sim_host.h"
 
 namespace ar0330::simcli {
@@ -34,11 +35,11 @@ struct HostSide {
     bool Wdr() const { return sim::IsWdrMode(wdrMode); }
 };
 
+// The files of the run are the options' (Options::Outputs, Options::Inputs,
+// and the simulated bus's state file): checked as one set before anything
+// runs, prepared by Write and committed by Finish. Where one output is "-",
+// the tool's text and the driver's lines go to standard error.
 struct HarnessSettings {
-    // The files the run writes at the end, checked before anything runs; one
-    // of them "-": the tool's text and the driver's lines go to standard
-    // error.
-    std::vector<std::string> outputs;
     // Where the output is a script: the driver's lines behind this, and the
     // script's first line, held back with them.
     const char *prefix = nullptr;
@@ -54,15 +55,17 @@ class DriverHarness {
     DriverHarness(const DriverHarness &) = delete;
     DriverHarness &operator=(const DriverHarness &) = delete;
     // Standard output is given back. A run that failed before Stop is left
-    // as it stood, the sensor as the failure found it.
+    // as it stood, the sensor as the failure found it; outputs not committed
+    // are dropped, their files as they were.
     ~DriverHarness() = default;
 
     // Checks the outputs, takes the driver's output and powers the simulated
     // platform on afresh to configure the driver for the request. What the
     // driver printed is held back until Release (dropped when it refuses the
     // request). Returns kExitOk, or the exit status after its one line on
-    // standard error: kExitBadArguments for a size or frame rate no image
-    // mode takes.
+    // standard error: kExitBadArguments for two outputs that reach one file,
+    // an output over an input, and a size or frame rate no image mode takes;
+    // kExitFailed for an output that cannot be written.
     int Configure(const Options &options, const HarnessSettings &settings = {});
 
     // Calls the driver through `call`, then passes on what it printed.
@@ -87,9 +90,13 @@ class DriverHarness {
     // Where the tool's own text goes: standard output, or standard error
     // where an output file takes standard output.
     std::FILE *out() const { return output_.out(); }
-    // Writes one of the run's output files whole.
-    bool Write(const std::string &path, const std::string &text, std::string &error);
-    // The end of a run that went well: everything written is passed on.
+    // Prepares one of the run's output files whole (output_file.h); the
+    // file itself is written by Finish.
+    bool Write(const std::string &path, std::string text, std::string &error);
+    // The end of a run that went well: the tool's text flushed and checked,
+    // then every output committed. Returns code, or kExitFailed after the
+    // one line of what could not be written (standard output first: then no
+    // file is touched).
     int Finish(int code);
 
     const HostSide &host() const { return host_; }
@@ -104,6 +111,7 @@ class DriverHarness {
 
     DriverOutput output_;
     HostSide host_;
+    OutputFiles files_;
 };
 
 }  // namespace ar0330::simcli

@@ -28,7 +28,7 @@ void DriverOutput::Restore() {
     }
     Drain();
     std::fflush(stdout);
-    std::fflush(out_);
+    Flush();
     dup2(savedStdout_, STDOUT_FILENO);
     std::fclose(scratch_);
     scratch_ = nullptr;
@@ -103,7 +103,13 @@ void DriverOutput::Drain() {
         lseek(fd, 0, SEEK_SET);
     }
     Put(lines);
-    std::fflush(out_);
+    Flush();
+}
+
+void DriverOutput::Flush() {
+    if (std::fflush(out_) != 0 && writeError_ == 0) {
+        writeError_ = errno;
+    }
 }
 
 }  // namespace ar0330::simcli

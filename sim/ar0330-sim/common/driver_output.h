@@ -21,6 +21,8 @@ class DriverOutput {
     bool Open(std::string &error, bool toStandardError = false);
     // Where the simulator writes: the original standard output (or error).
     std::FILE *out() const { return out_; }
+    // The errno of the first flush of out() that failed, or 0.
+    int WriteError() const { return writeError_; }
     void SetPrefix(const char *prefix) { prefix_ = prefix; }
     // Passes on what the driver printed since the last call, each line behind
     // the prefix. Until Release, the lines are held back, and Discard drops
@@ -40,11 +42,14 @@ class DriverOutput {
     void Restore();
 
   private:
+    void Flush();
+
     std::FILE *out_ = stdout;
     std::FILE *scratch_ = nullptr;
     int savedStdout_ = -1;
     enum class Lines { kHeld, kReleased, kDiscarded } lines_ = Lines::kHeld;
     std::string held_;
+    int writeError_ = 0;
     const char *prefix_ = "[driver] ";
 };
 

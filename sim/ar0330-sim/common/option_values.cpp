@@ -2,21 +2,16 @@
 #include "option_values.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 #include "capture.h"
+#include "decimal.h"
 #include "driver_limits.h"
 
 namespace ar0330::simcli {
 
 bool ParseInt(const std::string &text, long low, long high, int &value) {
-    if (text.empty()) {
-        return false;
-    }
-    char *end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || parsed < low || parsed > high) {
+    long parsed = 0;
+    if (!ParseWhole(text, low, high, parsed)) {
         return false;
     }
     value = static_cast<int>(parsed);
@@ -37,12 +32,15 @@ bool ParseSize(const std::string &text, std::uint16_t &width, std::uint16_t &hei
 }
 
 bool ParseFps(const std::string &text, float &fps) {
-    if (text.empty()) {
+    Decimal rate;
+    // A float holds six significant digits whole: a rate of more would be
+    // run, and shown, as another.
+    if (!rate.Read(text) || !rate.Within(AR0330_SIM_LOWEST_FPS, AR0330_SIM_HIGHEST_FPS) ||
+        rate.SignificantDigits() > kFpsDigits) {
         return false;
     }
-    char *end = nullptr;
-    fps = std::strtof(text.c_str(), &end);
-    return *end == '\0' && std::isfinite(fps) && fps >= kLowestFps && fps <= kHighestFps;
+    fps = static_cast<float>(rate.Value());
+    return true;
 }
 
 bool ParseAddressList(const std::string &text, std::vector<std::uint16_t> &addresses) {
@@ -67,13 +65,18 @@ bool ParseWindow(const std::string &text, PixelDetectWindow &window) {
 }
 
 bool ParseRate(const std::string &text, double &rate) {
-    char *end = nullptr;
-    rate = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
-    if (end != nullptr && (*end == 'k' || *end == 'M')) {
-        rate *= *end == 'k' ? 1e3 : 1e6;
-        ++end;
+    const char unit = text.empty() ? '\0' : text.back();
+    const bool suffix = unit == 'k' || unit == 'M';
+    Decimal number;
+    if (!number.Read(suffix ? text.substr(0, text.size() - 1) : text)) {
+        return false;
     }
-    return end != nullptr && *end == '\0' && std::isfinite(rate) && rate >= 1.0 && rate <= 1e12;
+    number.Shift(unit == 'k' ? 3 : (unit == 'M' ? 6 : 0));
+    if (!number.Within("1", "1e12")) {
+        return false;
+    }
+    rate = number.Value();
+    return true;
 }
 
 bool ParseFileName(const std::string &text, std::string &path) {

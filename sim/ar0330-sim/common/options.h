@@ -3,14 +3,14 @@
 // own options set and leaves the others at their defaults.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "request.h"
+#include "same_file.h"
 #include "scene.h"
 #include "wire_fault.h"
 
@@ -56,15 +56,36 @@ struct Options {
     std::vector<std::uint16_t> ignore;
     std::string wirePath;     // wire FILE: check a decoded bus capture
     double sampleRate = 0.0;  // --samplerate: of that capture, in Hz
-    // The output files asked for, in the order a run writes them.
-    std::vector<std::string> Outputs() const {
-        std::vector<std::string> paths;
-        for (const std::string *path : {&csvPath, &plotPath, &vcdPath, &jsonPath, &curvesPath}) {
+    // The output files asked for, in the order a run writes them, each with
+    // its option; the harness checks them as one set before the run.
+    std::vector<NamedFile> Outputs() const {
+        std::vector<NamedFile> files;
+        const std::pair<const char *, const std::string *> named[] = {
+            {"--csv", &csvPath},   {"--plot", &plotPath},          {"--vcd", &vcdPath},
+            {"--json", &jsonPath}, {"--plot-curves", &curvesPath},
+        };
+        for (const auto &[option, path] : named) {
             if (!path->empty()) {
-                paths.push_back(*path);
+                files.push_back({option, *path});
             }
         }
-        return paths;
+        return files;
+    }
+    // The files the run reads, which no output may overwrite.
+    std::vector<NamedFile> Inputs() const {
+        std::vector<NamedFile> files;
+        const std::pair<const char *, const std::string *> named[] = {
+            {"the script file", &scriptPath},
+            {"the capture", &comparePath},
+            {"the capture", &decodePath},
+            {"the capture", &wirePath},
+        };
+        for (const auto &[what, path] : named) {
+            if (!path->empty()) {
+                files.push_back({what, *path});
+            }
+        }
+        return files;
     }
 };
 

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,73 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "quoted_name.h"
 
 namespace ar0330::simcli {
 namespace {
-
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The temporary being written, for the signal handler: a fixed buffer, so
-// that the handler touches no allocated memory.
-char gTemporary[PATH_MAX + 16];
-volatile sig_atomic_t gTemporaryExists = 0;
-
-extern "C" void RemoveTemporaryAndDie(int signal) {
-    if (gTemporaryExists) {
-        unlink(gTemporary);
-        gTemporaryExists = 0;
-    }
-    // The handler was installed to run once: the signal, blocked while it
-    // runs, is delivered again with its default action on return.
-    raise(signal);
-}
-
-// Holds the cleanup handlers for as long as a temporary exists. A signal the
-// caller ignores stays ignored.
-class TemporaryGuard {
-  public:
-    TemporaryGuard() {
-        sigemptyset(&set_);
-        for (int s : kCleanupSignals) {
-            sigaddset(&set_, s);
-        }
-        for (std::size_t i = 0; i < kSignalCount; ++i) {
-            struct sigaction action {};
-            action.sa_handler = RemoveTemporaryAndDie;
-            action.sa_flags = SA_RESETHAND;
-            sigemptyset(&action.sa_mask);
-            sigaction(kCleanupSignals[i], nullptr, &old_[i]);
-            if (old_[i].sa_handler != SIG_IGN) {
-                sigaction(kCleanupSignals[i], &action, nullptr);
-            }
-        }
-    }
-    ~TemporaryGuard() {
-        for (std::size_t i = 0; i < kSignalCount; ++i) {
-            sigaction(kCleanupSignals[i], &old_[i], nullptr);
-        }
-    }
-    TemporaryGuard(const TemporaryGuard &) = delete;
-    TemporaryGuard &operator=(const TemporaryGuard &) = delete;
-
-    // Runs f with the cleanup signals held off, so that the handler never
-    // sees the temporary half made or half renamed.
-    template <typename F>
-    auto Atomically(F f) {
-        sigset_t old;
-        sigprocmask(SIG_BLOCK, &set_, &old);
-        auto result = f();
-        sigprocmask(SIG_SETMASK, &old, nullptr);
-        return result;
-    }
-
-  private:
-    static constexpr std::size_t kSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
-    sigset_t set_;
-    struct sigaction old_[kSignalCount];
-};
 
 // errno of the first failure, or 0.
 int WriteAll(int fd, const std::string &text) {
@@ -94,8 +32,8 @@ int WriteAll(int fd, const std::string &text) {
     return 0;
 }
 
-// The descriptor a path names when it is one of the program's own: "-",
-// /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N; -1 otherwise.
+}  // namespace
+
 int OwnDescriptor(const std::string &path) {
     if (path == "-" || path == "/dev/stdout") {
         return STDOUT_FILENO;
@@ -116,8 +54,7 @@ int OwnDescriptor(const std::string &path) {
     return -1;
 }
 
-// Follows symlinks to the path that is finally written; errno or 0.
-int Resolve(const std::string &path, std::string &target) {
+int ResolveLinks(const std::string &path, std::string &target) {
     target = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info {};
@@ -137,6 +74,12 @@ int Resolve(const std::string &path, std::string &target) {
     return ELOOP;
 }
 
+std::string CannotWrite(const std::string &path, int code) {
+    return "cannot write " + sim::QuotedName(path) + ": " + std::strerror(code);
+}
+
+namespace {
+
 int WriteInPlace(const std::string &path, const std::string &text) {
     const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -149,30 +92,14 @@ int WriteInPlace(const std::string &path, const std::string &text) {
     return code;
 }
 
-// Creates the temporary beside `path` that gTemporary then names: its
-// descriptor, or -1 with errno set. A short name of its own in the same
-// folder, whatever the length of the output's name.
-int CreateTemporary(TemporaryGuard &guard, const std::string &path) {
-    static constexpr char kName[] = ".ar0330-sim.XXXXXX";
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    if (folder.size() + sizeof kName > PATH_MAX) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::snprintf(gTemporary, sizeof gTemporary, "%s%s", folder.c_str(), kName);
-    return guard.Atomically([] {
-        const int made = mkostemp(gTemporary, O_CLOEXEC);
-        gTemporaryExists = made >= 0;
-        return made;
-    });
-}
-
-// A new file or a regular one: replaced whole through a temporary beside it.
-int Replace(const std::string &path, const struct stat *old, const std::string &text) {
-    TemporaryGuard guard;
-    const int fd = CreateTemporary(guard, path);
-    if (fd < 0) {
+// A new file or a regular one: its new content written whole to a temporary
+// beside it, synced, with the old file's mode and owner; the temporary's slot
+// in `slot`. errno or 0; on failure no temporary is left.
+int WriteTemporary(Temporaries &temporaries, const std::string &path, const struct stat *old,
+                   const std::string &text, int &slot) {
+    int fd = -1;
+    slot = temporaries.Create(path, fd);
+    if (slot < 0) {
         return errno;
     }
     mode_t mode = 0;
@@ -198,32 +125,25 @@ int Replace(const std::string &path, const struct stat *old, const std::string &
     if (close(fd) != 0 && code == 0) {
         code = errno;
     }
-    return guard.Atomically([&] {
-        if (code == 0 && rename(gTemporary, path.c_str()) != 0) {
-            code = errno;
-        }
-        if (code != 0) {
-            unlink(gTemporary);
-        }
-        gTemporaryExists = 0;
-        return code;
-    });
+    if (code != 0) {
+        temporaries.Remove(slot);
+        slot = -1;
+    }
+    return code;
 }
 
 // Whether the temporary a replacement needs can be made beside `path`: made
 // and removed at once; errno or 0.
 int CanReplace(const std::string &path) {
-    TemporaryGuard guard;
-    const int fd = CreateTemporary(guard, path);
-    if (fd < 0) {
+    Temporaries temporaries;
+    int fd = -1;
+    const int slot = temporaries.Create(path, fd);
+    if (slot < 0) {
         return errno;
     }
     close(fd);
-    return guard.Atomically([] {
-        unlink(gTemporary);
-        gTemporaryExists = 0;
-        return 0;
-    });
+    temporaries.Remove(slot);
+    return 0;
 }
 
 // Whether a device or the like can be opened for writing, without waiting or
@@ -267,7 +187,7 @@ int Place(const std::string &path, Destination &d) {
         d.kind = Destination::Kind::kOwnDescriptor;
         return 0;
     }
-    if (const int code = Resolve(path, d.target); code != 0) {
+    if (const int code = ResolveLinks(path, d.target); code != 0) {
         return code;
     }
     if (stat(d.target.c_str(), &d.info) != 0) {
@@ -296,38 +216,7 @@ int Check(const std::string &path) {
     return CanWriteInPlace(d.target, d.info);
 }
 
-std::string CannotWrite(const std::string &path, int code) {
-    return "cannot write " + sim::QuotedName(path) + ": " + std::strerror(code);
-}
-
-// errno of the first failure, or 0.
-int Write(const std::string &path, const std::string &text) {
-    Destination d;
-    if (const int code = Place(path, d); code != 0) {
-        return code;
-    }
-    switch (d.kind) {
-        case Destination::Kind::kOwnDescriptor:
-            return WriteAll(d.fd, text);
-        case Destination::Kind::kReplaced:
-            return Replace(d.target, d.exists ? &d.info : nullptr, text);
-        case Destination::Kind::kInPlace:
-            break;
-    }
-    return WriteInPlace(d.target, text);
-}
-
 }  // namespace
-
-bool WriteFileWhole(const std::string &path, const std::string &text, std::string &error) {
-    // Whatever the program printed comes before what goes to its own streams.
-    std::fflush(nullptr);
-    if (const int code = Write(path, text); code != 0) {
-        error = CannotWrite(path, code);
-        return false;
-    }
-    return true;
-}
 
 bool CheckOutputs(const std::vector<std::string> &paths, std::string &error) {
     for (const std::string &path : paths) {
@@ -336,6 +225,68 @@ bool CheckOutputs(const std::vector<std::string> &paths, std::string &error) {
             return false;
         }
     }
+    return true;
+}
+
+bool OutputFiles::Prepare(const std::string &path, std::string text, std::string &error) {
+    Prepared p;
+    p.path = path;
+    Destination d;
+    int code = Place(path, d);
+    if (code == 0) {
+        p.target = d.target;
+        switch (d.kind) {
+            case Destination::Kind::kOwnDescriptor:
+                p.fd = d.fd;
+                p.text = std::move(text);
+                break;
+            case Destination::Kind::kReplaced:
+                code = WriteTemporary(temporaries_, d.target, d.exists ? &d.info : nullptr, text,
+                                      p.slot);
+                break;
+            case Destination::Kind::kInPlace:
+                p.text = std::move(text);
+                break;
+        }
+    }
+    if (code != 0) {
+        error = CannotWrite(path, code);
+        return false;
+    }
+    prepared_.push_back(std::move(p));
+    return true;
+}
+
+bool OutputFiles::Commit(std::string &error) {
+    // Whatever the program printed comes before what goes to its own streams.
+    std::fflush(nullptr);
+    for (const Prepared &p : prepared_) {
+        if (p.slot >= 0) {
+            continue;
+        }
+        const int code = p.fd >= 0 ? WriteAll(p.fd, p.text) : WriteInPlace(p.target, p.text);
+        if (code != 0) {
+            error = CannotWrite(p.path, code);
+            return false;
+        }
+    }
+    std::vector<int> slots;
+    std::vector<std::string> targets;
+    std::vector<const Prepared *> replaced;
+    for (const Prepared &p : prepared_) {
+        if (p.slot >= 0) {
+            slots.push_back(p.slot);
+            targets.push_back(p.target);
+            replaced.push_back(&p);
+        }
+    }
+    std::size_t done = 0;
+    const int code = temporaries_.Commit(slots.data(), targets.data(), slots.size(), done);
+    if (code != 0) {
+        error = CannotWrite(replaced[done]->path, code);
+        return false;
+    }
+    prepared_.clear();
     return true;
 }
 

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "request_options.h"
 
-#include <iterator>
-#include <utility>
-
 #include "driver_limits.h"
 #include "mode_names.h"
 #include "option_values.h"
@@ -29,25 +26,9 @@ const char kRequestUsage[] =
     "\n"
     "                         (default 1920x1080)\n"
     "  --fps RATE           requested frame rate, " AR0330_SIM_FPS_RANGE
-    " (default 30)\n"
+    " (default 30), in decimal,\n"
+    "                         up to 6 significant digits\n"
     "  --wdr MODE           none, 2to1-half or 2to1-full (default none)\n"
     "  --help               show this help\n";
-
-bool DistinctOutputs(const Options &o, std::string &error) {
-    const std::pair<const char *, const std::string *> outputs[] = {
-        {"--csv", &o.csvPath},   {"--plot", &o.plotPath},          {"--vcd", &o.vcdPath},
-        {"--json", &o.jsonPath}, {"--plot-curves", &o.curvesPath},
-    };
-    for (std::size_t a = 0; a < std::size(outputs); ++a) {
-        for (std::size_t b = a + 1; b < std::size(outputs); ++b) {
-            if (!outputs[a].second->empty() && *outputs[a].second == *outputs[b].second) {
-                error = std::string(outputs[a].first) + " and " + outputs[b].first +
-                        " both write '" + *outputs[a].second + "'";
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 }  // namespace ar0330::simcli

@@ -14,8 +14,4 @@ void AddRequestOptions(CommandLine &line, Options &options);
 // The usage lines of those options.
 extern const char kRequestUsage[];
 
-// Two outputs to one file would leave only the last: false, with the line
-// naming both, when two of the named outputs share a path.
-bool DistinctOutputs(const Options &options, std::string &error);
-
 }  // namespace ar0330::simcli

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "svg.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ar0330::simcli {
@@ -43,15 +44,58 @@ std::string Dash(const char *dash) {
 }  // namespace
 
 Svg::Svg(double width, double height)
-    : text_(
+    : width_(width),
+      text_(
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
           N(width) + "\" height=\"" + N(height) + "\" viewBox=\"0 0 " + N(width) + " " + N(height) +
           "\" font-family=\"sans-serif\" font-size=\"12\">\n"
           "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n") {}
 
+namespace {
+
+// The width a line of sans-serif text takes at most: digits, the widest of
+// its common characters, are 0.64 of the font size.
+double TextWidth(const std::string &text, double size) {
+    return 0.64 * size * static_cast<double>(text.size());
+}
+
+}  // namespace
+
 void Svg::Title(const std::string &text) {
-    Text(16, 24, text, "#000", "start", 15);
+    constexpr double kMargin = 16;
+    constexpr int kSize = 15;
+    const double room = width_ - 2 * kMargin;
+    auto line = [&](double y, const std::string &part, double size) {
+        text_ += "<text class=\"title\" x=\"" + N(kMargin) + "\" y=\"" + N(y) +
+                 "\" fill=\"#000\" text-anchor=\"start\" font-size=\"" + N(size) + "\">" +
+                 Escape(part) + "</text>\n";
+    };
+    if (TextWidth(text, kSize) <= room) {
+        line(24, text, kSize);
+        return;
+    }
+    // Two lines, broken after the comma nearest the middle, the font made
+    // smaller where the longer still does not fit.
+    std::size_t cut = std::string::npos;
+    for (std::size_t at = text.find(", "); at != std::string::npos; at = text.find(", ", at + 1)) {
+        const auto off = [&](std::size_t c) {
+            return c > text.size() / 2 ? c - text.size() / 2 : text.size() / 2 - c;
+        };
+        if (cut == std::string::npos || off(at) < off(cut)) {
+            cut = at;
+        }
+    }
+    if (cut == std::string::npos) {
+        line(24, text, std::min<double>(kSize, room / TextWidth(text, 1)));
+        return;
+    }
+    const std::string first = text.substr(0, cut + 1);
+    const std::string second = text.substr(cut + 2);
+    const double size =
+        std::min<double>(kSize, room / TextWidth(first.size() > second.size() ? first : second, 1));
+    line(20, first, size);
+    line(20 + 1.2 * size, second, size);
 }
 
 void Svg::Frame(const Area &a) {

@@ -16,6 +16,8 @@ class Svg {
     };
 
     Svg(double width, double height);
+    // The chart's title across the top, in one line where it fits, else in
+    // two (<text class="title"> each), smaller where it must be.
     void Title(const std::string &text);
     void Frame(const Area &area);
     void GridLine(double x1, double y1, double x2, double y2, bool major);
@@ -38,6 +40,7 @@ class Svg {
     std::string Finish();
 
   private:
+    double width_;
     std::string text_;
 };
 

@@ -224,7 +224,7 @@ void Session::RunFrames() {
 int Session::Start(std::size_t &startupFrom) {
     // Configuring powers the simulated platform on afresh; the bus settings
     // of this run and the trace come after it, before the first operation.
-    const int code = harness_.Configure(o_, {o_.Outputs()});
+    const int code = harness_.Configure(o_);
     if (code != kExitOk) {
         return code;
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "decimal.h"
 #include "svg.h"
 
 namespace ar0330::simcli {
@@ -24,12 +25,10 @@ double NiceStep(double range, int ticks) {
     return 10.0 * power;
 }
 
-// Whole numbers in full, whatever their size, so that a logarithmic axis reads
-// 100000 under 1000000; fractions as they are.
+// Numbers in full, whatever their size, so that a logarithmic axis reads
+// 100000 under 1000000, and with every digit they have: 1.5 is not 2.
 std::string Label(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, value >= 1.0 ? "%.0f" : "%g", value);
-    return text;
+    return ShownNumber(value);
 }
 
 // Space between a panel's border and the highest or lowest value it draws.

@@ -2,6 +2,7 @@
 #include "frame_table.h"
 
 #include <cstdio>
+#include <string>
 
 #include "ar0330_chip.h"
 
@@ -29,17 +30,29 @@ void PrintFrameHeader(std::FILE *out, bool wdr) {
     }
 }
 
+namespace {
+
+// A scene's brightness in the table's column: whole lux from 1000 up, four
+// significant digits below, so that a dim scene does not read 0.
+std::string LuxColumn(double lux) {
+    char text[32];
+    std::snprintf(text, sizeof text, lux >= 1000 ? "%8.0f" : "%8.4g", lux);
+    return text;
+}
+
+}  // namespace
+
 void PrintFrame(std::FILE *out, const FrameRecord &r, bool wdr) {
     const char *mark = r.pixelDetect ? " pd" : "";
     if (wdr) {
-        std::fprintf(out, "%5d %8.0f  %5u  %6u/%-6u  %6.2fx(0x%02X)  %5u  %5.1f/%5.1f/%-3d  %s%s\n",
-                     r.frame, r.lux, r.frameLines, r.intTime, r.shortIntTime, r.again, r.againCode,
-                     r.dgain, r.brightness, r.shortBrightness, r.target,
+        std::fprintf(out, "%5d %s  %5u  %6u/%-6u  %6.2fx(0x%02X)  %5u  %5.1f/%5.1f/%-3d  %s%s\n",
+                     r.frame, LuxColumn(r.lux).c_str(), r.frameLines, r.intTime, r.shortIntTime,
+                     r.again, r.againCode, r.dgain, r.brightness, r.shortBrightness, r.target,
                      WritesText(r.writes).c_str(), mark);
     } else {
-        std::fprintf(out, "%5d %8.0f  %5u  %5u  %6.2fx(0x%02X)  %5u  %5.1f/%-3d     %s%s\n",
-                     r.frame, r.lux, r.frameLines, r.intTime, r.again, r.againCode, r.dgain,
-                     r.brightness, r.target, WritesText(r.writes).c_str(), mark);
+        std::fprintf(out, "%5d %s  %5u  %5u  %6.2fx(0x%02X)  %5u  %5.1f/%-3d     %s%s\n", r.frame,
+                     LuxColumn(r.lux).c_str(), r.frameLines, r.intTime, r.again, r.againCode,
+                     r.dgain, r.brightness, r.target, WritesText(r.writes).c_str(), mark);
     }
 }
 

@@ -51,11 +51,14 @@ tool that runs when none is named.
                          0 to 1000000 (default 0)
 
 FILE may be "-" for standard output (the session's own lines then go to
-standard error); a device, a FIFO or /dev/stdout is written in place, a
-symlink's target is written, and a regular file is replaced whole, keeping its
-mode. Exit status: 0 on success, 2 for bad options or a bad script file
-(nothing is written then), 1 when the run fails or an output file cannot be
-written (a regular file is then left as it was).
+standard error), and the --script FILE "-" for standard input; a device, a FIFO
+or /dev/stdout is written in place, a symlink's target is written, and a regular
+file is replaced whole, keeping its mode. The outputs are written together once
+the run went well; two that reach one file, or one that reaches the script or
+the state file, are refused. Exit status: 0 on success, 2 for bad options or a
+bad script file (nothing is written then), 1 when the run fails or an output
+file or standard output cannot be written (the files are then left as they
+were).
 )";
 }
 
@@ -77,10 +80,6 @@ int CheckTogether(const CommandLine &line, const Options &o) {
     }
     if (o.scene.kind == Scene::Kind::kStep && o.scene.at >= o.frames) {
         return UsageError("--scene steps after the last of " + frames + " frames");
-    }
-    std::string error;
-    if (!DistinctOutputs(o, error)) {
-        return UsageError(error);
     }
     return kExitOk;
 }

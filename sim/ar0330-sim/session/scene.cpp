@@ -2,20 +2,24 @@
 #include "scene.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "decimal.h"
 
 namespace ar0330::simcli {
 
 namespace {
 
 bool ParseLux(const std::string &text, double &lux) {
-    if (text.empty()) {
+    Decimal number;
+    // A double holds 15 significant digits whole: more would be run, and
+    // shown, as another brightness.
+    if (!number.Read(text) || number.Compare("0") <= 0 || number.Compare("1e7") >= 0 ||
+        number.SignificantDigits() > 15) {
         return false;
     }
-    char *end = nullptr;
-    lux = std::strtod(text.c_str(), &end);
-    return *end == '\0' && lux > 0.0 && lux < 1e7;
+    lux = number.Value();
+    return true;
 }
 
 }  // namespace
@@ -33,17 +37,25 @@ double Scene::LuxAt(int frame, int frames) const {
 }
 
 std::string Scene::Describe(int frames) const {
-    char text[96];
+    char text[160];
+    // What the run's frames see: a step at its first frame, or a ramp of a
+    // single frame, is a constant scene.
+    const int stepAt = at < 0 ? frames / 2 : at;
+    if ((kind == Kind::kStep && stepAt == 0) || (kind == Kind::kRamp && frames <= 1)) {
+        std::snprintf(text, sizeof text, "constant %s lux", ShownNumber(LuxAt(0, frames)).c_str());
+        return text;
+    }
     switch (kind) {
         case Kind::kConstant:
-            std::snprintf(text, sizeof text, "constant %.0f lux", from);
+            std::snprintf(text, sizeof text, "constant %s lux", ShownNumber(from).c_str());
             break;
         case Kind::kStep:
-            std::snprintf(text, sizeof text, "%.0f lux, stepping to %.0f lux at frame %d", from, to,
-                          at < 0 ? frames / 2 : at);
+            std::snprintf(text, sizeof text, "%s lux, stepping to %s lux at frame %d",
+                          ShownNumber(from).c_str(), ShownNumber(to).c_str(), stepAt);
             break;
         case Kind::kRamp:
-            std::snprintf(text, sizeof text, "ramp from %.0f to %.0f lux", from, to);
+            std::snprintf(text, sizeof text, "ramp from %s to %s lux", ShownNumber(from).c_str(),
+                          ShownNumber(to).c_str());
             break;
     }
     return text;
@@ -69,9 +81,8 @@ bool ParseScene(const std::string &text, Scene &scene) {
             const std::size_t atSign = rest.find('@');
             if (atSign != std::string::npos) {
                 const std::string frame = rest.substr(atSign + 1);
-                char *end = nullptr;
-                const long at = std::strtol(frame.c_str(), &end, 10);
-                if (frame.empty() || *end != '\0' || at < 0 || at > 1000000) {
+                long at = 0;
+                if (!ParseWhole(frame, 0, 1000000, at)) {
                     return false;
                 }
                 parsed.at = static_cast<int>(at);

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
+
+#include "line_reader.h"
 
 namespace ar0330::simcli {
 
@@ -48,6 +51,9 @@ bool ParseWord(std::string text, std::uint32_t &word) {
 }  // namespace
 
 bool ReadScript(const std::string &path, std::vector<std::uint32_t> &words, std::string &error) {
+    if (path == "-") {
+        return ParseScript("standard input", std::cin, words, error);
+    }
     std::ifstream in(path);
     if (!in) {
         error = "cannot read script '" + path + "': " + std::strerror(errno);
@@ -61,7 +67,13 @@ bool ParseScript(const std::string &path, std::istream &in, std::vector<std::uin
     words.clear();
     bool ended = false;
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    int number = 0;
+    for (LineRead got; (got = ReadLine(in, line)) != LineRead::kEnd;) {
+        ++number;
+        if (got == LineRead::kTooLong) {
+            error = path + ":" + std::to_string(number) + ": " + TooLongText();
+            return false;
+        }
         const std::string text = Trim(line.substr(0, line.find('#')));
         if (text.empty()) {
             continue;

@@ -38,7 +38,7 @@ Exit status: 0 on success, 2 for bad options or a request the driver refuses,
 
 int RunDefaults(const Options &o) {
     DriverHarness harness;
-    int code = harness.Configure(o, {o.Outputs()});
+    int code = harness.Configure(o);
     if (code != kExitOk) {
         return code;
     }
@@ -76,10 +76,6 @@ int DefaultsCommand(int argc, char **argv, int first) {
                [&o](const std::string &v) { return ParseFileName(v, o.curvesPath); });
     if (const auto code = line.Parse(argc, argv, first)) {
         return *code;
-    }
-    std::string error;
-    if (!DistinctOutputs(o, error)) {
-        return UsageError(error);
     }
     if (o.jsonPath.empty() && o.curvesPath.empty()) {
         o.printDefaults = true;

@@ -98,6 +98,27 @@ TEST_F(SimTest, DecodeRefusesABadFileWithOneLine) {
         EXPECT_EQ(Lines(result.err), 1) << result.err;
         EXPECT_NE(result.err.find(Path("bad.txt") + c.message), std::string::npos) << result.err;
     }
+    // Read a bounded line at a time: a line longer than any valid one is
+    // refused with its number, one of the longest is taken. A file with no
+    // register line has nothing to explain.
+    const std::string longest = "# " + std::string(4094, 'c') + "\n";
+    const std::pair<std::string, std::string> files[] = {
+        {"0x3012 0x0401\n\n# " + std::string(5000, 'c') + "\n", ":3: line longer than 4096 bytes"},
+        {"0x3012 0x0401 # " + std::string(4096, 'c'), ":1: line longer than 4096 bytes"},
+        {"", "': no register line"},
+        {"# size: 2048x1536\n\n" + longest, "': no register line"},
+    };
+    for (const auto &[text, message] : files) {
+        SCOPED_TRACE(message);
+        WriteText("bad.txt", text);
+        const Result result = Run("decode '" + Path("bad.txt") + "'");
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find(Path("bad.txt") + message), std::string::npos) << result.err;
+    }
+    WriteText("long.txt", longest + "0x3012 0x0401\n");
+    EXPECT_EQ(Run("decode '" + Path("long.txt") + "'").exitCode, 0);
     // Options of other tools are unknown to decode, and it reads one file.
     for (const char *args : {"decode x.txt --compare y.txt", "decode x.txt --ignore 0x3012",
                              "decode x.txt --start-up-only", "decode x.txt --i2ctransfer",
@@ -107,6 +128,28 @@ TEST_F(SimTest, DecodeRefusesABadFileWithOneLine) {
         EXPECT_EQ(result.out, "") << args;
         EXPECT_EQ(Lines(result.err), 1) << args << ": " << result.err;
     }
+}
+
+// "-" is standard input for both tools that read a capture.
+TEST_F(SimTest, DecodeAndCompareReadStandardInput) {
+    // The header names the request: the 1536p mode shows it was read.
+    WriteText("capture.txt", "# size: 2048x1536\n0x3012 0x0401\n");
+    for (const char *tool : {"decode", "compare"}) {
+        SCOPED_TRACE(tool);
+        const std::string command = std::string(AR0330_SIM_EMULATOR) + " '" + AR0330_SIM_PATH +
+                                    "' " + tool + " - <'" + Path("capture.txt") + "' >'" +
+                                    Path("out") + "' 2>'" + Path("err") + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        // compare finds the start-up's other registers missing.
+        EXPECT_EQ(WEXITSTATUS(status), std::string(tool) == "decode" ? 0 : 1)
+            << ReadFile(Path("err"));
+        EXPECT_NE(ReadFile(Path("out")).find("1536p"), std::string::npos) << ReadFile(Path("out"));
+    }
+    const Result empty = Run("decode -");
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_EQ(empty.err,
+              "ar0330-sim: standard input: no register line (expected \"0xADDR 0xVALUE\")\n");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #!/bin/sh
+{
+# One block: the shell runs none of it unless it reads all of it.
 # [driver] linear mode
 # AR0330 start-up for image mode 2 (3M 1536p), linear, replayed on /dev/i2c-0
 # size: 2048x1536
@@ -69,3 +71,4 @@ i2ctransfer -y 0 w4@0x10 0x30 0x60 0x00 0x00
 i2ctransfer -y 0 w4@0x10 0x30 0x5e 0x00 0x80
 i2ctransfer -y 0 w4@0x10 0x30 0x0a 0x08 0x04
 # [driver] Aptina AR0330 sensor 3M-1536p 25fps DC init success!
+}

@@ -47,7 +47,8 @@ class BusFailureTest : public SimTest {
 };
 
 // The run is shown as it went, each failed write counted, and then said to
-// have failed; a state file that saves runs the same request cleanly.
+// have failed, its outputs left unwritten; a state file that saves runs the
+// same request cleanly.
 TEST_F(BusFailureTest, ACameraRunCountsTheFailedWritesAndExitsOne) {
     WriteText("script.txt", "0x30700002\n0xFFFF0000\n");
     const std::string args =
@@ -62,7 +63,7 @@ TEST_F(BusFailureTest, ACameraRunCountsTheFailedWritesAndExitsOne) {
               std::string::npos)
         << failed.out;
     EXPECT_NE(failed.out.find("\ndone: 2 frames"), std::string::npos) << failed.out;
-    EXPECT_EQ(Lines(ReadFile(Path("run.csv"))), 3);
+    EXPECT_NE(access(Path("run.csv").c_str(), F_OK), 0) << "a failed run committed its CSV";
     const std::vector<std::string> lines = SimulatorLines(failed.err);
     ASSERT_EQ(lines.size(), 1u) << failed.err;
     EXPECT_EQ(lines[0].rfind("ar0330-sim: the simulated bus failed ", 0), 0u) << lines[0];
@@ -72,6 +73,7 @@ TEST_F(BusFailureTest, ACameraRunCountsTheFailedWritesAndExitsOne) {
     UseState(Path("desk.state"));
     const Result saved = Run(args);
     EXPECT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_EQ(Lines(ReadFile(Path("run.csv"))), 3);
     EXPECT_NE(saved.out.find("  start-up     46 register writes (0 failed), 5 pauses"),
               std::string::npos)
         << saved.out;

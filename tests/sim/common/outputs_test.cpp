@@ -352,7 +352,8 @@ TEST_F(OutputTest, RefusedRequestsWriteNothing) {
         {"run defaults", "unknown option 'defaults'"},
         {"--frames 2 --csv " + file + " --csv z.csv", "--csv is given twice"},
         {"--frames 2 --csv " + file + " --plot " + file, "--csv and --plot both write"},
-        {"defaults --json - --plot-curves -", "--json and --plot-curves both write '-'"},
+        {"defaults --json - --plot-curves -",
+         "--json and --plot-curves both write one file: '-' and '-'"},
         {"--frames 2 --csv " + file + " --vcd " + file, "--csv and --vcd both write"},
     };
     for (const Case &c : cases) {

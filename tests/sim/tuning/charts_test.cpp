@@ -77,10 +77,15 @@ const Trace *Named(const std::vector<Trace> &traces, const std::string &name) {
     return nullptr;
 }
 
+// The title, its lines joined.
 std::string Title(const std::string &svg) {
-    std::smatch m;
-    return std::regex_search(svg, m, std::regex("font-size=\"15\">([^<]*)</text>")) ? m[1].str()
-                                                                                    : "";
+    static const std::regex line("<text class=\"title\"[^>]*>([^<]*)</text>");
+    std::string title;
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), line); m != std::sregex_iterator();
+         ++m) {
+        title += (title.empty() ? "" : " ") + (*m)[1].str();
+    }
+    return title;
 }
 
 // The tick labels left of a panel, top to bottom.
@@ -199,6 +204,58 @@ TEST_F(ChartTest, LogarithmicAxesReadInWholeNumbers) {
                                         "10", "1", "0.1"}));
     const std::vector<std::string> lines = TickLabels(svg, 2);
     EXPECT_EQ(lines, (std::vector<std::string>{"10000", "1000", "100", "10", "1"}));
+}
+
+// A narrow gain range gets a tick half way up each doubling, each labelled
+// as it is: 1x, 1.5x, 2x, never two of one label.
+TEST_F(ChartTest, GainTicksAreDistinct) {
+    const std::string svg = Chart("--frames 20 --scene const:300");
+    EXPECT_EQ(TickLabels(svg, 3), (std::vector<std::string>{"2x", "1.5x", "1x"}));
+    for (const char *args : {"--frames 60 --scene const:0.001", "--frames 60 --scene const:20"}) {
+        SCOPED_TRACE(args);
+        std::vector<std::string> ticks = TickLabels(Chart(args), 3);
+        std::sort(ticks.begin(), ticks.end());
+        EXPECT_EQ(std::adjacent_find(ticks.begin(), ticks.end()), ticks.end());
+    }
+}
+
+// A title too long for the chart's width is broken after a comma into two
+// lines that fit; one that fits stays whole. A title reads the same either
+// way, and a run of one frame names only the scene that frame saw.
+TEST_F(ChartTest, TitlesFitTheChart) {
+    struct Case {
+        const char *args;
+        int lines;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"--frames 40 --size 2048x1536 --min-fps 10.125 --wdr 2to1-half --scene "
+         "step:0.125:12345.5@10",
+         2,
+         "AR0330 exposure, 2048x1536 at 30 fps (down to 10.125), 2to1 half-rate WDR, scene "
+         "0.125 lux, stepping to 12345.5 lux at frame 10"},
+        {"--frames 5 --scene const:300", 1,
+         "AR0330 exposure, 1920x1080 at 30 fps, linear, scene constant 300 lux"},
+        {"--frames 1", 1, "AR0330 exposure, 1920x1080 at 30 fps, linear, scene constant 10000 lux"},
+        {"--frames 1 --scene ramp:10:1000", 1,
+         "AR0330 exposure, 1920x1080 at 30 fps, linear, scene constant 10 lux"},
+    };
+    static const std::regex line(
+        "<text class=\"title\" x=\"([0-9.]+)\"[^>]*font-size=\"([0-9.]+)\">([^<]*)</text>");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string svg = Chart(c.args);
+        EXPECT_EQ(Title(svg), c.title);
+        int lines = 0;
+        for (auto m = std::sregex_iterator(svg.begin(), svg.end(), line);
+             m != std::sregex_iterator(); ++m, ++lines) {
+            // Digits, the widest common characters, take 0.64 of the font size.
+            const double right = std::stod((*m)[1]) +
+                                 0.64 * std::stod((*m)[2]) * static_cast<double>((*m)[3].length());
+            EXPECT_LE(right, 820 - 16) << (*m)[3];
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 // The gain axis reaches the run's largest gain: 8x analog times 2047/128

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// Text inputs read a line at a time, in memory that does not grow with the
+// file: a line longer than any the format allows is refused, not gathered.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string>
+
+namespace ar0330::simcli {
+
+// The longest line the kit's text inputs take, its end of line aside: a
+// capture or script line with a comment behind it is far shorter.
+inline constexpr std::size_t kLongestLine = 4096;
+
+enum class LineRead { kLine, kEnd, kTooLong };
+
+// The next line of `in` without its '\n' (a last line without one too).
+inline LineRead ReadLine(std::istream &in, std::string &line) {
+    line.clear();
+    std::streambuf *buffer = in.rdbuf();
+    for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
+        if (c == '\n') {
+            return LineRead::kLine;
+        }
+        if (line.size() == kLongestLine) {
+            return LineRead::kTooLong;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    in.setstate(std::ios::eofbit);
+    return line.empty() ? LineRead::kEnd : LineRead::kLine;
+}
+
+// What a line too long is called in an error line, behind "PATH:N: ".
+inline std::string TooLongText() {
+    return "line longer than " + std::to_string(kLongestLine) + " bytes";
+}
+
+}  // namespace ar0330::simcli

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+// Numbers on the command line read one way, through the real program:
+// decimal only, nothing around them, ranges checked on the number as
+// written; and what is shown keeps the digits given. Option values that
+// look like options are taken only as --name=value.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim_fixture.h"
+
+namespace {
+
+using namespace ar0330::simtest;
+
+class NumbersTest : public SimTest {};
+
+TEST_F(NumbersTest, OnlyPlainDecimalsInRangeAreTaken) {
+    struct Case {
+        std::string args;
+        std::string names;  // in the one error line
+    };
+    const Case refused[] = {
+        // Hexadecimal, hexadecimal floats, infinities, spaces around.
+        {"script --fps 0x10", "'0x10' for --fps"},
+        {"script --fps 0x1p4", "'0x1p4' for --fps"},
+        {"script --fps inf", "'inf' for --fps"},
+        {"script --fps nan", "'nan' for --fps"},
+        {"script --fps ' 30'", "' 30' for --fps"},
+        {"script --fps '30 '", "'30 ' for --fps"},
+        {"script --fps .5e1", "'.5e1' for --fps"},
+        {"script --fps 5.", "'5.' for --fps"},
+        {"--frames 0x10", "'0x10' for --frames"},
+        {"--frames ' 5'", "' 5' for --frames"},
+        {"--frames '5 '", "'5 ' for --frames"},
+        {"--frames 2.5", "'2.5' for --frames"},
+        {"--frames 1e400000", "'1e400000' for --frames"},
+        {"--target 0x20", "'0x20' for --target"},
+        {"script --i2c-bus ' 1'", "' 1' for --i2c-bus"},
+        {"--pixel-detect 0x1:5", "'0x1:5' for --pixel-detect"},
+        {"--scene const:0x10", "'const:0x10' for --scene"},
+        {"--scene const:inf", "'const:inf' for --scene"},
+        {"--scene 'step:5:50@ 2'", "for --scene"},
+        {"wire --samplerate 0x10M x", "'0x10M' for --samplerate"},
+        {"wire --samplerate ' 1M' x", "' 1M' for --samplerate"},
+        // Just outside the range, where rounding would have taken them.
+        {"script --fps 30.0000000001", "'30.0000000001' for --fps"},
+        {"script --fps 0.99999999", "'0.99999999' for --fps"},
+        {"--min-fps 0.9999999999999999999", "for --min-fps"},
+        {"--frames 100000.0000000001", "for --frames"},
+        {"--scene const:10000000.0000", "for --scene"},
+        {"wire --samplerate 1000000000.0000001k x", "for --samplerate"},
+        {"wire --samplerate 0.999999999999999999 x", "for --samplerate"},
+        // More digits than the value's type holds: run and shown as another.
+        {"script --fps 29.9999999", "'29.9999999' for --fps"},
+        {"--scene const:9999999.99999999999", "for --scene"},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.args);
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find(c.names), std::string::npos) << result.err;
+    }
+    // The same forms in decimal are taken, ends included.
+    for (const char *args :
+         {"script --fps 30", "script --fps 1", "script --fps 30.00000", "script --fps 3e1",
+          "script --fps 29.97", "script --fps +25", "--frames 1e1", "--frames 100000 --help",
+          "--scene const:0.001 --frames 1", "--scene const:9999999.9 --frames 1"}) {
+        SCOPED_TRACE(args);
+        const Result result = Run(args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+    }
+}
+
+TEST_F(NumbersTest, ValuesAreShownWithTheDigitsGiven) {
+    struct Case {
+        const char *args;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"--frames 2 --scene const:0.5", "scene        constant 0.5 lux"},
+        {"--frames 2 --scene ramp:0.25:1234.5", "ramp from 0.25 to 1234.5 lux"},
+        {"--frames 4 --scene step:0.75:12.125@2", "0.75 lux, stepping to 12.125 lux at frame 2"},
+        {"--frames 2 --fps 12.3456", "1920x1080 at 12.3456 fps"},
+        {"--frames 2 --fps 29.97 --min-fps 7.5", "29.97 fps, down to 7.5 fps"},
+        // A frame's table row keeps a dim scene's digits too.
+        {"--frames 1 --scene const:0.5", "\n    0      0.5  "},
+        // One frame: the step at its middle falls on it, and the title says
+        // what that frame saw.
+        {"--frames 1", "scene        constant 10000 lux"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result result = Run(c.args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find(c.shown), std::string::npos) << result.out;
+    }
+}
+
+TEST_F(NumbersTest, AValueThatLooksLikeAnOptionIsTakenOnlyWhenSaid) {
+    for (const char *args : {"--frames 2 --csv -x", "--frames 2 --plot --frames",
+                             "defaults --json -j", "--target -5", "compare --ignore -1 x"}) {
+        SCOPED_TRACE(args);
+        const Result result = Run(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find("needs a value"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("looks like an option"), std::string::npos) << result.err;
+        EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err", "out"}));
+    }
+    // Said with "=" or as a path, it is a file of that name.
+    Result result = Run("--frames 2 --csv=-x --plot '" + Path("-p.svg") + "'");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(ReadFile("-x")), 3);
+    EXPECT_EQ(std::remove("-x"), 0);
+    result = Run("--frames 2 --csv ./-y");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(std::remove("-y"), 0);
+    // "-" itself is standard output.
+    result = Run("--frames 2 --csv -");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+}  // namespace
