@@ -256,6 +256,16 @@ elseif(STEP STREQUAL "pkg_config")
     # Installed under /usr, the .pc file names system folders as such:
     # pkg-config prints no -L or -I of its own for them.
     set(env --unset=PKG_CONFIG_PATH PKG_CONFIG_LIBDIR=${root}/${LIBDIR}/pkgconfig)
+    if(CROSSCOMPILING)
+        # The target's system folders, as its own pkg-config knows them.
+        set(system_libs /usr/lib /lib)
+        if(LIBRARY_ARCHITECTURE)
+            list(PREPEND system_libs /usr/lib/${LIBRARY_ARCHITECTURE} /lib/${LIBRARY_ARCHITECTURE})
+        endif()
+        list(JOIN system_libs ":" system_libs)
+        list(APPEND env PKG_CONFIG_SYSTEM_LIBRARY_PATH=${system_libs}
+                        PKG_CONFIG_SYSTEM_INCLUDE_PATH=/usr/include)
+    endif()
     run(${CMAKE_COMMAND} -E env ${env} ${PKG_CONFIG} --libs ar0330)
     string(STRIP "${output}" libs)
     if(NOT libs STREQUAL "-lar0330")
