@@ -2,7 +2,8 @@
 # The files a consumer's build finds the installed driver by: a CMake package
 # (find_package(ar0330 1.0 CONFIG) gives ar0330::ar0330) and a pkg-config file.
 # Both locate the installation from their own place in it, so a staged
-# (DESTDIR) or moved installation works.
+# (DESTDIR) or moved installation works; the pkg-config file of an install
+# under /usr names /usr instead.
 include(CMakePackageConfigHelpers)
 
 set(AR0330_PACKAGE_TEMPLATES ${CMAKE_CURRENT_LIST_DIR}/package)
@@ -22,16 +23,18 @@ function(ar0330_install_package export_set)
     install(FILES ${out}/ar0330Config.cmake ${out}/ar0330ConfigVersion.cmake
             DESTINATION ${cmake_dir})
 
-    # The prefix is found from the .pc file's own folder (pkg-config's
-    # pcfiledir); pkg-config adds no sysroot to a path found that way. An
-    # absolute library or include folder is taken as it is.
+    # The .pc file is written at install time, for the prefix installed to
+    # (cmake --install --prefix): under /usr it names that prefix, so that
+    # pkg-config knows its folders for system ones and prints no -L or -I for
+    # them; under any other it finds the prefix from its own folder
+    # (pkg-config's pcfiledir), so a moved installation works. An absolute
+    # library or include folder is taken as it is.
     set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
     if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-        set(AR0330_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
+        set(pc_to_prefix "")
     else()
         file(RELATIVE_PATH pc_to_prefix /${pc_dir} /)
         string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
-        set(AR0330_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
     endif()
     foreach(dir LIBDIR INCLUDEDIR)
         if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
@@ -40,8 +43,21 @@ function(ar0330_install_package export_set)
             set(AR0330_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
         endif()
     endforeach()
-    configure_file(${AR0330_PACKAGE_TEMPLATES}/ar0330.pc.in ${out}/ar0330.pc @ONLY)
-    install(FILES ${out}/ar0330.pc DESTINATION ${pc_dir})
+    install(CODE "
+        set(AR0330_PC_LIBDIR [[${AR0330_PC_LIBDIR}]])
+        set(AR0330_PC_INCLUDEDIR [[${AR0330_PC_INCLUDEDIR}]])
+        set(PROJECT_DESCRIPTION [[${PROJECT_DESCRIPTION}]])
+        set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+        if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\" OR [[${pc_to_prefix}]] STREQUAL \"\")
+            set(AR0330_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+        else()
+            set(AR0330_PC_PREFIX [[\${pcfiledir}/${pc_to_prefix}]])
+        endif()
+        set(pc_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${pc_dir}/ar0330.pc\")
+        message(STATUS \"Installing: \${pc_file}\")
+        configure_file([[${AR0330_PACKAGE_TEMPLATES}/ar0330.pc.in]] \${pc_file} @ONLY)
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \${pc_file})
+    ")
 endfunction()
 
 # ar0330_install_tool(<target>...): installs the desk kit (ar0330-sim and the

@@ -19,7 +19,8 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 
 set(AR0330_CROSS_TRIPLE arm-linux-gnueabihf)
-set(AR0330_UCLIBC ON)
+# A cache entry, as a packager would set it (option() in the project).
+set(AR0330_UCLIBC ON CACHE BOOL "Target C library without libstdc++ (uClibc-ng)" FORCE)
 get_filename_component(_ar0330_source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 if(NOT AR0330_UCLIBC_SYSROOT)
     set(AR0330_UCLIBC_SYSROOT "${_ar0330_source_dir}/build/uclibc-ng-1.0.35-armhf")

@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
-# The steps of the package tests (STEP): install, find_package, pkg_config.
-# SETTINGS names the file with the build's paths, compiler and emulator.
+# The steps of the package tests (STEP): install, relocatable, tools,
+# find_package, pkg_config, pkg_config_relocated, make_parallel. SETTINGS
+# names the file with the build's paths, compiler and emulator.
+cmake_minimum_required(VERSION 3.25)
 include(${SETTINGS})
 
 set(stage ${WORK_DIR}/stage)
@@ -18,12 +20,17 @@ endfunction()
 
 # Runs the consumer as the target runs it and checks what it reports, and
 # that it loads the shared library or holds the static one, as installed.
+# A cross build without an emulator only inspects it.
 function(run_consumer program)
-    run(${EMULATOR} ${program})
-    if(NOT output MATCHES "consumer: registered, black level [0-9]+, unregistered")
-        message(FATAL_ERROR "unexpected output of ${program}:\n${output}")
+    if(CROSSCOMPILING AND NOT EMULATOR)
+        message(STATUS "${program} not run: cross build without an emulator")
+    else()
+        run(${EMULATOR} ${program})
+        if(NOT output MATCHES "consumer: registered, black level [0-9]+, unregistered")
+            message(FATAL_ERROR "unexpected output of ${program}:\n${output}")
+        endif()
+        message(STATUS "${output}")
     endif()
-    message(STATUS "${output}")
     run(${READELF} --dynamic ${program})
     string(FIND "${output}" "[libar0330.so.1]" at)
     if(LIBRARY_KIND STREQUAL "SHARED_LIBRARY" AND at EQUAL -1)
@@ -38,7 +45,9 @@ endfunction()
 # through a /lib -> /usr/lib link is the exception: for a prefix in /usr it
 # compares the package's real folder with the one it was configured for and
 # keeps that prefix only when they are the same. Its lines are taken out
-# when they name exactly the configured prefix.
+# when they name exactly the configured prefix. The other is the .pc file of
+# an install under /usr, which names its prefix so that pkg-config knows its
+# folders for system ones.
 set(configured_dir "${CONFIGURED_PREFIX}/${LIBDIR}/cmake/ar0330")
 set(usr_move_lines
     "# Use original install prefix when loaded through a \"/usr move\""
@@ -52,7 +61,7 @@ set(usr_move_lines
 # names, or nothing.
 function(folder_named out file)
     file(STRINGS ${file} lines)
-    list(REMOVE_ITEM lines ${usr_move_lines})
+    list(REMOVE_ITEM lines ${usr_move_lines} "prefix=${prefix}")
     list(JOIN lines "\n" text)
     foreach(path ${BUILD_DIR} ${SOURCE_DIR} ${CONFIGURED_PREFIX} ${stage} "${prefix}/")
         string(FIND "${text}" "${path}" at)
@@ -62,6 +71,55 @@ function(folder_named out file)
         endif()
     endforeach()
     set(${out} "" PARENT_SCOPE)
+endfunction()
+
+# nested_where(<var>): the settings a nested configure needs to build for
+# this build's target: its toolchain file and the cache variables that file
+# reads, or its compilers (and target system when cross compiling).
+function(nested_where out)
+    if(TOOLCHAIN_FILE)
+        set(where -DCMAKE_TOOLCHAIN_FILE=${ARGV1})
+        if(UCLIBC_SYSROOT)
+            list(APPEND where -DAR0330_UCLIBC_SYSROOT=${UCLIBC_SYSROOT})
+        endif()
+    else()
+        set(where -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
+        if(CROSSCOMPILING)
+            list(APPEND where -DCMAKE_SYSTEM_NAME=${SYSTEM_NAME}
+                              -DCMAKE_SYSTEM_PROCESSOR=${SYSTEM_PROCESSOR})
+        endif()
+    endif()
+    set(${out} ${where} PARENT_SCOPE)
+endfunction()
+
+# build_by_hand(<pkg-config command> <program>): the consumer built with the
+# compiler and the flags pkg-config gives, then run.
+function(build_by_hand pkg_config program)
+    run(${pkg_config} --modversion ar0330)
+    string(STRIP "${output}" version)
+    if(NOT version STREQUAL VERSION)
+        message(FATAL_ERROR "pkg-config reports version ${version}, expected ${VERSION}")
+    endif()
+    run(${pkg_config} --cflags --libs ar0330)
+    string(STRIP "${output}" flags)
+    message(STATUS "pkg-config --cflags --libs ar0330: ${flags}")
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    set(libdir "")
+    foreach(flag IN LISTS flags)
+        if(flag MATCHES "^-L(.+)$")
+            set(libdir ${CMAKE_MATCH_1})
+        endif()
+    endforeach()
+    set(sysroot "")
+    if(SYSROOT)
+        set(sysroot --sysroot=${SYSROOT})
+    endif()
+    get_filename_component(dir ${program} DIRECTORY)
+    file(MAKE_DIRECTORY ${dir})
+    run(${C_COMPILER} ${sysroot} ${C_FLAGS} ${CONSUMER_DIR}/consumer.c ${flags}
+        -Wl,-rpath,${libdir} -o ${program})
+    run_consumer(${program})
+    set(flags "${flags}" PARENT_SCOPE)
 endfunction()
 
 if(STEP STREQUAL "install")
@@ -177,9 +235,10 @@ elseif(STEP STREQUAL "find_package")
         set(toolchain ${WORK_DIR}/staged-toolchain.cmake)
         file(WRITE ${toolchain} "include([[${TOOLCHAIN_FILE}]])\n"
                                 "list(APPEND CMAKE_FIND_ROOT_PATH [[${stage}]])\n")
-        set(where -DCMAKE_TOOLCHAIN_FILE=${toolchain})
+        nested_where(where ${toolchain})
     else()
-        set(where -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_PREFIX_PATH=${root})
+        nested_where(where)
+        list(APPEND where -DCMAKE_PREFIX_PATH=${root})
     endif()
     set(configure ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -G ${GENERATOR} ${where}
                   -DCMAKE_C_FLAGS=${flags} -DAR0330_EXPECT_DIR=${root}/${LIBDIR}/cmake/ar0330)
@@ -194,33 +253,80 @@ elseif(STEP STREQUAL "find_package")
     endif()
 
 elseif(STEP STREQUAL "pkg_config")
-    set(build ${WORK_DIR}/pkg_config)
-    file(REMOVE_RECURSE ${build})
-    file(MAKE_DIRECTORY ${build})
-    # Only the staged tree; a cross build's pkg-config also names the sysroot.
+    # Installed under /usr, the .pc file names system folders as such:
+    # pkg-config prints no -L or -I of its own for them.
     set(env --unset=PKG_CONFIG_PATH PKG_CONFIG_LIBDIR=${root}/${LIBDIR}/pkgconfig)
-    if(TOOLCHAIN_FILE)
-        list(APPEND env PKG_CONFIG_SYSROOT_DIR=${stage})
+    if(CROSSCOMPILING)
+        # The target's system folders, as its own pkg-config knows them.
+        set(system_libs /usr/lib /lib)
+        if(LIBRARY_ARCHITECTURE)
+            list(PREPEND system_libs /usr/lib/${LIBRARY_ARCHITECTURE} /lib/${LIBRARY_ARCHITECTURE})
+        endif()
+        list(JOIN system_libs ":" system_libs)
+        list(APPEND env PKG_CONFIG_SYSTEM_LIBRARY_PATH=${system_libs}
+                        PKG_CONFIG_SYSTEM_INCLUDE_PATH=/usr/include)
     endif()
-    set(pkg_config ${CMAKE_COMMAND} -E env ${env} ${PKG_CONFIG})
-    run(${pkg_config} --modversion ar0330)
-    string(STRIP "${output}" version)
-    if(NOT version STREQUAL VERSION)
-        message(FATAL_ERROR "pkg-config reports version ${version}, expected ${VERSION}")
+    run(${CMAKE_COMMAND} -E env ${env} ${PKG_CONFIG} --libs ar0330)
+    string(STRIP "${output}" libs)
+    if(NOT libs STREQUAL "-lar0330")
+        message(FATAL_ERROR "pkg-config --libs ar0330 of an install under /usr prints "
+                            "'${libs}', expected -lar0330")
     endif()
-    run(${pkg_config} --cflags --libs ar0330)
-    string(STRIP "${output}" flags)
-    message(STATUS "pkg-config --cflags --libs ar0330: ${flags}")
-    string(FIND "${flags}" "-I${stage}/" at)
-    if(NOT at EQUAL 0)
-        message(FATAL_ERROR "pkg-config does not point into the staged tree")
+    run(${CMAKE_COMMAND} -E env ${env} ${PKG_CONFIG} --cflags ar0330)
+    string(STRIP "${output}" cflags)
+    if(NOT cflags STREQUAL "")
+        message(FATAL_ERROR "pkg-config --cflags ar0330 of an install under /usr prints "
+                            "'${cflags}', expected nothing")
     endif()
-    separate_arguments(flags UNIX_COMMAND "${flags}")
-    run(${pkg_config} --variable=libdir ar0330)
-    string(STRIP "${output}" libdir)
-    run(${C_COMPILER} ${C_FLAGS} ${CONSUMER_DIR}/consumer.c ${flags} -Wl,-rpath,${libdir}
-        -o ${build}/consumer)
-    run_consumer(${build}/consumer)
+    # The staged tree as the sysroot, its system folders spelt out, as a
+    # cross build system reads it.
+    list(APPEND env PKG_CONFIG_SYSROOT_DIR=${stage} PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1
+                    PKG_CONFIG_ALLOW_SYSTEM_LIBS=1)
+    build_by_hand("${CMAKE_COMMAND};-E;env;${env};${PKG_CONFIG}" ${WORK_DIR}/pkg_config/consumer)
+    list(GET flags 0 include)
+    if(NOT include STREQUAL "-I${root}/${INCLUDEDIR}")
+        message(FATAL_ERROR "pkg-config does not point into the staged tree: ${flags}")
+    endif()
+
+elseif(STEP STREQUAL "pkg_config_relocated")
+    # Installed under another prefix, then moved: the .pc file finds the
+    # tree from its own place.
+    set(dir ${WORK_DIR}/pkg_config_relocated)
+    set(elsewhere /opt/ar0330)
+    file(REMOVE_RECURSE ${dir})
+    run(${CMAKE_COMMAND} -E env DESTDIR=${dir}/installed ${CMAKE_COMMAND} --install ${BUILD_DIR}
+        --prefix ${elsewhere})
+    file(MAKE_DIRECTORY ${dir}/moved)
+    file(RENAME ${dir}/installed${elsewhere} ${dir}/moved/ar0330)
+    set(moved ${dir}/moved/ar0330)
+    set(env --unset=PKG_CONFIG_PATH --unset=PKG_CONFIG_SYSROOT_DIR
+            PKG_CONFIG_LIBDIR=${moved}/${LIBDIR}/pkgconfig)
+    build_by_hand("${CMAKE_COMMAND};-E;env;${env};${PKG_CONFIG}" ${dir}/consumer)
+    foreach(flag IN LISTS flags)
+        if(flag MATCHES "^-[IL](.+)$")
+            get_filename_component(real ${CMAKE_MATCH_1} REALPATH)
+            string(FIND "${real}" "${moved}/" at)
+            if(NOT at EQUAL 0)
+                message(FATAL_ERROR "${flag} does not point into the moved tree ${moved}")
+            endif()
+        endif()
+    endforeach()
+
+elseif(STEP STREQUAL "make_parallel")
+    set(build ${WORK_DIR}/make_parallel)
+    file(REMOVE_RECURSE ${build})
+    nested_where(where ${TOOLCHAIN_FILE})
+    run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G "Unix Makefiles"
+        -DCMAKE_MAKE_PROGRAM=${MAKE} ${where} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+        -DAR0330_WERROR=${WERROR} "-DCMAKE_C_FLAGS=${BUILD_C_FLAGS}"
+        "-DCMAKE_CXX_FLAGS=${BUILD_CXX_FLAGS}" "-DCMAKE_SHARED_LINKER_FLAGS=${BUILD_LINKER_FLAGS}"
+        -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF
+        -DAR0330_BUILD_SIM=OFF)
+    run(${CMAKE_COMMAND} --build ${build} --parallel 8)
+    if(NOT EXISTS ${build}/src/libar0330.a)
+        message(FATAL_ERROR "make -j8 left no src/libar0330.a:\n${output}")
+    endif()
+    message(STATUS "make -j8 built the static library afresh")
 
 else()
     message(FATAL_ERROR "unknown STEP ${STEP}")

@@ -8,19 +8,20 @@
 #   AR0330_PRELOAD   what LD_PRELOAD must hold: the simulated bus library (and,
 #                    in sanitizer builds, the sanitizer runtime before it)
 #   I2C_TOOLS_DIR    where the real i2c-tools live (default /usr/sbin)
-#   CI               "true" on the CI machine: missing tools fail, not skip
+#   AR0330_REQUIRE_TOOLS  1 where every replay must run (.ci/run sets it):
+#                    missing tools fail, not skip
 
 I2C_TOOLS_DIR=${I2C_TOOLS_DIR:-/usr/sbin}
 
 # Returns when the real i2ctransfer is there; otherwise says why and exits
-# 77 (CTest's skip), or 1 under CI, where every replay must run.
+# 77 (CTest's skip), or 1 where AR0330_REQUIRE_TOOLS=1 asks for every replay.
 replay_require_tools() {
     if [ -x "$I2C_TOOLS_DIR/i2ctransfer" ]; then
         return 0
     fi
     reason="$I2C_TOOLS_DIR/i2ctransfer not found (install i2c-tools)"
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: $reason; CI must run the replay tests" >&2
+    if [ "${AR0330_REQUIRE_TOOLS:-}" = 1 ]; then
+        echo "FAIL: $reason; AR0330_REQUIRE_TOOLS=1 asks for every replay test" >&2
         exit 1
     fi
     echo "SKIP: $reason"

@@ -273,7 +273,7 @@ TEST_F(OutputTest, AnOutputThatCannotBeWrittenRefusesTheRunFirst) {
 // raises the signal): the program dies of that signal, the temporary is gone
 // and the file holds its old content.
 TEST_F(OutputTest, ARunStoppedByASignalLeavesNoTemporary) {
-    if (std::string(AR0330_SIM_EMULATOR).find_first_not_of(' ') != std::string::npos) {
+    if (RunsUnderAnotherProgram()) {
         GTEST_SKIP() << "a preloaded library reaches the emulator, not the program";
     }
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {

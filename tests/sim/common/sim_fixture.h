@@ -32,6 +32,21 @@ inline std::string ReadFile(const std::string &path) {
     return text.str();
 }
 
+// Whether ar0330-sim runs under another program (qemu, valgrind), which a
+// preloaded library would reach in its place. The native build's test
+// launcher runs it as it is unless AR0330_TEST_LAUNCHER names a wrapper.
+inline bool RunsUnderAnotherProgram() {
+    const std::string emulator = AR0330_SIM_EMULATOR;
+    if (emulator.find_first_not_of(' ') == std::string::npos) {
+        return false;
+    }
+    if (emulator.find("test-launcher") != std::string::npos) {
+        const char *launcher = std::getenv("AR0330_TEST_LAUNCHER");
+        return launcher != nullptr && *launcher != '\0';
+    }
+    return true;
+}
+
 class SimTest : public testing::Test {
   protected:
     void SetUp() override {

@@ -1,9 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # roundtrip.sh WORKDIR AR0330-SIM BUS-SPEED OPTION...
-# Environment: AR0330_SIM_EMULATOR, a command to run ar0330-sim under; CI,
-# "true" on the CI machine, where a missing sigrok-cli fails instead of
-# skipping.
+# Environment: AR0330_SIM_EMULATOR, a command to run ar0330-sim under;
+# AR0330_REQUIRE_TOOLS, 1 where a missing sigrok-cli fails instead of skipping
+# (.ci/run sets it).
 # Writes the simulated session's bus as a Value Change Dump (ar0330-sim
 # run --vcd), decodes it with sigrok's own I2C decoder and checks the decoder's
 # output with ar0330-sim wire: the clean session must hold with the counts
@@ -20,8 +20,8 @@ run_sim() { ${AR0330_SIM_EMULATOR:-} "$sim" "$@"; }
 
 if ! command -v sigrok-cli >/dev/null 2>&1; then
     reason="sigrok-cli not found (install sigrok-cli)"
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: $reason; CI must run the round trip through sigrok's I2C decoder" >&2
+    if [ "${AR0330_REQUIRE_TOOLS:-}" = 1 ]; then
+        echo "FAIL: $reason; AR0330_REQUIRE_TOOLS=1 asks for the round trip through sigrok's I2C decoder" >&2
         exit 1
     fi
     echo "SKIP: $reason"

@@ -1,0 +1,42 @@
+# SPDX-License-Identifier: MIT
+# The packaging examples' configure options exist: every -D<NAME>=<VALUE> in
+# packaging/buildroot and packaging/yocto names a cache variable of this
+# build (CACHE), and an ON/OFF value one of type BOOL. Those recipes cannot
+# run here; this keeps them from passing an option that was renamed or
+# removed.
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS ${CACHE} entries REGEX "^[A-Za-z0-9_]+:[A-Z]+=")
+set(names "")
+foreach(entry IN LISTS entries)
+    string(REGEX MATCH "^([A-Za-z0-9_]+):([A-Z]+)=" _ "${entry}")
+    if(NOT CMAKE_MATCH_2 STREQUAL "INTERNAL" AND NOT CMAKE_MATCH_2 STREQUAL "STATIC")
+        list(APPEND names ${CMAKE_MATCH_1})
+        set(type_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+    endif()
+endforeach()
+
+file(GLOB_RECURSE recipes ${SOURCE_DIR}/packaging/buildroot/* ${SOURCE_DIR}/packaging/yocto/*)
+set(checked 0)
+foreach(recipe IN LISTS recipes)
+    file(READ ${recipe} text)
+    string(REGEX MATCHALL "-D[A-Za-z0-9_]+=[^ \t\n\"\\,]*" options "${text}")
+    if(NOT options)
+        continue()
+    endif()
+    foreach(option IN LISTS options)
+        string(REGEX MATCH "^-D([A-Za-z0-9_]+)=(.*)$" _ "${option}")
+        set(name ${CMAKE_MATCH_1})
+        set(value ${CMAKE_MATCH_2})
+        if(NOT name IN_LIST names)
+            message(FATAL_ERROR "${recipe} passes ${option}: ${name} is no cache variable of the project")
+        endif()
+        if(value MATCHES "^(ON|OFF)$" AND NOT type_${name} STREQUAL "BOOL")
+            message(FATAL_ERROR "${recipe} passes ${option}: ${name} is of type ${type_${name}}, not BOOL")
+        endif()
+        math(EXPR checked "${checked} + 1")
+    endforeach()
+endforeach()
+if(checked EQUAL 0)
+    message(FATAL_ERROR "no option found in the recipes under ${SOURCE_DIR}/packaging")
+endif()
+message(STATUS "${checked} options of the recipes checked")
