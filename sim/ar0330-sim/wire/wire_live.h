@@ -16,7 +16,8 @@
 namespace ar0330::simcli {
 
 struct LiveStreams {
-    std::FILE *in = nullptr;      // decoder lines
+    std::FILE *in = nullptr;      // decoder lines, read through its descriptor (nothing
+                                  // read ahead into the stream's buffer)
     std::string name;             // of the input, in error lines
     std::FILE *out = nullptr;     // findings, then the summary
     std::FILE *status = nullptr;  // the status line, where it is a terminal
