@@ -352,7 +352,7 @@ BENCHMARK(AgainstDecoder)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// An endless decoder: its lines made as they are read, `lines` of them.
+// An endless decoder: its lines made as they are asked for, `lines` of them.
 struct Endless {
     std::size_t lines = 0;
     Writer writer{nullptr};
