@@ -222,6 +222,9 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
         }
         if ((watch[1].revents & POLLIN) != 0) {
             stopped = true;  // a signal: the summary of what was checked
+            if (io.stopped != nullptr) {
+                *io.stopped = true;
+            }
         } else if (watch[0].revents != 0 && !lines.Fill()) {
             error = "cannot read '" + io.name + "': " + std::strerror(errno);
             good = false;

@@ -22,6 +22,7 @@ struct LiveStreams {
     std::FILE *out = nullptr;     // findings, then the summary
     std::FILE *status = nullptr;  // the status line, where it is a terminal
     bool statusIsTerminal = false;
+    bool *stopped = nullptr;  // where given, set when SIGINT or SIGTERM ended the run
 };
 
 // Exit status: 0 when everything held, 1 for findings, 2 for input that is

@@ -84,12 +84,15 @@ int Live(const WireExpectation &expected, WireInput &input) {
     streams.out = stdout;
     streams.status = stderr;
     streams.statusIsTerminal = isatty(STDERR_FILENO) == 1;
+    bool stopped = false;
+    streams.stopped = &stopped;
     std::string error;
     const int code = CheckLive(expected, input.SampleRate(), streams, error);
     if (code == kExitBadArguments) {
         return ReportError(code, error);
     }
-    const int decoder = input.Finish();
+    // A decoder of our own stopped with the check is no failure of it.
+    const int decoder = stopped ? kExitOk : input.Finish();
     return decoder != kExitOk ? decoder : code;
 }
 
