@@ -106,7 +106,7 @@ class Lines {
 
   private:
     int fd_;
-    char buffer_[WireReader::kMaxLine + 2];
+    char buffer_[WireReader::kMaxLine + 2] = {};
     std::size_t size_ = 0;
     std::size_t consumed_ = 0;
     bool ended_ = false;
