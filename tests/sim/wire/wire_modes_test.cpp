@@ -215,6 +215,22 @@ class SavedCaptureTest : public WireModesTest {
         const char *path = std::getenv("PATH");
         oldPath_ = path != nullptr ? path : "";
         ASSERT_EQ(mkdir(Path("bin").c_str(), 0755), 0);
+        // The emulator the program may run under is found there too, for the
+        // run with nothing else on PATH.
+        const std::string emulator = AR0330_SIM_EMULATOR;
+        const std::string name = emulator.substr(0, emulator.find(' '));
+        if (!name.empty()) {
+            std::FILE *where = popen(("command -v '" + name + "'").c_str(), "r");
+            char found[512] = "";
+            if (where != nullptr && std::fgets(found, sizeof found, where) != nullptr) {
+                found[std::strcspn(found, "\n")] = '\0';
+                const std::string link = Path("bin/") + name.substr(name.rfind('/') + 1);
+                ASSERT_EQ(symlink(found, link.c_str()), 0) << found;
+            }
+            if (where != nullptr) {
+                pclose(where);
+            }
+        }
         setenv("PATH", (Path("bin") + ":" + oldPath_).c_str(), 1);
     }
     void TearDown() override {
