@@ -6,7 +6,8 @@
 # skipping.
 # ar0330-sim wire in one command on saved captures, through the installed
 # sigrok-cli: the session's dump (run --vcd) and the session file sigrok-cli
-# makes of it (-o x.sr) report as the decoder's text does; an analyser's
+# makes of it (-o x.sr) report as the decoder's text does, and so does the
+# decoder piped into the live check; an analyser's
 # D0/D1 names are the default after SCL/SDA; a fault is found through the
 # session file; a sample rate that disagrees with the capture's and a
 # session file sigrok cannot read each get one line and exit 2.
@@ -66,6 +67,13 @@ for capture in bus.vcd bus.sr d01.sr; do
     grep -qx "ar0330-sim: decoding '$work/$capture' with sigrok-cli, channels $channels (the default), at 10 MHz as the capture says" \
         "$work/$capture.err" || { cat "$work/$capture.err" >&2; fail "$capture: channels not said"; }
 done
+# The decoder piped into the live check: the summary as the saved check's.
+status=0
+sigrok-cli -I vcd -i "$work/bus.vcd" -P i2c:scl=SCL:sda=SDA -A i2c --protocol-decoder-samplenum |
+    run_sim wire "$@" - --samplerate 10M --live >"$work/live.out" 2>"$work/live.err" || status=$?
+[ "$status" -eq 0 ] || { cat "$work/live.out" "$work/live.err" >&2; fail "live: exit status $status"; }
+tail -n 4 "$work/text.out" | cmp -s - "$work/live.out" ||
+    fail "live: the summary differs from the saved check's: $(cat "$work/live.out")"
 wire named 0 "$@" --scl D0 --sda D1 "$work/d01.sr"
 wire agreed 0 "$@" --samplerate 10M "$work/bus.sr"
 
