@@ -47,6 +47,7 @@ run_sim "$@" --frames 8 --vcd "$work/nack.vcd" --vcd-fault nack@20 >/dev/null ||
     fail "run --vcd --vcd-fault failed"
 sigrok-cli -I vcd -i "$work/bus.vcd" -o "$work/bus.sr" || fail "sigrok-cli -o bus.sr failed"
 sigrok-cli -I vcd -i "$work/nack.vcd" -o "$work/nack.sr" || fail "sigrok-cli -o nack.sr failed"
+# shellcheck disable=SC2016 # $end is the dump's keyword
 sed -e 's/ SCL \$end/ D0 $end/' -e 's/ SDA \$end/ D1 $end/' "$work/bus.vcd" >"$work/d01.vcd"
 sigrok-cli -I vcd -i "$work/d01.vcd" -o "$work/d01.sr" || fail "sigrok-cli -o d01.sr failed"
 sigrok-cli -I vcd -i "$work/bus.vcd" -P i2c:scl=SCL:sda=SDA -A i2c --protocol-decoder-samplenum \
