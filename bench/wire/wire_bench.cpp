@@ -352,7 +352,7 @@ BENCHMARK(AgainstDecoder)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// An endless decoder: its lines made as they are read, `lines` of them.
+// An endless decoder: its lines made as they are asked for, `lines` of them.
 struct Endless {
     std::size_t lines = 0;
     Writer writer{nullptr};
@@ -411,18 +411,38 @@ void Stream(benchmark::State &state) {
     long rssBefore = 0, rssAfter = 0;
     int status = 0;
     for (auto _ : state) {
-        Endless source;
-        source.lines = lines;
-        source.chunk.reserve(8192);
-        std::FILE *in = fopencookie(&source, "r", {Endless::Read, nullptr, nullptr, nullptr});
+        // The decoder a process of its own, its lines through a pipe, as
+        // sigrok-cli --continuous feeds the check.
+        int ends[2];
+        if (pipe(ends) != 0) {
+            state.SkipWithError("pipe");
+            break;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ends[0]);
+            Endless source;
+            source.lines = lines;
+            source.chunk.reserve(8192);
+            char buffer[8192];
+            for (ssize_t n; (n = Endless::Read(&source, buffer, sizeof buffer)) > 0;) {
+                if (write(ends[1], buffer, static_cast<std::size_t>(n)) != n) {
+                    _exit(1);
+                }
+            }
+            _exit(0);
+        }
+        close(ends[1]);
+        std::FILE *in = fdopen(ends[0], "r");
         rssBefore = RssKb();
         const std::size_t before = gAllocations.load();
         std::string error;
         status = CheckLive(expected, 1e7, {in, "stream", findings, nullptr, false}, error);
         allocations = gAllocations.load() - before;
         rssAfter = RssKb();
-        read = source.writer.lines;
+        read = lines;
         std::fclose(in);
+        waitpid(child, nullptr, 0);
         if (status == 2) {
             state.SkipWithError(error.c_str());
             break;

@@ -23,10 +23,15 @@ WireCheck::WireCheck(const WireExpectation &expected, double sampleRate, std::FI
     }
     held_.reserve(writes_.size() + kLookahead);
     frameLength_ = expected.baseFrameLines;
+    againCode_ = sim::chip::PowerOnValue(sim::chip::kAnalogGain);
+    dgain_ = sim::chip::PowerOnValue(sim::chip::kGlobalGain);
 }
 
 void WireCheck::Report(const WireTransfer &at, const char *format, ...) {
     ++findings_;
+    if (record_ != nullptr) {
+        record_->findingsMs.push_back(Ms(at.startSample));
+    }
     std::fprintf(out_, "  transfer %zu at sample %llu (%.4f ms): ", at.index,
                  static_cast<unsigned long long>(at.startSample), Ms(at.startSample));
     std::va_list args;
@@ -38,6 +43,9 @@ void WireCheck::Report(const WireTransfer &at, const char *format, ...) {
 
 void WireCheck::ReportAtEnd(const char *format, ...) {
     ++findings_;
+    if (record_ != nullptr) {
+        record_->findingsMs.push_back(Ms(lastStop_));
+    }
     std::fputs("  at the end of the capture: ", out_);
     std::va_list args;
     va_start(args, format);
@@ -90,6 +98,10 @@ void WireCheck::Track(const WireTransfer &t) {
         frameLength_ = t.Value();
     } else if (t.Register() == expected_.integrationRegister) {
         integration_ = t.Value();
+    } else if (t.Register() == sim::chip::kAnalogGain) {
+        againCode_ = t.Value();
+    } else if (t.Register() == sim::chip::kGlobalGain) {
+        dgain_ = t.Value();
     }
 }
 
@@ -267,6 +279,9 @@ void WireCheck::ResolveStartup() {
     }
     if (before != nullptr) {
         lastStop_ = before->stopSample;
+        if (record_ != nullptr) {
+            record_->startupEndMs = Ms(lastStop_);
+        }
     }
     HandOver(j);
 }
@@ -296,6 +311,11 @@ void WireCheck::CloseBurst() {
     }
     burstFrameLength_ = frameLength_;
     burstExposure_ = false;
+    if (record_ != nullptr) {
+        record_->frames.push_back({Ms(burstStart_), frameLength_, integration_, againCode_, dgain_,
+                                   findings_ - burstFindings_});
+        record_->endMs = Ms(lastStop_);
+    }
 }
 
 void WireCheck::TakeFrame(const WireTransfer &t) {
@@ -322,6 +342,7 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
         }
         burstOpen_ = true;
         burstStart_ = t.startSample;
+        burstFindings_ = findings_;
         ++bursts_;
     }
     lastStop_ = t.stopSample;
@@ -352,27 +373,6 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
         burstExposureAt_ = t;
     }
     Track(t);
-}
-
-void WireCheck::PrintSummary(std::FILE *out) const {
-    if (startupAbsent_ && startupOptional_) {
-        std::fprintf(out,
-                     "start-up     %zu register writes and %zu pauses expected: not in the "
-                     "capture, which began after it\n",
-                     writes_.size(), pauses_);
-    } else {
-        std::fprintf(out,
-                     "start-up     %zu register writes and %zu pauses expected: %zu in order, %zu "
-                     "differ, %zu missing, %zu extra, %zu not acknowledged, %zu pauses short\n",
-                     writes_.size(), pauses_, inOrder_, differ_, missing_, extra_, startupNacks_,
-                     shortPauses_);
-    }
-    std::fprintf(out,
-                 "frames       %zu bursts, %zu register writes: %zu outside the sync table, %zu "
-                 "illegal values, %zu periods off, %zu not acknowledged\n",
-                 bursts_, frameWrites_, outside_, illegal_, periodsOff_, frameNacks_);
-    std::fprintf(out, "other        %zu transfers to other addresses\n", others_);
-    std::fprintf(out, "findings     %zu\n", findings_);
 }
 
 }  // namespace ar0330::simcli

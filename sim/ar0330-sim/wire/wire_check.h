@@ -14,6 +14,7 @@
 
 #include "bus_step.h"
 #include "wire_decoder.h"
+#include "wire_frames.h"
 
 namespace ar0330::simcli {
 
@@ -45,6 +46,12 @@ class WireCheck {
     // camera) is then no finding: it is said so, and the frames are checked
     // alone.
     void SetStartUpOptional(bool optional) { startupOptional_ = optional; }
+    // Keeps every burst and finding in `frames` (which grows with the
+    // capture: not for a live run).
+    void RecordFrames(WireFrames *frames) { record_ = frames; }
+    // Starts stopped before any address (WireReader::EmptyStarts), for the
+    // summary.
+    void SetEmptyStarts(std::size_t count) { emptyStarts_ = count; }
 
     // A measured frame period may stray this far (relative) from the frame
     // length written.
@@ -92,10 +99,15 @@ class WireCheck {
     std::size_t bursts_ = 0, frameWrites_ = 0, outside_ = 0, illegal_ = 0, periodsOff_ = 0,
                 frameNacks_ = 0;
     std::size_t others_ = 0;
+    std::size_t emptyStarts_ = 0;
+    WireFrames *record_ = nullptr;
+    std::size_t burstFindings_ = 0;  // findings_ when the burst began
 
     // The sensor's exposure as written so far.
     std::uint32_t frameLength_ = 0;
     std::uint32_t integration_ = 0;
+    std::uint32_t againCode_ = 0;
+    std::uint32_t dgain_ = 0;
     // The burst being read.
     bool burstOpen_ = false;
     std::uint64_t burstStart_ = 0;

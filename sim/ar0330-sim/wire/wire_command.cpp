@@ -14,29 +14,59 @@ namespace ar0330::simcli {
 namespace {
 
 std::string Usage() {
-    return std::string(R"(Usage: ar0330-sim wire --samplerate RATE [OPTION]... FILE
-Check a capture of the sensor's bus, as sigrok's I2C decoder prints it
-(sigrok-cli ... -P i2c:scl=SCL:sda=SDA -A i2c --protocol-decoder-samplenum;
-FILE - for standard input), against the start-up and the host's frames of the
-chosen mode.
+    return std::string(R"(Usage: ar0330-sim wire [OPTION]... FILE
+Check a capture of the sensor's bus against the start-up and the host's frames
+of the chosen mode. FILE is a saved capture (a sigrok session file .sr, or a
+VCD), which the installed sigrok-cli decodes with its I2C decoder, or that
+decoder's output already (sigrok-cli ... -P i2c:scl=SCL:sda=SDA -A i2c
+--protocol-decoder-samplenum; FILE - for standard input).
 
   --samplerate RATE    the capture's sample rate in Hz, 1 to 1e12, k or M suffix
-                         allowed (10M for a dump of run --vcd); needed
+                         allowed (10M for a dump of run --vcd); needed for
+                         decoder output, taken from a saved capture (where it
+                         differs from this, refused)
+  --scl NAME, --sda NAME
+                       the channels of a saved capture that carry the bus
+                         (default SCL and SDA, else D0 and D1)
+  --live               findings as they come, each with its time; on a
+                         terminal a status line; the summary at the end of the
+                         input or on SIGINT or SIGTERM
+  --csv FILE           the capture's frames as a table (not with --live)
+  --plot FILE          the capture's frames drawn as SVG (not with --live)
 )") + kRequestUsage +
            R"(  --sequence NAME      this exported start-up sequence instead of the one
                          sensor_init runs, for example sensor_init_3M_1296p_mipi
 
-Exit status: 0 when all holds, 1 for findings, 2 for bad options or a bad file.
+Exit status: 0 when all holds, 1 for findings, 2 for bad options, a bad file or
+a decoder that failed.
 )";
+}
+
+bool ChannelName(const std::string &value, std::string &name) {
+    if (value.empty() || value.find_first_of(":= ") != std::string::npos) {
+        return false;
+    }
+    name = value;
+    return true;
 }
 
 }  // namespace
 
 int WireCommand(int argc, char **argv, int first) {
     Options o;
+    WireRequest w;
     CommandLine line("wire", Usage());
     line.Value("--samplerate", "sample rate", "",
                [&o](const std::string &v) { return ParseRate(v, o.sampleRate); });
+    line.Value("--scl", "channel name", " (a channel of the capture, without ':', '=' or ' ')",
+               [&w](const std::string &v) { return ChannelName(v, w.scl); });
+    line.Value("--sda", "channel name", " (a channel of the capture, without ':', '=' or ' ')",
+               [&w](const std::string &v) { return ChannelName(v, w.sda); });
+    line.Flag("--live", [&w] { w.live = true; });
+    line.Value("--csv", "file name", "",
+               [&o](const std::string &v) { return ParseFileName(v, o.csvPath); });
+    line.Value("--plot", "file name", "",
+               [&o](const std::string &v) { return ParseFileName(v, o.plotPath); });
     AddRequestOptions(line, o);
     AddSequenceOption(line, o);
     line.File("file name", o.wirePath);
@@ -46,10 +76,11 @@ int WireCommand(int argc, char **argv, int first) {
     if (o.wirePath.empty()) {
         return UsageError("wire needs a capture FILE (try --help)");
     }
-    if (o.sampleRate == 0.0) {
-        return UsageError("'" + o.wirePath + "': no sample rate: wire needs --samplerate RATE");
+    std::string error;
+    if (!DistinctOutputs(o, error)) {
+        return UsageError(error);
     }
-    return RunWire(o);
+    return RunWire(o, w);
 }
 
 }  // namespace ar0330::simcli

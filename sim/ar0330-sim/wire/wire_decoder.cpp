@@ -2,6 +2,7 @@
 #include "wire_decoder.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace ar0330::simcli {
@@ -154,6 +155,13 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
             if (!open_ || !awaitingAddress_) {
                 return Fail("an address outside the address phase of a transfer");
             }
+            if (value > 0x7F) {
+                char text[24];
+                std::snprintf(text, sizeof text, "0x%02X", value);
+                return Fail(std::string("address ") + text +
+                            " above 0x7F: the decoder shows 7-bit addresses (leave its "
+                            "address_format at shifted)");
+            }
             if (current_.messages == 0) {
                 current_.address = value;
                 current_.read = read;
@@ -192,8 +200,15 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
             if (!open_) {
                 return Fail("a stop outside a transfer");
             }
-            current_.stopSample = end;
             open_ = false;
+            awaitingAddress_ = false;
+            // A start and a stop with no address between them is a glitch on
+            // the bus, not a transfer: counted, and otherwise left alone.
+            if (current_.messages == 0) {
+                ++emptyStarts_;
+                return true;
+            }
+            current_.stopSample = end;
             ++transfers_;
             sink_(current_);
             return true;

@@ -11,7 +11,9 @@
 // and only the start, repeated-start and stop samples must not go backwards.
 // The reader keeps one transfer at a time, so a capture of any length is read
 // in constant memory. A file without one transfer is refused: the decoder was
-// most likely given the wrong channels.
+// most likely given the wrong channels. A start stopped before any address is
+// a glitch on the bus and is counted apart; an address above 0x7F is not what
+// the decoder prints by default and is refused.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +78,8 @@ class WireReader {
     const std::string &Error() const { return error_; }
     std::size_t Lines() const { return line_; }
     std::size_t Transfers() const { return transfers_; }
+    // Starts stopped before any address: glitches, not transfers.
+    std::size_t EmptyStarts() const { return emptyStarts_; }
 
   private:
     enum class Row { kStart, kRepeatStart, kStop, kAck, kNack, kAddress, kData };
@@ -87,6 +91,7 @@ class WireReader {
     std::string error_;
     std::size_t line_ = 0;
     std::size_t transfers_ = 0;
+    std::size_t emptyStarts_ = 0;
     bool anyTiming_ = false;
     std::uint64_t lastTiming_ = 0;  // of the last start, repeated start or stop
     bool open_ = false;             // a transfer has started and not stopped

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "wire_live.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,17 +16,26 @@
 namespace ar0330::simcli {
 namespace {
 
-volatile sig_atomic_t gStop = 0;
+// SIGINT and SIGTERM end the run. The handler writes to a pipe of its own
+// that the read loop polls beside the input, so a signal that comes just
+// before the loop would block in a read still wakes it.
+int gWake = -1;
 
 void OnStop(int) {
-    gStop = 1;
+    const int saved = errno;
+    const char byte = 1;
+    (void)!write(gWake, &byte, 1);
+    errno = saved;
 }
 
-// SIGINT and SIGTERM end the run; without SA_RESTART a blocked read returns.
 class StopSignals {
   public:
     StopSignals() {
-        gStop = 0;
+        if (pipe2(ends_, O_CLOEXEC | O_NONBLOCK) != 0) {
+            ends_[0] = ends_[1] = -1;
+            return;
+        }
+        gWake = ends_[1];
         struct sigaction action {};
         action.sa_handler = OnStop;
         sigemptyset(&action.sa_mask);
@@ -31,15 +43,73 @@ class StopSignals {
         sigaction(SIGTERM, &action, &oldTerm_);
     }
     ~StopSignals() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
+        if (ends_[0] >= 0) {
+            sigaction(SIGINT, &oldInt_, nullptr);
+            sigaction(SIGTERM, &oldTerm_, nullptr);
+            gWake = -1;
+            close(ends_[0]);
+            close(ends_[1]);
+        }
     }
     StopSignals(const StopSignals &) = delete;
     StopSignals &operator=(const StopSignals &) = delete;
+    bool Armed() const { return ends_[0] >= 0; }
+    int WakeFd() const { return ends_[0]; }
 
   private:
+    int ends_[2] = {-1, -1};
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};
+};
+
+// The input's lines, read as they come into a buffer of a fixed size.
+class Lines {
+  public:
+    explicit Lines(int fd) : fd_(fd) {}
+    enum class Got { kLine, kNeedData, kTooLong };
+    // The next whole line in `line` (without its line end), from what was read.
+    Got Next(std::string_view &line) {
+        if (consumed_ > 0) {
+            std::memmove(buffer_, buffer_ + consumed_, size_ - consumed_);
+            size_ -= consumed_;
+            consumed_ = 0;
+        }
+        const void *end = std::memchr(buffer_, '\n', size_);
+        if (end != nullptr) {
+            const std::size_t length =
+                static_cast<std::size_t>(static_cast<const char *>(end) - buffer_);
+            line = std::string_view(buffer_, length);
+            consumed_ = length + 1;
+            return Got::kLine;
+        }
+        if (size_ > WireReader::kMaxLine) {
+            return Got::kTooLong;
+        }
+        if (ended_ && size_ > 0) {  // the last line, without its line end
+            line = std::string_view(buffer_, size_);
+            consumed_ = size_;
+            return Got::kLine;
+        }
+        return Got::kNeedData;
+    }
+    // Reads what is there: false with errno at a read error.
+    bool Fill() {
+        const ssize_t n = read(fd_, buffer_ + size_, sizeof buffer_ - size_);
+        if (n < 0) {
+            return errno == EINTR || errno == EAGAIN;
+        }
+        ended_ = n == 0;
+        size_ += static_cast<std::size_t>(n);
+        return true;
+    }
+    bool Ended() const { return ended_ && size_ == 0; }
+
+  private:
+    int fd_;
+    char buffer_[WireReader::kMaxLine + 2] = {};
+    std::size_t size_ = 0;
+    std::size_t consumed_ = 0;
+    bool ended_ = false;
 };
 
 // The findings of one transfer, held until the status line is out of the way.
@@ -116,33 +186,49 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
     });
 
     StopSignals signals;
+    if (!signals.Armed()) {
+        error = std::string("cannot watch for SIGINT and SIGTERM: ") + std::strerror(errno);
+        return 2;
+    }
+    // What stdio had read ahead of the descriptor before the check began is
+    // none: the stream is read through its descriptor alone from here.
+    Lines lines(fileno(io.in));
     bool good = true;
-    char line[WireReader::kMaxLine + 2];
-    while (good && gStop == 0) {
-        if (std::fgets(line, sizeof line, io.in) == nullptr) {
-            if (std::ferror(io.in) != 0 && errno == EINTR) {
-                std::clearerr(io.in);
-                continue;  // a signal: the loop's condition decides
+    bool stopped = false;
+    while (good && !stopped && !lines.Ended()) {
+        std::string_view text;
+        const Lines::Got got = lines.Next(text);
+        if (got == Lines::Got::kLine) {
+            good = reader.Line(text);
+            if (!good) {
+                error = reader.Error();
             }
-            break;
+            continue;
         }
-        std::string_view text(line);
-        if (!text.empty() && text.back() == '\n') {
-            text.remove_suffix(1);
-        } else if (text.size() > WireReader::kMaxLine) {
+        if (got == Lines::Got::kTooLong) {
             error = io.name + ":" + std::to_string(reader.Lines() + 1) + ": line longer than " +
                     std::to_string(WireReader::kMaxLine) + " characters, not decoder output";
             good = false;
             break;
         }
-        good = reader.Line(text);
-        if (!good) {
-            error = reader.Error();
+        pollfd watch[2] = {{fileno(io.in), POLLIN, 0}, {signals.WakeFd(), POLLIN, 0}};
+        if (poll(watch, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = "cannot read '" + io.name + "': " + std::strerror(errno);
+            good = false;
+            break;
         }
-    }
-    if (good && std::ferror(io.in) != 0) {
-        error = "cannot read '" + io.name + "': " + std::strerror(errno);
-        good = false;
+        if ((watch[1].revents & POLLIN) != 0) {
+            stopped = true;  // a signal: the summary of what was checked
+            if (io.stopped != nullptr) {
+                *io.stopped = true;
+            }
+        } else if (watch[0].revents != 0 && !lines.Fill()) {
+            error = "cannot read '" + io.name + "': " + std::strerror(errno);
+            good = false;
+        }
     }
     if (good && reader.Transfers() == 0) {
         error = io.name +

@@ -16,11 +16,13 @@
 namespace ar0330::simcli {
 
 struct LiveStreams {
-    std::FILE *in = nullptr;      // decoder lines
+    std::FILE *in = nullptr;      // decoder lines, read through its descriptor (nothing
+                                  // read ahead into the stream's buffer)
     std::string name;             // of the input, in error lines
     std::FILE *out = nullptr;     // findings, then the summary
     std::FILE *status = nullptr;  // the status line, where it is a terminal
     bool statusIsTerminal = false;
+    bool *stopped = nullptr;  // where given, set when SIGINT or SIGTERM ended the run
 };
 
 // Exit status: 0 when everything held, 1 for findings, 2 for input that is

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "wire_report.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ar0330/ar0330.h"
 #include "ar0330_chip.h"
@@ -16,6 +20,9 @@
 #include "sim_host.h"
 #include "wire_check.h"
 #include "wire_decoder.h"
+#include "wire_frames.h"
+#include "wire_input.h"
+#include "wire_live.h"
 #include "write_tally.h"
 
 namespace ar0330::simcli {
@@ -30,8 +37,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // takes what it wrote, and what the host's frames may write, from it.
 int Expect(const Options &o, DriverHarness &harness, WireExpectation &expected) {
     // Standard output carries the report alone: the driver's lines go to
-    // standard error.
+    // standard error. The chart and the table are checked before anything runs.
     HarnessSettings settings;
+    settings.outputs = o.Outputs();
     settings.driverLinesToStandardError = true;
     int code = harness.Configure(o, settings);
     if (code != kExitOk) {
@@ -61,20 +69,58 @@ int Expect(const Options &o, DriverHarness &harness, WireExpectation &expected) 
     return harness.Stop();
 }
 
+// The title of the chart: the capture and the mode it is checked against.
+std::string ChartTitle(const Options &o) {
+    return "AR0330 bus capture " + o.wirePath + ", image mode " +
+           std::to_string(static_cast<unsigned>(gu8SensorImageMode)) + " (" +
+           ImageModeName(gu8SensorImageMode) + "), " +
+           (o.request.sequence != nullptr ? o.request.sequence : WdrModeName(o.request.wdrMode));
+}
+
+int Live(const WireExpectation &expected, WireInput &input) {
+    LiveStreams streams;
+    streams.in = input.Stream();
+    streams.name = input.Name();
+    streams.out = stdout;
+    streams.status = stderr;
+    streams.statusIsTerminal = isatty(STDERR_FILENO) == 1;
+    bool stopped = false;
+    streams.stopped = &stopped;
+    std::string error;
+    const int code = CheckLive(expected, input.SampleRate(), streams, error);
+    if (code == kExitBadArguments) {
+        return ReportError(code, error);
+    }
+    // A decoder of our own stopped with the check is no failure of it.
+    const int decoder = stopped ? kExitOk : input.Finish();
+    return decoder != kExitOk ? decoder : code;
+}
+
 }  // namespace
 
-int RunWire(const Options &o) {
-    std::string error;
-    File in(o.wirePath == "-" ? nullptr : std::fopen(o.wirePath.c_str(), "r"));
-    if (o.wirePath != "-" && !in) {
-        return ReportError(kExitBadArguments,
-                           "cannot read '" + o.wirePath + "': " + std::strerror(errno));
+int RunWire(const Options &o, const WireRequest &w) {
+    if (w.live && !o.Outputs().empty()) {
+        return UsageError(
+            "--plot and --csv keep every frame of the capture: not with --live, whose memory "
+            "stays flat");
+    }
+    WireInput input;
+    int code = input.Open(o.wirePath, w.scl, w.sda, o.sampleRate);
+    if (code != kExitOk) {
+        return code;
     }
     DriverHarness harness;
     WireExpectation expected;
-    int code = Expect(o, harness, expected);
+    code = Expect(o, harness, expected);
     if (code != kExitOk) {
         return code;
+    }
+    code = input.Start();
+    if (code != kExitOk) {
+        return code;
+    }
+    if (w.live) {
+        return Live(expected, input);
     }
 
     // Findings wait in a scratch file until the whole capture has read well.
@@ -82,23 +128,45 @@ int RunWire(const Options &o) {
     if (!findings) {
         return ReportError(kExitFailed, std::string("no scratch file: ") + std::strerror(errno));
     }
-    WireCheck check(expected, o.sampleRate, findings.get());
-    WireReader reader(o.wirePath == "-" ? "standard input" : o.wirePath,
-                      [&check](const WireTransfer &transfer) { check.Take(transfer); });
-    if (!reader.ReadAll(in ? in.get() : stdin)) {
-        return ReportError(kExitBadArguments, reader.Error());
+    const double rate = input.SampleRate();
+    WireCheck check(expected, rate, findings.get());
+    WireFrames frames;
+    if (!o.Outputs().empty()) {
+        check.RecordFrames(&frames);
     }
+    WireReader reader(input.Name(),
+                      [&check](const WireTransfer &transfer) { check.Take(transfer); });
+    if (!reader.ReadAll(input.Stream())) {
+        // Where the decoder's output ended early, the decoder is to blame.
+        const int decoder = std::feof(input.Stream()) != 0 ? input.Finish() : kExitOk;
+        return decoder != kExitOk ? decoder : ReportError(kExitBadArguments, reader.Error());
+    }
+    code = input.Finish();
+    if (code != kExitOk) {
+        return code;
+    }
+    check.SetEmptyStarts(reader.EmptyStarts());
     check.Finish();
 
+    std::string error;
+    if ((!o.csvPath.empty() && !harness.Write(o.csvPath, WireCsvText(frames), error)) ||
+        (!o.plotPath.empty() &&
+         !harness.Write(o.plotPath, WirePlotSvg(frames, ChartTitle(o)), error))) {
+        return ReportError(kExitFailed, error);
+    }
+
     // The driver's lines went to standard error, and the harness's stop gave
-    // standard output back: it carries the report alone.
-    std::FILE *out = stdout;
-    const bool mega = o.sampleRate >= 1e6;
+    // standard output back: it carries the report alone, or goes to standard
+    // error where an output takes standard output.
+    const std::vector<std::string> outputs = o.Outputs();
+    std::FILE *out =
+        std::find(outputs.begin(), outputs.end(), "-") != outputs.end() ? stderr : stdout;
+    const bool mega = rate >= 1e6;
     std::fprintf(
         out,
         "AR0330 bus capture '%s' at %g %s: %zu lines, %zu transfers, against image mode "
         "%u (%s), %s\n",
-        o.wirePath.c_str(), o.sampleRate / (mega ? 1e6 : 1e3), mega ? "MHz" : "kHz", reader.Lines(),
+        o.wirePath.c_str(), rate / (mega ? 1e6 : 1e3), mega ? "MHz" : "kHz", reader.Lines(),
         reader.Transfers(), static_cast<unsigned>(gu8SensorImageMode),
         ImageModeName(gu8SensorImageMode),
         o.request.sequence != nullptr ? o.request.sequence : WdrModeName(o.request.wdrMode));

@@ -18,16 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     WireReader reader("fuzz.txt", [&next](const WireTransfer &t) {
         KIT_FUZZ_CHECK(t.index == next, "transfer " + std::to_string(t.index) + " out of order");
         ++next;
-        // Known, left to the rewrite of the decoder's rows: a stop in the
-        // address phase (right after a start or a repeated start) ends the
-        // transfer as if it were whole, so a start and a stop make a
-        // transfer of no message (corpus/wire/stop-in-address-phase). With
-        // that fixed, this holds: t.messages >= 1.
+        // A start stopped before any address is a glitch, not a transfer
+        // (corpus/wire/stop-in-address-phase).
+        KIT_FUZZ_CHECK(t.messages >= 1, "a transfer of no message");
         KIT_FUZZ_CHECK(t.readCount <= t.byteCount, "more bytes read than carried");
-        // Known, left to the same rewrite: an address row above 7F (sigrok
-        // shows 7-bit addresses) is taken as it is
-        // (corpus/wire/eight-bit-address). With that fixed, this holds:
-        // t.address < 0x80.
+        // sigrok shows 7-bit addresses; a larger one is refused
+        // (corpus/wire/eight-bit-address).
+        KIT_FUZZ_CHECK(t.address < 0x80, "an address above 0x7F");
         KIT_FUZZ_CHECK(t.firstNack >= -1 && t.firstNack <= static_cast<long>(t.byteCount),
                        "a NACK of a byte not carried");
     });

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// The capture the wire check reads: decoder text as it is (a file, or
+// standard input as "-"), or a saved capture (a sigrok session file or a
+// Value Change Dump) decoded by the installed sigrok-cli as a child, with the
+// channels and the sample rate the capture gives.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "wire_sigrok.h"
+
+namespace ar0330::simcli {
+
+class WireInput {
+  public:
+    // Looks at the capture and settles how it is read: which channels carry
+    // SCL and SDA (`scl`/`sda`, or the defaults), the sample rate (the
+    // capture's own; `askedRate`, 0 for none, where it has none, refused where
+    // it disagrees). Returns kExitOk, or the exit status after its one line.
+    int Open(const std::string &path, const std::string &scl, const std::string &sda,
+             double askedRate);
+    // Starts the decoder for a saved capture; says on standard error what it
+    // decodes with. Returns kExitOk, or the exit status after its one line.
+    int Start();
+    std::FILE *Stream() const;
+    // In error lines: the path, or "standard input".
+    const std::string &Name() const { return name_; }
+    double SampleRate() const { return rate_; }
+    bool Decoded() const { return kind_ != CaptureKind::kDecoderText; }
+    // After the stream was read: a decoder that failed gets its one line
+    // (kExitBadArguments); kExitOk otherwise.
+    int Finish();
+
+  private:
+    struct Closer {
+        void operator()(std::FILE *file) const { std::fclose(file); }
+    };
+    std::string path_;
+    std::string name_;
+    std::unique_ptr<std::FILE, Closer> file_;
+    CaptureKind kind_ = CaptureKind::kDecoderText;
+    ChannelChoice channels_;
+    bool rateFromCapture_ = false;
+    double rate_ = 0.0;
+    DecoderRun decoder_;
+};
+
+}  // namespace ar0330::simcli
