@@ -76,10 +76,6 @@ int WireCommand(int argc, char **argv, int first) {
     if (o.wirePath.empty()) {
         return UsageError("wire needs a capture FILE (try --help)");
     }
-    std::string error;
-    if (!DistinctOutputs(o, error)) {
-        return UsageError(error);
-    }
     return RunWire(o, w);
 }
 

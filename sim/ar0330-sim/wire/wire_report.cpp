@@ -39,7 +39,6 @@ int Expect(const Options &o, DriverHarness &harness, WireExpectation &expected) 
     // Standard output carries the report alone: the driver's lines go to
     // standard error. The chart and the table are checked before anything runs.
     HarnessSettings settings;
-    settings.outputs = o.Outputs();
     settings.driverLinesToStandardError = true;
     int code = harness.Configure(o, settings);
     if (code != kExitOk) {
@@ -158,9 +157,10 @@ int RunWire(const Options &o, const WireRequest &w) {
     // The driver's lines went to standard error, and the harness's stop gave
     // standard output back: it carries the report alone, or goes to standard
     // error where an output takes standard output.
-    const std::vector<std::string> outputs = o.Outputs();
-    std::FILE *out =
-        std::find(outputs.begin(), outputs.end(), "-") != outputs.end() ? stderr : stdout;
+    const std::vector<NamedFile> outputs = o.Outputs();
+    const bool outputTakesStdout = std::any_of(outputs.begin(), outputs.end(),
+                                               [](const NamedFile &f) { return f.path == "-"; });
+    std::FILE *out = outputTakesStdout ? stderr : stdout;
     const bool mega = rate >= 1e6;
     std::fprintf(
         out,
@@ -177,7 +177,6 @@ int RunWire(const Options &o, const WireRequest &w) {
         std::fwrite(buffer, 1, n, out);
     }
     check.PrintSummary(out);
-    std::fflush(out);
     return harness.Finish(check.Findings() == 0 ? kExitOk : kExitFailed);
 }
 

@@ -390,9 +390,14 @@ TEST_F(WireModesTest, TheFramesAreTabledAndDrawn) {
     // In both panels; the legend has one of each too.
     EXPECT_EQ(count("stroke=\"#d33\""), 2u * 2 + 1) << svg;
     EXPECT_EQ(count("stroke=\"#2a2\""), 2u + 1) << svg;
-    EXPECT_NE(
-        svg.find("AR0330 bus capture " + Path("cap.txt") + ", image mode 1 (2M 1080p), linear"),
-        std::string::npos);
+    // The title, on one line or wrapped after a comma onto two.
+    std::string title;
+    const std::string mark = "<text class=\"title\"";
+    for (std::size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) {
+        const std::size_t begin = svg.find('>', at) + 1;
+        title += (title.empty() ? "" : " ") + svg.substr(begin, svg.find("</text>", begin) - begin);
+    }
+    EXPECT_EQ(title, "AR0330 bus capture " + Path("cap.txt") + ", image mode 1 (2M 1080p), linear");
 
     // An output that cannot be written refuses the run before it begins.
     const Result refused = Run("wire --size 1920x1080 --samplerate 1M '" + Path("cap.txt") +
