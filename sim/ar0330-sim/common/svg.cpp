@@ -2,9 +2,21 @@
 #include "svg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace ar0330::simcli {
+
+double NiceStep(double range, int ticks) {
+    const double raw = std::max(range, 1e-9) / ticks;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0}) {
+        if (m * power >= raw) {
+            return m * power;
+        }
+    }
+    return 10.0 * power;
+}
 namespace {
 
 std::string N(double value) {

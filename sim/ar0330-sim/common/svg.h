@@ -9,6 +9,10 @@
 
 namespace ar0330::simcli {
 
+// A tick step of 1, 2 or 5 times a power of ten giving about `ticks` ticks
+// over `range`.
+double NiceStep(double range, int ticks);
+
 class Svg {
   public:
     struct Area {

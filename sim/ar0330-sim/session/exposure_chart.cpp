@@ -13,18 +13,6 @@ namespace ar0330::simcli {
 
 namespace {
 
-// A tick step of 1, 2 or 5 times a power of ten giving about `ticks` ticks.
-double NiceStep(double range, int ticks) {
-    const double raw = std::max(range, 1e-9) / ticks;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0}) {
-        if (m * power >= raw) {
-            return m * power;
-        }
-    }
-    return 10.0 * power;
-}
-
 // Numbers in full, whatever their size, so that a logarithmic axis reads
 // 100000 under 1000000, and with every digit they have: 1.5 is not 2.
 std::string Label(double value) {

@@ -26,17 +26,6 @@ std::string Label(double value, const char *suffix = "") {
     return text;
 }
 
-double Step(double range, int ticks) {
-    const double raw = std::max(range, 1e-9) / ticks;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0}) {
-        if (m * power >= raw) {
-            return m * power;
-        }
-    }
-    return 10.0 * power;
-}
-
 double TotalGain(const WireFrame &f) {
     return sim::chip::AnalogGainOfCode(f.againCode) * sim::chip::DigitalGainOf(f.dgain);
 }
@@ -107,7 +96,7 @@ std::string WirePlotSvg(const WireFrames &w, const std::string &title) {
     // Time in seconds where the capture is longer than two.
     const bool seconds = endMs >= 2000;
     const double unit = seconds ? 1000.0 : 1.0;
-    const double step = Step(endMs / unit, 8);
+    const double step = NiceStep(endMs / unit, 8);
     for (const Axes *a : {&lines, &gain}) {
         for (double t = 0; t <= endMs / unit + 1e-9; t += step) {
             svg.GridLine(a->X(t * unit), a->area.top, a->X(t * unit), a->area.top + a->area.height,

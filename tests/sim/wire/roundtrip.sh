@@ -1,9 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # roundtrip.sh WORKDIR AR0330-SIM BUS-SPEED OPTION...
-# Environment: AR0330_SIM_EMULATOR, a command to run ar0330-sim under;
-# AR0330_REQUIRE_TOOLS, 1 where a missing sigrok-cli fails instead of skipping
-# (.ci/run sets it).
+# Environment: as wire_lib.sh says.
 # Writes the simulated session's bus as a Value Change Dump (ar0330-sim
 # run --vcd), decodes it with sigrok's own I2C decoder and checks the decoder's
 # output with ar0330-sim wire: the clean session must hold with the counts
@@ -16,25 +14,11 @@ work=$1
 sim=$2
 speed=$3
 shift 3
-run_sim() { ${AR0330_SIM_EMULATOR:-} "$sim" "$@"; }
-
-if ! command -v sigrok-cli >/dev/null 2>&1; then
-    reason="sigrok-cli not found (install sigrok-cli)"
-    if [ "${AR0330_REQUIRE_TOOLS:-}" = 1 ]; then
-        echo "FAIL: $reason; AR0330_REQUIRE_TOOLS=1 asks for the round trip through sigrok's I2C decoder" >&2
-        exit 1
-    fi
-    echo "SKIP: $reason"
-    exit 77
-fi
+. "$(dirname "$0")/wire_lib.sh"
+need_sigrok "it asks for the round trip through sigrok's I2C decoder"
 rm -rf "$work"
 mkdir -p "$work"
 frames=8
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # decode NAME [FAULT]: the dump of the session with the fault, decoded.
 decode() {
@@ -56,29 +40,17 @@ check() {
     [ "$status" -eq "$want" ] || { cat "$work/$what.report" >&2; fail "$what: exit status $status, not $want"; }
 }
 
-# What the driver's start-up writes, one "REG VALUE" a line, and its pauses
-# in milliseconds, from its i2ctransfer replay.
-run_sim script "$@" --start-up-only >"$work/startup.sh"
-awk '/^i2ctransfer/ { printf "0x%02X%s 0x%02X%s\n", $5, substr($6, 3), $7, substr($8, 3) }' \
-    "$work/startup.sh" | tr 'abcdef' 'ABCDEF' >"$work/writes"
-writes=$(wc -l <"$work/writes")
-pauses=$(grep -c '^pause ' "$work/startup.sh")
+# What the driver's start-up writes and its pauses, from its i2ctransfer
+# replay.
+startup_counts "$@"
 
 # The clean session: the start-up in order, and the frame writes the
 # session's own table lists (a burst before each exposure that writes; in
 # WDR a "(+1)" write goes before the short exposure).
 decode clean "$@"
 check clean 0 "$@"
-frame_writes=$(awk '$1 ~ /^[0-9]+$/ { for (i = 2; i <= NF; ++i) if ($i ~ /^[0-9A-F]+=/) n++ } END { print n + 0 }' \
-    "$work/clean.session")
-bursts=$(awk '$1 ~ /^[0-9]+$/ { a = 0; b = 0
-    for (i = 2; i <= NF; ++i) if ($i ~ /^[0-9A-F]+=/) { if ($i ~ /\(\+1\)$/) b = 1; else a = 1 }
-    n += a + b } END { print n + 0 }' "$work/clean.session")
-expected="start-up     $writes register writes and $pauses pauses expected: $writes in order, 0 differ, 0 missing, 0 extra, 0 not acknowledged, 0 pauses short"
-grep -qxF "$expected" "$work/clean.report" || { cat "$work/clean.report" >&2; fail "clean: not '$expected'"; }
-expected="frames       $bursts bursts, $frame_writes register writes: 0 outside the sync table, 0 illegal values, 0 periods off, 0 not acknowledged"
-grep -qxF "$expected" "$work/clean.report" || { cat "$work/clean.report" >&2; fail "clean: not '$expected'"; }
-grep -qxF "findings     0" "$work/clean.report" || fail "clean: findings"
+session_counts "$work/clean.session"
+clean_report "$work/clean.report"
 echo "clean: $writes start-up writes, $pauses pauses, $bursts bursts of $frame_writes frame writes"
 
 # sample NAME INDEX: the first sample of transfer INDEX in the decoded dump.

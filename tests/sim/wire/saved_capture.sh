@@ -1,9 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # saved_capture.sh WORKDIR AR0330-SIM OPTION...
-# Environment: AR0330_SIM_EMULATOR, a command to run ar0330-sim under;
-# AR0330_REQUIRE_TOOLS=1, where a missing sigrok-cli fails instead of
-# skipping.
+# Environment: as wire_lib.sh says.
 # ar0330-sim wire in one command on saved captures, through the installed
 # sigrok-cli: the session's dump (run --vcd) and the session file sigrok-cli
 # makes of it (-o x.sr) report as the decoder's text does, and so does the
@@ -16,18 +14,8 @@ set -eu
 work=$1
 sim=$2
 shift 2
-run_sim() { ${AR0330_SIM_EMULATOR:-} "$sim" "$@"; }
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-if ! command -v sigrok-cli >/dev/null 2>&1; then
-    reason="sigrok-cli not found (install sigrok-cli)"
-    [ "${AR0330_REQUIRE_TOOLS:-}" = 1 ] && fail "$reason; saved captures are decoded by it"
-    echo "SKIP: $reason"
-    exit 77
-fi
+. "$(dirname "$0")/wire_lib.sh"
+need_sigrok "saved captures are decoded by it"
 rm -rf "$work"
 mkdir -p "$work"
 

@@ -1,9 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # shaped_roundtrip.sh WORKDIR AR0330-SIM SHAPE-BUS RATE DOWNSAMPLE FAULTS SHAPE-OPTIONS -- OPTION...
-# Environment: AR0330_SIM_EMULATOR, a command to run ar0330-sim under;
-# AR0330_REQUIRE_TOOLS=1, where a missing sigrok-cli fails instead of
-# skipping.
+# Environment: as wire_lib.sh says.
 # The simulated session's bus (ar0330-sim --vcd), laid out again as a real
 # bus on a real analyser's grid (SHAPE-BUS, the test's shape_bus, with
 # SHAPE-OPTIONS --rate RATE: one word, options joined by ","), decoded by sigrok's own I2C decoder (through
@@ -24,19 +22,8 @@ faults=$6
 shape=$(echo "$7" | tr ',' ' ')
 shift 7
 [ "${1:-}" = "--" ] && shift
-run_sim() { ${AR0330_SIM_EMULATOR:-} "$sim" "$@"; }
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-if ! command -v sigrok-cli >/dev/null 2>&1; then
-    reason="sigrok-cli not found (install sigrok-cli)"
-    [ "${AR0330_REQUIRE_TOOLS:-}" = 1 ] &&
-        fail "$reason; the shaped round trip needs sigrok's I2C decoder"
-    echo "SKIP: $reason"
-    exit 77
-fi
+. "$(dirname "$0")/wire_lib.sh"
+need_sigrok "the shaped round trip needs sigrok's I2C decoder"
 rm -rf "$work"
 mkdir -p "$work"
 frames=8
@@ -79,26 +66,12 @@ sensor() {
     ' "$work/$1.txt"
 }
 
-# The driver's start-up, one "REG VALUE" a line, and its pauses.
-run_sim script "$@" --start-up-only >"$work/startup.sh"
-awk '/^i2ctransfer/ { printf "0x%02X%s 0x%02X%s\n", $5, substr($6, 3), $7, substr($8, 3) }' \
-    "$work/startup.sh" | tr 'abcdef' 'ABCDEF' >"$work/writes"
-writes=$(wc -l <"$work/writes")
-pauses=$(grep -c '^pause ' "$work/startup.sh")
+startup_counts "$@"
 
 decode clean "$@"
 check clean 0 "$@"
-frame_writes=$(awk '$1 ~ /^[0-9]+$/ { for (i = 2; i <= NF; ++i) if ($i ~ /^[0-9A-F]+=/) n++ } END { print n + 0 }' \
-    "$work/clean.session")
-bursts=$(awk '$1 ~ /^[0-9]+$/ { a = 0; b = 0
-    for (i = 2; i <= NF; ++i) if ($i ~ /^[0-9A-F]+=/) { if ($i ~ /\(\+1\)$/) b = 1; else a = 1 }
-    n += a + b } END { print n + 0 }' "$work/clean.session")
-for expected in \
-    "start-up     $writes register writes and $pauses pauses expected: $writes in order, 0 differ, 0 missing, 0 extra, 0 not acknowledged, 0 pauses short" \
-    "frames       $bursts bursts, $frame_writes register writes: 0 outside the sync table, 0 illegal values, 0 periods off, 0 not acknowledged" \
-    "findings     0"; do
-    grep -qxF "$expected" "$work/clean.report" || { cat "$work/clean.report" >&2; fail "clean: not '$expected'"; }
-done
+session_counts "$work/clean.session"
+clean_report "$work/clean.report"
 # Another device on the bus is counted, not checked.
 case " $shape " in
     *" --others "*) grep -q '^other        [1-9]' "$work/clean.report" ||
