@@ -339,7 +339,11 @@ TEST_F(SavedCaptureTest, RefusalsGetOneLineAndExitTwo) {
             << result.err;
         EXPECT_EQ(result.out, "");
     }
-    // No decoder on PATH at all.
+    // No decoder on PATH at all. (A program ar0330-sim runs under, such as
+    // valgrind, is looked up on that PATH too: there this case cannot run.)
+    if (RunsUnderAnotherProgram()) {
+        return;
+    }
     std::remove(Path("bin/sigrok-cli").c_str());
     setenv("PATH", Path("bin").c_str(), 1);
     Dump("SCL", "SDA");
