@@ -26,10 +26,10 @@ add_custom_target(lint
     COMMAND ${AR0330_RUN_CLANG_TIDY} -quiet -clang-tidy-binary ${AR0330_CLANG_TIDY}
             -p ${PROJECT_BINARY_DIR} -j ${_ar0330_jobs} ${_ar0330_sources}
     COMMAND ${CMAKE_COMMAND} -E echo "== cppcheck over src/ and sim/"
-    # The filters are relative to the source folder: cppcheck 2.10 matches
-    # an absolute pattern against no file, and then checks nothing.
+    # Every file of the build's compile commands: the lint configuration
+    # builds src/ and sim/ alone. (cppcheck 2.10's --file-filter matches an
+    # absolute pattern against no file, and then checks nothing.)
     COMMAND ${AR0330_CPPCHECK} --project=${PROJECT_BINARY_DIR}/compile_commands.json
-            --file-filter=src/* --file-filter=sim/*
             --enable=warning,performance,portability --inline-suppr --quiet
             --suppressions-list=${PROJECT_SOURCE_DIR}/.cppcheck-suppressions
             --error-exitcode=1 -j ${_ar0330_jobs}
