@@ -25,7 +25,7 @@ struct Comment {
 // or unreadable file, an unreadable line, an address or value above 0xFFFF or
 // a register given twice; `capture` is then left empty. The header's comments
 // go to `comments` when given: the lines that are only a comment, before the
-// first register line (the "# key: value" lines --expect's script writes).
+// first register line (the "# key: value" lines the read-back script writes).
 bool ReadCapture(const std::string &path, Capture &capture, std::string &error,
                  std::vector<Comment> *comments = nullptr);
 // The same from a stream, `path` naming it in the error lines.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// --decode: a capture or a state file explained in the sensor's terms. The
+// decode: a capture or a state file explained in the sensor's terms. The
 // registers with a role in the chip model become the window, the frame and
 // line length, the integration time (also in milliseconds, at the line rate
 // the driver's AE gives the mode), the gains as factors and the reset and

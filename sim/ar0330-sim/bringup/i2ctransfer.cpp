@@ -81,7 +81,7 @@ std::string ReadBackScript(const Board &board,
     // i2ctransfer prints the bytes it read as "0xhh 0xll" on one line; the
     // value is the two of them, most significant byte first.
     std::string script =
-        "# Prints one register a line, \"0xADDR 0xVALUE\", for ar0330-sim --compare.\n"
+        "# Prints one register a line, \"0xADDR 0xVALUE\", for ar0330-sim compare.\n"
         "show() {\n"
         "    if [ $# -ne 3 ]; then\n"
         "        echo \"read-back of $1: unexpected answer '$2 $3 $4'\" >&2\n"

@@ -3,7 +3,7 @@
 // mode), the image mode the driver chose for it, the start-up sequence and
 // whether the host's first frame follows. The scripts carry it in their
 // header and the read-back copies it into the capture, as "# key: value"
-// lines, so that --compare and --decode can take the mode from the capture.
+// lines, so that compare and decode can take the mode from the capture.
 #pragma once
 
 #include <cstdint>

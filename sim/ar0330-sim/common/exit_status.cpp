@@ -8,11 +8,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quoted_name.h"
+
 namespace ar0330::simcli {
 
 int ReportError(int code, const std::string &message) {
+    // A name in the message (a file's, a channel's) may hold any control
+    // byte: escaped as the names of outputs are, so the error stays one line.
+    std::string line;
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        line +=
+            byte < 0x20 || byte == 0x7F ? sim::EscapedName(std::string(1, c)) : std::string(1, c);
+    }
     std::fflush(nullptr);
-    std::fprintf(stderr, "ar0330-sim: %s\n", message.c_str());
+    std::fprintf(stderr, "ar0330-sim: %s\n", line.c_str());
     return code;
 }
 

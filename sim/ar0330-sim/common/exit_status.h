@@ -12,7 +12,7 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitBadArguments = 2;
 
 // Prints "ar0330-sim: message" on standard error, after what went before on
-// standard output, and returns code.
+// standard output, with any control byte escaped, and returns code.
 int ReportError(int code, const std::string &message);
 // A bad command line or input file: ReportError with kExitBadArguments.
 int UsageError(const std::string &message);

@@ -301,8 +301,7 @@ int Session::Run() {
     std::string error;
     // Bad input is refused before the platform is touched.
     if (!o_.scriptPath.empty() && !ReadScript(o_.scriptPath, script_, error)) {
-        std::fprintf(stderr, "ar0330-sim: %s\n", error.c_str());
-        return kExitBadArguments;
+        return UsageError(error);
     }
     return RunCamera();
 }

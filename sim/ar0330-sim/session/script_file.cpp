@@ -91,7 +91,7 @@ bool ParseScript(const std::string &path, std::istream &in, std::vector<std::uin
         ended = (word >> 16) == kEndTag;
     }
     if (in.bad()) {
-        error = "cannot read script '" + path + "'";
+        error = "cannot read script '" + path + "': " + std::strerror(errno);
         return false;
     }
     if (!ended) {

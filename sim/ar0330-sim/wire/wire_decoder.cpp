@@ -223,9 +223,7 @@ bool WireReader::Finish() {
     }
     if (transfers_ == 0) {
         line_ = line_ > 0 ? line_ : 1;
-        return Fail(
-            "no I2C transfer in the decoder's output (check the channel names given to "
-            "the decoder, -P i2c:scl=NAME:sda=NAME)");
+        return Fail("no I2C transfer in the decoder's output (" + channelHint_ + ")");
     }
     return true;
 }

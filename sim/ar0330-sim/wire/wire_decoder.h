@@ -58,6 +58,12 @@ struct WireTransfer {
     std::string Shape() const;
 };
 
+// The channel names to check where a decode holds no I2C transfer: those
+// given to the decoder run by hand, and those wire gave it for a saved capture.
+inline constexpr char kDecoderChannelHint[] =
+    "check the channel names given to the decoder, -P i2c:scl=NAME:sda=NAME";
+inline constexpr char kSavedCaptureChannelHint[] = "check the channels named by --scl and --sda";
+
 class WireReader {
   public:
     using Sink = std::function<void(const WireTransfer &)>;
@@ -75,6 +81,10 @@ class WireReader {
     // The decoder's lines are short; a longer one is not decoder output.
     static constexpr std::size_t kMaxLine = 1024;
 
+    // What "no I2C transfer" suggests to check: the decoder's channel names
+    // where the decoder was run by hand (the default).
+    void SetChannelHint(std::string hint) { channelHint_ = std::move(hint); }
+
     const std::string &Error() const { return error_; }
     std::size_t Lines() const { return line_; }
     std::size_t Transfers() const { return transfers_; }
@@ -87,6 +97,7 @@ class WireReader {
     bool Take(Row row, bool read, std::uint8_t value, std::uint64_t start, std::uint64_t end);
 
     std::string name_;
+    std::string channelHint_ = kDecoderChannelHint;
     Sink sink_;
     std::string error_;
     std::size_t line_ = 0;

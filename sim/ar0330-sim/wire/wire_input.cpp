@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "exit_status.h"
+#include "quoted_name.h"
 
 namespace ar0330::simcli {
 
@@ -66,8 +67,8 @@ int WireInput::Start() {
         return UsageError(error);
     }
     const bool mega = rate_ >= 1e6;
-    std::fprintf(stderr, "ar0330-sim: decoding '%s' with sigrok-cli, channels %s, at %g %s %s\n",
-                 path_.c_str(), channels_.used.c_str(), rate_ / (mega ? 1e6 : 1e3),
+    std::fprintf(stderr, "ar0330-sim: decoding %s with sigrok-cli, channels %s, at %g %s %s\n",
+                 sim::QuotedName(path_).c_str(), channels_.used.c_str(), rate_ / (mega ? 1e6 : 1e3),
                  mega ? "MHz" : "kHz", rateFromCapture_ ? "as the capture says" : "as asked");
     std::fflush(stderr);
     return kExitOk;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "wire_decoder.h"
 #include "wire_sigrok.h"
 
 namespace ar0330::simcli {
@@ -29,6 +30,10 @@ class WireInput {
     const std::string &Name() const { return name_; }
     double SampleRate() const { return rate_; }
     bool Decoded() const { return kind_ != CaptureKind::kDecoderText; }
+    // What a decode without an I2C transfer suggests to check.
+    const char *ChannelHint() const {
+        return Decoded() ? kSavedCaptureChannelHint : kDecoderChannelHint;
+    }
     // After the stream was read: a decoder that failed gets its one line
     // (kExitBadArguments); kExitOk otherwise.
     int Finish();

@@ -231,9 +231,7 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
         }
     }
     if (good && reader.Transfers() == 0) {
-        error = io.name +
-                ": no I2C transfer in the decoder's output (check the channel names "
-                "given to the decoder, -P i2c:scl=NAME:sda=NAME)";
+        error = io.name + ": no I2C transfer in the decoder's output (" + io.channelHint + ")";
         clearStatus();
         return 2;
     }

@@ -22,6 +22,8 @@ struct LiveStreams {
     std::FILE *out = nullptr;     // findings, then the summary
     std::FILE *status = nullptr;  // the status line, where it is a terminal
     bool statusIsTerminal = false;
+    // What to check where no I2C transfer came.
+    std::string channelHint = kDecoderChannelHint;
     bool *stopped = nullptr;  // where given, set when SIGINT or SIGTERM ended the run
 };
 

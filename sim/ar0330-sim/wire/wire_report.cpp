@@ -80,6 +80,7 @@ int Live(const WireExpectation &expected, WireInput &input) {
     LiveStreams streams;
     streams.in = input.Stream();
     streams.name = input.Name();
+    streams.channelHint = input.ChannelHint();
     streams.out = stdout;
     streams.status = stderr;
     streams.statusIsTerminal = isatty(STDERR_FILENO) == 1;
@@ -135,6 +136,7 @@ int RunWire(const Options &o, const WireRequest &w) {
     }
     WireReader reader(input.Name(),
                       [&check](const WireTransfer &transfer) { check.Take(transfer); });
+    reader.SetChannelHint(input.ChannelHint());
     if (!reader.ReadAll(input.Stream())) {
         // Where the decoder's output ended early, the decoder is to blame.
         const int decoder = std::feof(input.Stream()) != 0 ? input.Finish() : kExitOk;

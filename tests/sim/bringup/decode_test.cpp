@@ -117,6 +117,14 @@ TEST_F(SimTest, DecodeRefusesABadFileWithOneLine) {
         EXPECT_EQ(Lines(result.err), 1) << result.err;
         EXPECT_NE(result.err.find(Path("bad.txt") + message), std::string::npos) << result.err;
     }
+    // A folder named as the file is a file that cannot be read, for either
+    // tool that reads a capture.
+    for (const char *tool : {"decode", "compare"}) {
+        const Result result = Run(std::string(tool) + " /");
+        EXPECT_EQ(result.exitCode, 2) << tool;
+        EXPECT_EQ(result.out, "") << tool;
+        EXPECT_EQ(result.err, "ar0330-sim: cannot read '/': Is a directory\n") << tool;
+    }
     WriteText("long.txt", longest + "0x3012 0x0401\n");
     EXPECT_EQ(Run("decode '" + Path("long.txt") + "'").exitCode, 0);
     // Options of other tools are unknown to decode, and it reads one file.

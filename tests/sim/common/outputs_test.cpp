@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -224,6 +225,27 @@ TEST_F(OutputTest, EveryLegalNameIsWrittenAndAnErrorNamesItOnOneLine) {
     EXPECT_EQ(split.exitCode, 1);
     EXPECT_EQ(split.err, "ar0330-sim: cannot write '" + Path("no\\nsuch\\t\\x1b[2J/d.json") +
                              "': No such file or directory\n");
+
+    // The same for the files a tool reads, missing or bad at a line.
+    const std::string input = "in\nput\x1b";
+    const std::string shown = Path("in\\nput\\x1b");
+    for (const char *tool : {"decode", "compare", "run --script", "wire --samplerate 1M"}) {
+        SCOPED_TRACE(tool);
+        const Result missing = Run(std::string(tool) + " '" + Path(input) + "'");
+        EXPECT_EQ(missing.exitCode, 2);
+        EXPECT_EQ(Lines(missing.err), 1) << missing.err;
+        EXPECT_NE(missing.err.find("'" + shown + "': No such file or directory\n"),
+                  std::string::npos)
+            << missing.err;
+        WriteText(input, "zz\n");
+        const Result bad = Run(std::string(tool) + " '" + Path(input) + "'");
+        EXPECT_EQ(bad.exitCode, 2);
+        const std::size_t at = bad.err.find("ar0330-sim: ");
+        ASSERT_NE(at, std::string::npos) << bad.err;
+        EXPECT_EQ(bad.err.find('\n', at), bad.err.size() - 1) << bad.err;
+        EXPECT_NE(bad.err.find(shown + ":1: ", at), std::string::npos) << bad.err;
+        std::remove(Path(input).c_str());
+    }
 }
 
 // An output that could not be written at the end refuses the run before it

@@ -139,6 +139,7 @@ TEST_F(SimTest, BadInputGetsOneLineAndExitTwo) {
         "--scene step:100",
         "--pixel-detect 20:10",
         "--script does-not-exist.txt",
+        "--script /",
     };
     for (const char *args : cases) {
         const Result result = Run(args);

@@ -7,8 +7,9 @@
 # makes of it (-o x.sr) report as the decoder's text does, and so does the
 # decoder piped into the live check; an analyser's
 # D0/D1 names are the default after SCL/SDA; a fault is found through the
-# session file; a sample rate that disagrees with the capture's and a
-# session file sigrok cannot read each get one line and exit 2.
+# session file; a sample rate that disagrees with the capture's, channels
+# that hold no transfer and a session file sigrok cannot read each get one
+# line and exit 2.
 set -eu
 
 work=$1
@@ -80,6 +81,13 @@ one_line() {
 }
 wire disagree 2 "$@" --samplerate 8M "$work/bus.sr"
 one_line disagree "ar0330-sim: '$work/bus.sr': sample rate 8000000 Hz asked, but the capture was sampled at 10000000 Hz"
+# Both names on one channel: the decode holds no transfer, and the channels
+# to check are the ones the options named, not the decoder's.
+# (Standard error says first which channels it decoded.)
+wire one_channel 2 "$@" --scl SCL --sda SCL "$work/bus.sr"
+[ "$(tail -n 1 "$work/one_channel.err")" = "ar0330-sim: $work/bus.sr:1: no I2C transfer in the decoder's output (check the channels named by --scl and --sda)" ] ||
+    { cat "$work/one_channel.err" >&2; fail "one_channel: not the line naming --scl and --sda"; }
+[ ! -s "$work/one_channel.out" ] || fail "one_channel: something on standard output"
 printf 'PK\003\004 not a session\n' >"$work/bad.sr"
 wire bad 2 "$@" "$work/bad.sr"
 tail -n 1 "$work/bad.err" | grep -q "^ar0330-sim: sigrok-cli failed (exit status [0-9]*)" ||
