@@ -43,6 +43,8 @@ int WireInput::Open(const std::string &path, const std::string &scl, const std::
         return kExitOk;
     }
     file_.reset();  // sigrok-cli reads it
+    // Lines of the decoder's text are not lines of the capture.
+    name_ = "sigrok-cli's output for " + path;
     CaptureInfo info;
     std::string error;
     if (!DescribeCapture(path, kind_, info, error)) {

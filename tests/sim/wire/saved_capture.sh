@@ -85,7 +85,7 @@ one_line disagree "ar0330-sim: '$work/bus.sr': sample rate 8000000 Hz asked, but
 # to check are the ones the options named, not the decoder's.
 # (Standard error says first which channels it decoded.)
 wire one_channel 2 "$@" --scl SCL --sda SCL "$work/bus.sr"
-[ "$(tail -n 1 "$work/one_channel.err")" = "ar0330-sim: $work/bus.sr:1: no I2C transfer in the decoder's output (check the channels named by --scl and --sda)" ] ||
+[ "$(tail -n 1 "$work/one_channel.err")" = "ar0330-sim: sigrok-cli's output for $work/bus.sr:1: no I2C transfer in the decoder's output (check the channels named by --scl and --sda)" ] ||
     { cat "$work/one_channel.err" >&2; fail "one_channel: not the line naming --scl and --sda"; }
 [ ! -s "$work/one_channel.out" ] || fail "one_channel: something on standard output"
 printf 'PK\003\004 not a session\n' >"$work/bad.sr"
