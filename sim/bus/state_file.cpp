@@ -16,6 +16,7 @@
 
 #include "next.h"
 #include "quoted_name.h"
+#include "text_limits.h"
 
 namespace ar0330::sim {
 namespace {
@@ -252,7 +253,11 @@ bool ParseState(const std::string &path, const std::string &text,
             SkipBlanks(cursor);
             good = good && (*cursor == '\0' || *cursor == '#');
         }
-        const char *why = !good             ? "unreadable line (expected \"0xADDR 0xVALUE\")"
+        // As the kit's readers, a line longer than any the format allows is
+        // refused as such (a file of zeros without a newline, say).
+        const std::string tooLong = line.size() > kLongestLine ? TooLongText() : std::string();
+        const char *why = !tooLong.empty()  ? tooLong.c_str()
+                          : !good           ? "unreadable line (expected \"0xADDR 0xVALUE\")"
                           : listed[address] ? "register listed twice"
                           : chip::ReadOnly(address)
                               ? "a read-only register cannot have been written"

@@ -9,11 +9,12 @@
 #include <istream>
 #include <string>
 
+#include "text_limits.h"
+
 namespace ar0330::simcli {
 
-// The longest line the kit's text inputs take, its end of line aside: a
-// capture or script line with a comment behind it is far shorter.
-inline constexpr std::size_t kLongestLine = 4096;
+using sim::kLongestLine;
+using sim::TooLongText;
 
 enum class LineRead { kLine, kEnd, kTooLong };
 
@@ -43,11 +44,6 @@ inline LineRead ReadLine(std::istream &in, std::string &line) {
     }
     in.setstate(std::ios::eofbit);
     return line.empty() ? LineRead::kEnd : LineRead::kLine;
-}
-
-// What a line too long is called in an error line, behind "PATH:N: ".
-inline std::string TooLongText() {
-    return "line longer than " + std::to_string(kLongestLine) + " bytes";
 }
 
 }  // namespace ar0330::simcli

@@ -89,8 +89,11 @@ refuse "three digits" '0x3012 0x001\n' ":1$unreadable"
 # of zero bytes; the same line as the decode of the same file.
 refuse "NUL in a line" '0x3012 0x0001\n0x30\00060 0x0001\n' ":2$unreadable"
 refuse "NUL in a comment" '0x3012 0x0001 # \000\n' ":1$unreadable"
+head -c 4096 /dev/zero >"$work/bad.state"
+check_refused "a line of zeros" "$work/bad.state" ":1$unreadable"
+# Longer than any line of the format, as the decode says too.
 head -c 10485760 /dev/zero >"$work/bad.state"
-check_refused zeros "$work/bad.state" ":1$unreadable"
+check_refused zeros "$work/bad.state" ':1: line longer than 4096 bytes'
 [ "$(wc -c <"$work/bad.state")" -eq 10485760 ] || fail "the file of zeros was changed"
 refuse duplicate '0x3012 0x0001\n0x3012 0x0002\n' ':2: register listed twice'
 refuse "chip version" '0x3000 0x2604\n' ':1: a read-only register'

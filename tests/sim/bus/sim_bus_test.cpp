@@ -410,6 +410,7 @@ TEST_F(StateFileTest, AFileThatDoesNotReadIsRefusedNamingItsLine) {
          ":2: unreadable line"},
         {std::string("0x3012 0x0001 # \0\n", 18), ":1: unreadable line"},
         {std::string(4096, '\0'), ":1: unreadable line"},
+        {std::string(4097, '\0'), ":1: line longer than 4096 bytes"},
     };
     for (const auto &c : cases) {
         Put(c.text);
