@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "line_reader.h"
+#include "quoted_name.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -125,6 +126,11 @@ bool ParseCapture(const std::string &path, std::istream &in, Capture &capture, s
     }
     capture = std::move(read);
     return true;
+}
+
+std::string NoRegisterLine(const std::string &path) {
+    return (path == "-" ? std::string("standard input") : sim::QuotedName(path)) +
+           ": no register line (expected \"0xADDR 0xVALUE\")";
 }
 
 }  // namespace ar0330::simcli

@@ -21,6 +21,10 @@ struct Comment {
     std::string text;
 };
 
+// The one line for a capture that holds no register line (an empty file, a
+// header alone): nothing to explain or compare, not a sensor without writes.
+std::string NoRegisterLine(const std::string &path);
+
 // False with a one-line reason naming the file (and the line) for a missing
 // or unreadable file, an unreadable line, an address or value above 0xFFFF or
 // a register given twice; `capture` is then left empty. The header's comments

@@ -29,7 +29,7 @@ for standard input.
                          R"(
 Exit status: 0 when every register matches (registers the capture holds beyond
 them are listed), 1 when any differs or is missing, 2 for bad options, a bad
-capture file or one taken for another request.
+capture file (one with no register line too) or one taken for another request.
 )");
 }
 

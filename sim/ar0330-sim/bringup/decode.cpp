@@ -14,7 +14,6 @@
 #include "driver_harness.h"
 #include "made_for.h"
 #include "mode_names.h"
-#include "quoted_name.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -150,9 +149,7 @@ int RunDecode(const Options &options) {
     }
     // Nothing to explain is not an explanation: an empty file, a header alone.
     if (capture.empty()) {
-        return UsageError(
-            (o.decodePath == "-" ? std::string("standard input") : sim::QuotedName(o.decodePath)) +
-            ": no register line (expected \"0xADDR 0xVALUE\")");
+        return UsageError(NoRegisterLine(o.decodePath));
     }
     // The line rate is the one the driver's AE gives the requested mode.
     DriverHarness harness;

@@ -171,6 +171,11 @@ int RunCompare(const Options &options) {
     if (!TakeCaptureHeader(o.comparePath, comments, o, error)) {
         return UsageError(error);
     }
+    // A read-back that read nothing (a failed chip check, a broken pipe) is
+    // no board whose registers are all missing.
+    if (capture.empty()) {
+        return UsageError(NoRegisterLine(o.comparePath));
+    }
     StartedSensor sensor;
     int code = sensor.Start(o, nullptr);
     if (code != kExitOk) {

@@ -238,6 +238,9 @@ TEST_F(ReadBackTest, BadCapturesGetOneLineNamingTheFileAndLine) {
         {"0x3012 0x0001\n0x10000 0x0001\n", "2: address 0x10000 out of range"},
         {"0x3012 0x1FFFF\n", "1: value 0x1FFFF out of range"},
         {"0x3012 0x0001\n\n0x3012 0x0001\n", "3: register 0x3012 given twice (first on line 1)"},
+        // Nothing read back: no board whose every register is missing.
+        {"", "no register line"},
+        {"# size: 1920x1080\n# a comment\n", "no register line"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -245,7 +248,8 @@ TEST_F(ReadBackTest, BadCapturesGetOneLineNamingTheFileAndLine) {
         const Result result = Run("compare '" + Path("bad.txt") + "'");
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(Lines(result.err), 1) << result.err;
-        EXPECT_NE(result.err.find(Path("bad.txt") + ":" + c.message), std::string::npos)
+        const std::string where = std::string(c.message).rfind("no ", 0) == 0 ? "': " : ":";
+        EXPECT_NE(result.err.find(Path("bad.txt") + where + c.message), std::string::npos)
             << result.err;
         // Refused before anything was compared or the driver ran.
         EXPECT_EQ(result.out, "");
