@@ -158,7 +158,11 @@ TEST_F(OutputSetTest, ARunStoppedByASignalNeverLeavesAMixedSet) {
     std::mt19937 random(25);
     const long span = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
     int oldSets = 0, newSets = 0;
-    for (int run = 0; run < 40; ++run) {
+    // The loop is about when the signal lands, not about memory: under a
+    // program ar0330-sim runs in (valgrind, qemu), which slows every run many
+    // times over, a few runs serve.
+    const int runs = RunsUnderAnotherProgram() ? 6 : 40;
+    for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE(run);
         WriteText("x.csv", "old csv\n");
         WriteText("x.svg", "old svg\n");
