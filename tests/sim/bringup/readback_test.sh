@@ -6,7 +6,7 @@
 # simulated sensor: replay the start-up (script), read every register
 # back (readback), and compare the capture with what the driver meant
 # (compare). Then once more with one register changed on the sensor between
-# replay and read-back, which the compare must report.
+# replay and read-back, which the compare must report and decode must show.
 set -eu
 . "$(dirname "$0")/replay_lib.sh"
 
@@ -50,3 +50,11 @@ if [ "$(grep -c ' differs$' "$work/altered.out")" -ne 1 ] ||
     exit 1
 fi
 echo "altered register reported: $(grep '0x3012' "$work/altered.out")"
+
+run_sim decode "$work/altered.txt" >"$work/altered.decoded"
+if ! grep -q '^  integration time  291 lines, ' "$work/altered.decoded"; then
+    echo "FAIL: decode does not show the altered integration time (0x0123, 291 lines):" >&2
+    cat "$work/altered.decoded" >&2
+    exit 1
+fi
+echo "altered register decoded: $(grep '^  integration time' "$work/altered.decoded")"
