@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+
+#include "decimal.h"
 
 namespace ar0330::simcli {
 
@@ -17,6 +20,13 @@ double NiceStep(double range, int ticks) {
     }
     return 10.0 * power;
 }
+
+std::string TickLabel(double value, const char *suffix) {
+    char rounded[32];
+    std::snprintf(rounded, sizeof rounded, "%.12g", value);
+    return ShownNumber(std::strtod(rounded, nullptr)) + suffix;
+}
+
 namespace {
 
 std::string N(double value) {

@@ -13,6 +13,13 @@ namespace ar0330::simcli {
 // over `range`.
 double NiceStep(double range, int ticks);
 
+// A tick's label, then `suffix` ("x"): the value in full whatever its size,
+// so that a logarithmic axis reads 100000 under 1000000, and with every digit
+// it has: 1.5 is not 2. A tick reached by adding up a step is taken to twelve
+// significant digits first, more than any tick has, so that the sum's drift
+// in its last bits (0.1 + 0.2) is not shown.
+std::string TickLabel(double value, const char *suffix = "");
+
 class Svg {
   public:
     struct Area {

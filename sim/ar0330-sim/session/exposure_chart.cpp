@@ -6,18 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decimal.h"
 #include "svg.h"
 
 namespace ar0330::simcli {
 
 namespace {
-
-// Numbers in full, whatever their size, so that a logarithmic axis reads
-// 100000 under 1000000, and with every digit they have: 1.5 is not 2.
-std::string Label(double value) {
-    return ShownNumber(value);
-}
 
 // Space between a panel's border and the highest or lowest value it draws.
 constexpr double kInset = 6.0;
@@ -95,7 +88,7 @@ class Panel {
     void Ticks(const std::vector<double> &values, const char *suffix) {
         for (double v : values) {
             svg_.GridLine(area_.left, Y(v), area_.left + area_.width, Y(v), true);
-            svg_.YTick(area_, Y(v), Label(v) + suffix);
+            svg_.YTick(area_, Y(v), TickLabel(v, suffix));
         }
     }
     void Title(const std::string &text) { svg_.Text(area_.left, area_.top - 8, text); }
@@ -255,7 +248,7 @@ std::string PlotSvg(const std::vector<FrameRecord> &records, const std::string &
 
     // The frame axis under the last strip.
     for (double f = 0; f <= lastFrame + 1e-9; f += frameStep) {
-        svg.XTick(bottom, axis.X(bottom, f), Label(f));
+        svg.XTick(bottom, axis.X(bottom, f), TickLabel(f));
     }
     svg.XLabel(bottom, "frame");
     return svg.Finish();

@@ -20,12 +20,6 @@ constexpr double kInset = 6.0;
 constexpr double kReferenceWidth = 6.0;
 constexpr double kTraceWidth = 2.6;
 
-std::string Label(double value, const char *suffix = "") {
-    char text[32];
-    std::snprintf(text, sizeof text, value == std::floor(value) ? "%.0f%s" : "%g%s", value, suffix);
-    return text;
-}
-
 double TotalGain(const WireFrame &f) {
     return sim::chip::AnalogGainOfCode(f.againCode) * sim::chip::DigitalGainOf(f.dgain);
 }
@@ -105,11 +99,11 @@ std::string WirePlotSvg(const WireFrames &w, const std::string &title) {
     }
     for (double v = 1; v <= lines.top; v *= 10) {
         svg.GridLine(kLeft, lines.Y(v), kLeft + kWidth, lines.Y(v), true);
-        svg.YTick(lines.area, lines.Y(v), Label(v));
+        svg.YTick(lines.area, lines.Y(v), TickLabel(v));
     }
     for (double g = 1; g <= gain.top; g *= 2) {
         svg.GridLine(kLeft, gain.Y(g), kLeft + kWidth, gain.Y(g), true);
-        svg.YTick(gain.area, gain.Y(g), Label(g, "x"));
+        svg.YTick(gain.area, gain.Y(g), TickLabel(g, "x"));
     }
     Marks(svg, lines, w);
     Marks(svg, gain, w);
@@ -138,7 +132,7 @@ std::string WirePlotSvg(const WireFrames &w, const std::string &title) {
     svg.Frame(gain.area);
 
     for (double t = 0; t <= endMs / unit + 1e-9; t += step) {
-        svg.XTick(gain.area, gain.X(t * unit), Label(t));
+        svg.XTick(gain.area, gain.X(t * unit), TickLabel(t));
     }
     svg.XLabel(gain.area, seconds ? "time in the capture, s" : "time in the capture, ms");
     return svg.Finish();

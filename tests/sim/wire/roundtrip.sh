@@ -68,19 +68,8 @@ fault() {
     shift 3
     decode "$name" "$@" --vcd-fault "$asked"
     check "$name" 1 "$@"
-    what=$meant
     at=$(sample "$name" "$transfer")
-    finding=$(grep '^  transfer ' "$work/$name.report" || true)
-    head=${what%%\**}
-    tail=${what#*\*}
-    [ "$head" != "$what" ] || tail=""
-    case $finding in
-        "  transfer $transfer at sample $at ("*" ms): $head"*"$tail") ;;
-        *) cat "$work/$name.report" >&2; fail "$name: not '$what' at transfer $transfer, sample $at" ;;
-    esac
-    [ "$(grep -c '^  ' "$work/$name.report")" -eq 1 ] || { cat "$work/$name.report" >&2; fail "$name: more than one finding"; }
-    grep -qxF "findings     1" "$work/$name.report" || fail "$name: not one finding"
-    echo "$name: $finding"
+    one_finding "$name" "$transfer" "$at" "$meant"
 }
 write_of() { sed -n "$(($1 + 1))p" "$work/writes"; }
 

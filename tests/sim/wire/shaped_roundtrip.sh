@@ -101,17 +101,7 @@ fault() {
     # The transfer before it among all, where the finding names it.
     previous=$(sensor "$name" $((k - 1)) | cut -d' ' -f1)
     meant=$(echo "$meant" | sed "s/@PREVIOUS@/$previous/")
-    finding=$(grep '^  ' "$work/$name.report" || true)
-    head=${meant%%\**}
-    tail=${meant#*\*}
-    [ "$head" != "$meant" ] || tail=""
-    case $finding in
-        "  transfer $transfer at sample $at ("*" ms): $head"*"$tail") ;;
-        *) cat "$work/$name.report" >&2; fail "$name: not '$meant' at transfer $transfer, sample $at" ;;
-    esac
-    [ "$(grep -c '^  ' "$work/$name.report")" -eq 1 ] || { cat "$work/$name.report" >&2; fail "$name: more than one finding"; }
-    grep -qxF "findings     1" "$work/$name.report" || fail "$name: not one finding"
-    echo "$name: $finding"
+    one_finding "$name" "$transfer" "$at" "$meant"
 }
 write_of() { sed -n "$(($1 + 1))p" "$work/writes"; }
 

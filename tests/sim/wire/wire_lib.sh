@@ -52,3 +52,21 @@ clean_report() {
         grep -qxF "$expected" "$1" || { cat "$1" >&2; fail "clean: not '$expected'"; }
     done
 }
+
+# one_finding NAME TRANSFER AT MEANT: the report $work/NAME.report holds one
+# finding, at TRANSFER and its first sample AT, whose text is MEANT (a "*" in
+# it stands for the figure measured); the finding is echoed.
+one_finding() {
+    report=$work/$1.report
+    finding=$(grep '^  ' "$report" || true)
+    head=${4%%\**}
+    tail=${4#*\*}
+    [ "$head" != "$4" ] || tail=""
+    case $finding in
+        "  transfer $2 at sample $3 ("*" ms): $head"*"$tail") ;;
+        *) cat "$report" >&2; fail "$1: not '$4' at transfer $2, sample $3" ;;
+    esac
+    [ "$(grep -c '^  ' "$report")" -eq 1 ] || { cat "$report" >&2; fail "$1: more than one finding"; }
+    grep -qxF "findings     1" "$report" || fail "$1: not one finding"
+    echo "$1: $finding"
+}

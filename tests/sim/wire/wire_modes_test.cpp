@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -410,6 +411,44 @@ TEST_F(WireModesTest, TheFramesAreTabledAndDrawn) {
     EXPECT_EQ(refused.out, "");
     EXPECT_NE(refused.err.find("cannot write '" + Path("none/frames.csv") + "'"), std::string::npos)
         << refused.err;
+}
+
+// The chart's tick labels, left of the panels then under them, in the order
+// drawn: a time axis stepped in tenths reads in tenths however the steps add
+// up (three of 0.1 are not 0.3 exactly); a capture of two seconds or more is
+// timed in seconds.
+TEST_F(WireModesTest, TheChartsTicksReadAsRoundNumbers) {
+    struct Case {
+        const char *name;
+        Capture capture;
+        const char *ticks;
+    };
+    Case cases[] = {
+        {"half a millisecond", Capture().Register(0x3012, 600),
+         "1 10 100 1000 10000 1x 2x | 0 0.1 0.2 0.3 0.4"},
+        {"a millisecond and a half",
+         Capture().Register(0x3012, 600).Register(0x3012, 610).Register(0x3012, 620),
+         "1 10 100 1000 10000 1x 2x | 0 0.2 0.4 0.6 0.8 1 1.2 1.4"},
+        {"two and a half seconds", Capture().At(2500).Register(0x3012, 600),
+         "1 10 100 1000 10000 1x 2x | 0 0.5 1 1.5 2 2.5"},
+    };
+    // Labels that are numbers; the axis' own label is words.
+    static const std::regex tick("text-anchor=\"(end|middle)\">([0-9.x]+)</text>");
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText("cap.txt", c.capture.Text());
+        const Result result = Run("wire --size 1920x1080 --samplerate 1M '" + Path("cap.txt") +
+                                  "' --plot '" + Path("ticks.svg") + "'");
+        ASSERT_EQ(result.exitCode, 1) << result.err;  // no start-up in the capture
+        const std::string svg = ReadFile(Path("ticks.svg"));
+        std::string left, under;
+        for (auto m = std::sregex_iterator(svg.begin(), svg.end(), tick);
+             m != std::sregex_iterator(); ++m) {
+            std::string &labels = (*m)[1] == "end" ? left : under;
+            labels += (labels.empty() ? "" : " ") + (*m)[2].str();
+        }
+        EXPECT_EQ(left + " | " + under, c.ticks);
+    }
 }
 
 }  // namespace
