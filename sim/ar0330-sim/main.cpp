@@ -11,6 +11,7 @@
 #include <string>
 
 #include "exit_status.h"
+#include "quoted_name.h"
 #include "tools.h"
 
 namespace {
@@ -75,7 +76,14 @@ int main(int argc, char **argv) {
         for (const Tool &tool : kTools) {
             named = argc > 1 && std::strcmp(argv[1], tool.name) == 0 ? &tool : named;
         }
-        code = named != nullptr ? named->run(argc, argv, 2) : RunCommand(argc, argv, 1);
+        if (named != nullptr) {
+            code = named->run(argc, argv, 2);
+        } else if (argc > 1 && argv[1][0] != '-') {
+            // The session takes options alone: a first word is a tool's name.
+            code = UsageError("unknown tool " + ar0330::sim::QuotedName(argv[1]) + " (try --help)");
+        } else {
+            code = RunCommand(argc, argv, 1);
+        }
     }
     // Standard output is an output like the others: a run whose text did
     // not reach it failed.

@@ -56,7 +56,7 @@ int WireCommand(int argc, char **argv, int first) {
     Options o;
     WireRequest w;
     CommandLine line("wire", Usage());
-    line.Value("--samplerate", "sample rate", "",
+    line.Value("--samplerate", "sample rate", " (1 to 1e12 Hz, k or M suffix)",
                [&o](const std::string &v) { return ParseRate(v, o.sampleRate); });
     line.Value("--scl", "channel name", " (a channel of the capture, without ':', '=' or ' ')",
                [&w](const std::string &v) { return ChannelName(v, w.scl); });

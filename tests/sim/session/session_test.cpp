@@ -159,6 +159,8 @@ TEST_F(SimTest, BadInputGetsOneLineAndExitTwo) {
 TEST_F(SimTest, CommandLineRefusalsKeepTheirWords) {
     const std::pair<const char *, const char *> cases[] = {
         {"--bogus", "unknown option '--bogus' (try --help)"},
+        {"frobnicate --fps 25", "unknown tool 'frobnicate' (try --help)"},
+        {"run frobnicate", "unknown option 'frobnicate' (try --help)"},
         {"defaults --frames 3", "unknown option '--frames' (try --help)"},
         {"run --fps", "option --fps needs a value"},
         {"script --realtime=yes", "option --realtime takes no value"},
