@@ -23,9 +23,6 @@ sim=$3
 shift 3
 replay_require_tools
 replay_setup "$work"
-run_sim() {
-    ${AR0330_SIM_EMULATOR:-} "$sim" "$@"
-}
 fail() {
     echo "FAIL: $*" >&2
     exit 1

@@ -15,9 +15,6 @@ sim=$2
 shift 2
 replay_require_tools
 replay_setup "$work"
-run_sim() {
-    ${AR0330_SIM_EMULATOR:-} "$sim" "$@"
-}
 
 run_sim script "$@" >"$work/startup.sh"
 run_sim readback "$@" >"$work/expect.sh"

@@ -10,8 +10,16 @@
 #   I2C_TOOLS_DIR    where the real i2c-tools live (default /usr/sbin)
 #   AR0330_REQUIRE_TOOLS  1 where every replay must run (.ci/run sets it):
 #                    missing tools fail, not skip
+#   AR0330_SIM_EMULATOR   a command to run ar0330-sim under (such as valgrind)
 
 I2C_TOOLS_DIR=${I2C_TOOLS_DIR:-/usr/sbin}
+
+# run_sim ARG...: ar0330-sim, the program the script names in `sim`. A run
+# with a variable of its own is written out in full: POSIX leaves open whether
+# an assignment before a function call outlives the call.
+run_sim() {
+    ${AR0330_SIM_EMULATOR:-} "$sim" "$@"
+}
 
 # Returns when the real i2ctransfer is there; otherwise says why and exits
 # 77 (CTest's skip), or 1 where AR0330_REQUIRE_TOOLS=1 asks for every replay.
