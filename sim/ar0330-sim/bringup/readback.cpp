@@ -130,33 +130,43 @@ std::vector<sim::BusStep> RunStartUp(const Options &o) {
     return sim::bus().Steps(from);
 }
 
-int RunI2cTransfer(const Options &o) {
+namespace {
+
+// A script for the board, after the sensor's start-up: its header names what
+// it is (`what`, `onBus` the bus), the mode and the request it was made for;
+// `body` gives its commands.
+template <typename Body>
+int RunBoardScript(const Options &o, const char *what, const char *onBus, Body body) {
     StartedSensor sensor;
     const int code = sensor.Start(o, "# [driver] ");
     if (code != kExitOk) {
         return code;
     }
-    const std::string head = "# AR0330 start-up for " + ModeText(o) + ", replayed on /dev/i2c-" +
-                             std::to_string(o.i2cBus) + "\n" + MadeForLines(sensor.madeFor());
+    const std::string head = std::string("# AR0330 ") + what + " for " + ModeText(o) + ", " +
+                             onBus + " /dev/i2c-" + std::to_string(o.i2cBus) + "\n" +
+                             MadeForLines(sensor.madeFor());
     const Board board = BoardOf(o);
     std::fputs(ScriptStart(board, head).c_str(), sensor.out());
-    std::fputs(I2cTransferScript(board, sensor.startUp(), sensor.firstFrame()).c_str(),
-               sensor.out());
+    std::fputs(body(board, sensor, head).c_str(), sensor.out());
     return sensor.StopScript();
 }
 
+}  // namespace
+
+int RunI2cTransfer(const Options &o) {
+    return RunBoardScript(o, "start-up", "replayed on",
+                          [](const Board &board, const StartedSensor &sensor, const std::string &) {
+                              return I2cTransferScript(board, sensor.startUp(),
+                                                       sensor.firstFrame());
+                          });
+}
+
 int RunExpect(const Options &o) {
-    StartedSensor sensor;
-    const int code = sensor.Start(o, "# [driver] ");
-    if (code != kExitOk) {
-        return code;
-    }
-    const std::string head = "# AR0330 read-back for " + ModeText(o) + ", from /dev/i2c-" +
-                             std::to_string(o.i2cBus) + "\n" + MadeForLines(sensor.madeFor());
-    const Board board = BoardOf(o);
-    std::fputs(ScriptStart(board, head).c_str(), sensor.out());
-    std::fputs(ReadBackScript(board, sensor.LeftSet(), head).c_str(), sensor.out());
-    return sensor.StopScript();
+    return RunBoardScript(
+        o, "read-back", "from",
+        [](const Board &board, const StartedSensor &sensor, const std::string &head) {
+            return ReadBackScript(board, sensor.LeftSet(), head);
+        });
 }
 
 int RunCompare(const Options &options) {
