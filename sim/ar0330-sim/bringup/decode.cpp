@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "ar0330/ar0330.h"
 #include "ar0330_chip.h"
 #include "capture.h"
 #include "driver_harness.h"
 #include "made_for.h"
-#include "mode_names.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -152,41 +150,33 @@ int RunDecode(const Options &options) {
         return UsageError(NoRegisterLine(o.decodePath));
     }
     // The line rate is the one the driver's AE gives the requested mode.
-    DriverHarness harness;
-    int code = harness.Configure(o);
-    if (code != kExitOk) {
-        return code;
-    }
-    harness.Release();
-    const unsigned imageMode = gu8SensorImageMode;
-    const double lineRate = harness.host().LineRate();
-    code = harness.Stop();
-    if (code != kExitOk) {
-        return code;
-    }
-
-    std::FILE *out = harness.out();
-    std::fprintf(out, "AR0330 registers in '%s': %zu\n", o.decodePath.c_str(), capture.size());
-    Row(out, "mode",
-        Format("image mode %u (%s), %s, at %s fps: %.0f lines/s", imageMode,
-               ImageModeName(imageMode), WdrModeName(o.request.wdrMode),
-               FpsText(o.request.fps).c_str(), lineRate));
-    Registers registers(capture);
-    ExplainWindow(out, registers);
-    ExplainTiming(out, registers, lineRate);
-    ExplainGains(out, registers);
-    ExplainControl(out, registers);
-    std::size_t others = 0;
-    for (const auto &entry : capture) {
-        others += registers.Used(entry.first) ? 0 : 1;
-    }
-    std::fprintf(out, "other registers: %zu\n", others);
-    for (const auto &[reg, value] : capture) {
-        if (!registers.Used(reg)) {
-            std::fprintf(out, "  %s\n", CaptureLine(reg, value).c_str());
+    RunPlan plan;
+    plan.request = o.request;
+    plan.inputs = o.Inputs();
+    return RunTool(plan, [&](Run &run) {
+        const double lineRate = run.host().LineRate();
+        std::FILE *out = run.out();
+        std::fprintf(out, "AR0330 registers in '%s': %zu\n", o.decodePath.c_str(), capture.size());
+        Row(out, "mode",
+            Format("%s, at %s fps: %.0f lines/s", run.host().ModeText().c_str(),
+                   FpsText(o.request.fps).c_str(), lineRate));
+        Registers registers(capture);
+        ExplainWindow(out, registers);
+        ExplainTiming(out, registers, lineRate);
+        ExplainGains(out, registers);
+        ExplainControl(out, registers);
+        std::size_t others = 0;
+        for (const auto &entry : capture) {
+            others += registers.Used(entry.first) ? 0 : 1;
         }
-    }
-    return harness.Finish(kExitOk);
+        std::fprintf(out, "other registers: %zu\n", others);
+        for (const auto &[reg, value] : capture) {
+            if (!registers.Used(reg)) {
+                std::fprintf(out, "  %s\n", CaptureLine(reg, value).c_str());
+            }
+        }
+        return kExitOk;
+    });
 }
 
 }  // namespace ar0330::simcli

@@ -117,7 +117,7 @@ std::string DefaultsJson(const Options &o, const HostSide &h) {
           {"height", o.request.height},
           {"fps", Value(o.request.fps)},
           {"wdr_mode", o.request.wdrMode}}},
-        {"image_mode", static_cast<unsigned>(gu8SensorImageMode)},
+        {"image_mode", h.imageMode},
         {"isp", Isp(h.isp)},
         {"black_level", {{"au16BlackValue", Array(h.blackLevel.au16BlackValue)}}},
         {"ae", Ae(h.aeDefault)},

@@ -139,8 +139,8 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
     const IspCmosDefault &isp = h.isp;
     const AeSensorDefault &ae = h.aeDefault;
     const AwbSensorDefault &awb = h.awbDefault;
-    std::fprintf(out, "AR0330 defaults for %s: image mode %u (%s)\n", RequestText(o).c_str(),
-                 static_cast<unsigned>(gu8SensorImageMode), ImageModeName(gu8SensorImageMode));
+    std::fprintf(out, "AR0330 defaults for %s: %s\n", RequestText(o).c_str(),
+                 h.ImageModeText().c_str());
 
     std::fprintf(out, "\nISP pipeline (IspCmosDefault, cmos_get_isp_default)\n");
     Row(out, "host words", "au32Word", List(isp.au32Word));
