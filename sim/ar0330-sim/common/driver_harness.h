@@ -41,6 +41,10 @@ struct HostSide {
     // Lines a second at the configured rate, as the AE record gives them.
     double LineRate() const { return 2.0 * aeDefault.u32HalfSecondLines; }
     bool Wdr() const { return sim::IsWdrMode(wdrMode); }
+    // The lines the longest integration time stays short of the frame.
+    std::uint32_t IntegrationMargin() const {
+        return aeDefault.u32FrameLines - aeDefault.u32IntTimeMax;
+    }
     // "image mode 1 (2M 1080p)", and with the WDR mode behind it.
     std::string ImageModeText() const;
     std::string ModeText() const;

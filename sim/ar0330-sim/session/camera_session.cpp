@@ -108,9 +108,9 @@ void Session::PrintHeader(const StartupCounts &startup) {
     std::fprintf(out_, "AR0330 on the simulated platform\n");
     std::fprintf(out_, "  request      %ux%u at %g fps, %s\n", o_.request.width, o_.request.height,
                  static_cast<double>(o_.request.fps), WdrModeName(o_.request.wdrMode));
-    std::fprintf(out_, "  image mode   %u (%s)\n", static_cast<unsigned>(gu8SensorImageMode),
-                 ImageModeName(gu8SensorImageMode));
-    PrintImageModeNote(out_, gu8SensorImageMode);
+    std::fprintf(out_, "  image mode   %u (%s)\n", run_->host().imageMode,
+                 ImageModeName(run_->host().imageMode).c_str());
+    PrintImageModeNote(out_, run_->host().imageMode);
     std::fprintf(out_, "  window       %dx%d, columns %u-%u, rows %u-%u\n", window.Width(),
                  window.Height(), window.firstColumn, window.lastColumn, window.firstRow,
                  window.lastRow);
@@ -203,7 +203,9 @@ void Session::RunFrames() {
         // The host's AE decides the next frame from this one.
         loop.Update(record.brightness);
         if (slowShutter) {
-            const float wanted = FrameRateFor(loop.exposure(), lineRate, o_.minFps, o_.request.fps);
+            const float wanted =
+                FrameRateFor(loop.exposure(), lineRate, run_->host().IntegrationMargin(), o_.minFps,
+                             o_.request.fps);
             if (wanted != fps) {
                 fps = wanted;
                 run_->Drive([&] { cycle_.SetFps(fps); });

@@ -41,7 +41,7 @@ WireExpectation Expected(Run &run, std::vector<std::uint16_t> syncRegisters) {
     expected.analogGainRegister = sim::chip::kAnalogGain;
     expected.lineRate = host.LineRate();
     expected.baseFrameLines = host.aeDefault.u32BaseFrameLines;
-    expected.integrationMargin = host.aeDefault.u32FrameLines - host.aeDefault.u32IntTimeMax;
+    expected.integrationMargin = host.IntegrationMargin();
     return expected;
 }
 
