@@ -12,6 +12,8 @@
 #include "capture.h"
 #include "driver_harness.h"
 #include "made_for.h"
+#include "mode_names.h"
+#include "sensor/image_modes.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -59,7 +61,21 @@ std::string Format(const char *format, ...) {
 
 constexpr char kAbsent[] = "not in the file";
 
-void ExplainWindow(std::FILE *out, Registers &r) {
+// The image mode that starts a window of this size, other than `mode`.
+const ImageMode *ModeStarting(int width, int height, unsigned mode) {
+    for (const ImageMode &m : kImageModes) {
+        if (m.mode != mode && static_cast<int>(m.window.Width()) == width &&
+            static_cast<int>(m.window.Height()) == height && m.maxWidth == width &&
+            m.maxHeight == height) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+// The window, and the image mode it is the window of where that is not the
+// mode the timing is read for.
+void ExplainWindow(std::FILE *out, Registers &r, unsigned mode) {
     if (!r.HasAll({chip::kXAddrStart, chip::kXAddrEnd, chip::kYAddrStart, chip::kYAddrEnd})) {
         Row(out, "window", kAbsent);
         return;
@@ -72,6 +88,18 @@ void ExplainWindow(std::FILE *out, Registers &r) {
     Row(out, "window",
         Format("%dx%d, columns %u-%u, rows %u-%u", w.Width(), w.Height(), w.firstColumn,
                w.lastColumn, w.firstRow, w.lastRow));
+    const ImageMode *record = FindImageMode(mode);
+    if (record != nullptr && (static_cast<int>(record->window.Width()) != w.Width() ||
+                              static_cast<int>(record->window.Height()) != w.Height())) {
+        const ImageMode *other = ModeStarting(w.Width(), w.Height(), mode);
+        Row(out, "note",
+            other == nullptr
+                ? Format("no image mode starts a %dx%d window", w.Width(), w.Height())
+                : Format("a %dx%d window is what image mode %u (%s) starts: --size %dx%d reads "
+                         "the timing of that mode",
+                         w.Width(), w.Height(), other->mode, ImageModeName(other->mode).c_str(),
+                         w.Width(), w.Height()));
+    }
 }
 
 void ExplainTiming(std::FILE *out, Registers &r, double lineRate) {
@@ -141,8 +169,9 @@ int RunDecode(const Options &options) {
     std::vector<Comment> comments;
     std::string error;
     Options o = options;
+    bool headerFound = false;
     if (!ReadCapture(o.decodePath, capture, error, &comments) ||
-        !TakeCaptureHeader(o.decodePath, comments, o, error)) {
+        !TakeCaptureHeader(o.decodePath, comments, o, error, &headerFound)) {
         return UsageError(error);
     }
     // Nothing to explain is not an explanation: an empty file, a header alone.
@@ -160,8 +189,15 @@ int RunDecode(const Options &options) {
         Row(out, "mode",
             Format("%s, at %s fps: %.0f lines/s", run.host().ModeText().c_str(),
                    FpsText(o.request.fps).c_str(), lineRate));
+        if (const std::string note = ImageModeNote(run.host().imageMode); !note.empty()) {
+            Row(out, "note", note);
+        }
+        if (const std::string assumed = AssumedRequest(o.decodePath, headerFound, o);
+            !assumed.empty()) {
+            Row(out, "note", assumed);
+        }
         Registers registers(capture);
-        ExplainWindow(out, registers);
+        ExplainWindow(out, registers, run.host().imageMode);
         ExplainTiming(out, registers, lineRate);
         ExplainGains(out, registers);
         ExplainControl(out, registers);

@@ -57,10 +57,11 @@ int RunBoardScript(const Options &o, const char *what, const char *onBus, Body b
     return RunTool(
         plan,
         [&](Run &run) {
-            const std::string head = std::string("# AR0330 ") + what + " for " +
-                                     run.host().ModeText() + ", " + onBus + " /dev/i2c-" +
-                                     std::to_string(o.i2cBus) + "\n" +
-                                     MadeForLines(MadeForOf(o, run.host().imageMode));
+            const std::string head =
+                std::string("# AR0330 ") + what + " for " + run.host().ModeText() + ", " + onBus +
+                " /dev/i2c-" + std::to_string(o.i2cBus) + "\n" +
+                MadeForLines(MadeForOf(o, run.host().imageMode)) +
+                (run.startUpNote().empty() ? "" : "# note: " + run.startUpNote() + "\n");
             const Board board = BoardOf(o);
             std::fputs(ScriptStart(board, head).c_str(), run.out());
             std::fputs(body(board, run, head).c_str(), run.out());
@@ -116,7 +117,9 @@ int Compared(std::FILE *out, const Capture &meant, const Capture &capture,
         if (ci != capture.end()) {
             std::snprintf(readText, sizeof readText, "0x%04X", ci->second);
         }
-        std::fprintf(out, "  0x%04X  meant %-6s  read %-6s  ignored\n", reg, meantText, readText);
+        // A register the run never sets is no register of the driver's.
+        std::fprintf(out, "  0x%04X  meant %-6s  read %-6s  ignored%s\n", reg, meantText, readText,
+                     mi == meant.end() ? ", not one the driver sets" : "");
     }
     std::fprintf(out, "%zu match, %zu differ, %zu missing, %zu extra", matching, differing, missing,
                  extra);
@@ -152,7 +155,8 @@ int RunCompare(const Options &options) {
         return UsageError(error);
     }
     Options o = options;
-    if (!TakeCaptureHeader(o.comparePath, comments, o, error)) {
+    bool headerFound = false;
+    if (!TakeCaptureHeader(o.comparePath, comments, o, error, &headerFound)) {
         return UsageError(error);
     }
     // A read-back that read nothing (a failed chip check, a broken pipe) is
@@ -166,6 +170,12 @@ int RunCompare(const Options &options) {
                      o.request.firstFrame ? "start-up and first frame" : "start-up",
                      run.host().ModeText().c_str(), FpsText(o.request.fps).c_str(),
                      run.leftSet().size(), o.comparePath.c_str(), capture.size());
+        for (const std::string &note :
+             {AssumedRequest(o.comparePath, headerFound, o), run.startUpNote()}) {
+            if (!note.empty()) {
+                std::fprintf(run.out(), "  note: %s\n", note.c_str());
+            }
+        }
         return Compared(run.out(), run.leftSet(), capture, o.ignore);
     });
 }

@@ -10,6 +10,7 @@
 #include "ar0330/ar0330.h"
 #include "first_frame.h"
 #include "mode_names.h"
+#include "sensor/image_modes.h"
 #include "start_up_sequences.h"
 #include "write_tally.h"
 
@@ -166,6 +167,7 @@ int Run::StartSensor() {
         Drive(startUp);
     }
     startUp_ = bus.Steps(startUpFrom_);
+    NoteTheWindow(r.sequence);
     if (!reference) {
         return kExitOk;
     }
@@ -186,6 +188,21 @@ int Run::StartSensor() {
         leftSet_[reg.address] = reg.value;
     }
     return kExitOk;
+}
+
+void Run::NoteTheWindow(const char *sequence) {
+    const ImageMode *mode = FindImageMode(host_.imageMode);
+    const sim::Window window = sim::bus().OutputWindow();
+    if (sequence == nullptr || mode == nullptr ||
+        (window.Width() == static_cast<int>(mode->window.Width()) &&
+         window.Height() == static_cast<int>(mode->window.Height()))) {
+        return;
+    }
+    startUpNote_ = std::string(sequence) + " starts a " + std::to_string(window.Width()) + "x" +
+                   std::to_string(window.Height()) + " window, not the " +
+                   std::to_string(mode->window.Width()) + "x" +
+                   std::to_string(mode->window.Height()) + " of " + host_.ImageModeText() +
+                   ", which the request selects and the host's frames follow";
 }
 
 // The run a tool judges or writes from: the driver opened the bus, wrote,

@@ -118,6 +118,9 @@ class Run {
     const std::vector<sim::BusStep> &startUp() const { return startUp_; }
     std::size_t startUpFrom() const { return startUpFrom_; }
     const std::vector<sim::BusStep> &firstFrame() const { return firstFrame_; }
+    // Where the start-up sequence named in the request leaves another window
+    // than the one the request's image mode starts, that in words; else empty.
+    const std::string &startUpNote() const { return startUpNote_; }
     // The registers the start-up and the first frame leave set since the last
     // soft reset, by address.
     const std::map<std::uint16_t, std::uint16_t> &leftSet() const { return leftSet_; }
@@ -133,6 +136,7 @@ class Run {
     int Configure();
     int StartSensor();
     int CheckStartUp();
+    void NoteTheWindow(const char *sequence);
     int Stop();
     int Finish(int code);
     int Fail(int code, const std::string &message);
@@ -146,6 +150,7 @@ class Run {
     bool outputTakesStandardOutput_ = false;
     std::size_t startUpFrom_ = 0;
     std::vector<sim::BusStep> startUp_;
+    std::string startUpNote_;
     std::vector<sim::BusStep> firstFrame_;
     std::map<std::uint16_t, std::uint16_t> leftSet_;
 };

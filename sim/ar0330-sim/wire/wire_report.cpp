@@ -121,6 +121,9 @@ int Check(const Options &o, const WireRequest &w, WireInput &input, const WireEx
     std::fprintf(out, "AR0330 bus capture '%s' at %g %s: %zu lines, %zu transfers, against %s\n",
                  o.wirePath.c_str(), rate / (mega ? 1e6 : 1e3), mega ? "MHz" : "kHz",
                  reader.Lines(), reader.Transfers(), mode.c_str());
+    if (!run.startUpNote().empty()) {
+        std::fprintf(out, "note: %s\n", run.startUpNote().c_str());
+    }
     std::fflush(findings.get());
     std::rewind(findings.get());
     char buffer[4096];
