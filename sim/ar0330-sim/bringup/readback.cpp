@@ -20,10 +20,15 @@ namespace {
 // read the whole of it: a script cut short (a full disk, a pipe that broke)
 // is a syntax error that runs no command, so no start-up is ever half
 // replayed. Standard output may be a pipe, so the script cannot be written
-// aside and renamed; the block holds whatever the output is. The block opens
-// on the second line: a copy cut before it holds no command at all.
+// aside and renamed; the block holds whatever the output is. Before the block
+// stands only a check of the line ends: a copy saved with CR LF line ends
+// (which the shell would run line by line, the block's braces not being
+// braces to it) stops there with one line that says so.
 constexpr char kScriptOpening[] =
     "#!/bin/sh\n"
+    "cr=\n"
+    "[ -z \"$cr\" ] || { printf '%s\\n' 'this script has CR LF line ends: convert it with sed -i "
+    "\"s/\\r$//\" FILE and run it again' >&2; exit 1; } #\n"
     "{\n"
     "# One block: the shell runs none of it unless it reads all of it.\n";
 constexpr char kScriptClosing[] = "}\n";

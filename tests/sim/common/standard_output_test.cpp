@@ -154,6 +154,20 @@ TEST_F(StandardOutputTest, AScriptCutShortRunsNoCommand) {
             cuts.push_back(at);
         }
         cuts.push_back(whole.size() - 2);
+        // Saved with CR LF line ends (an editor, a mail client), the whole
+        // copy stops at its first command with one line that names them.
+        std::string crlf;
+        for (const char c : whole) {
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        }
+        WriteText("cut.sh", crlf);
+        unlink(Path("log").c_str());
+        EXPECT_NE(std::system(shell.c_str()), 0) << "a CR LF script passed";
+        EXPECT_EQ(ReadFile(Path("log")), "") << "a CR LF script ran commands";
+        EXPECT_EQ(ReadFile(Path("run.out")), "");
+        EXPECT_EQ(ReadFile(Path("run.err")),
+                  "this script has CR LF line ends: convert it with sed -i \"s/\\r$//\" FILE and "
+                  "run it again\n");
         for (std::size_t at : cuts) {
             SCOPED_TRACE(at);
             WriteText("cut.sh", whole.substr(0, at));
@@ -161,8 +175,9 @@ TEST_F(StandardOutputTest, AScriptCutShortRunsNoCommand) {
             const int status = std::system(shell.c_str());
             EXPECT_EQ(ReadFile(Path("log")), "") << "a cut script ran commands";
             EXPECT_EQ(ReadFile(Path("run.out")), "");
-            // Cut before the block opens, the copy holds no command at all.
-            if (at >= std::string("#!/bin/sh\n{").size()) {
+            // Cut before the block opens, the copy holds no command that
+            // reaches the bus.
+            if (at >= whole.find("\n{\n") + 2) {
                 EXPECT_NE(status, 0) << "a cut script passed";
             }
         }
