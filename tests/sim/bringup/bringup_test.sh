@@ -23,10 +23,6 @@ sim=$3
 shift 3
 replay_require_tools
 replay_setup "$work"
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 # expect_status WANTED COMMAND...: runs the command, fails unless it exits
 # with WANTED.
 expect_status() {

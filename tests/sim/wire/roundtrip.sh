@@ -15,7 +15,7 @@ sim=$2
 speed=$3
 shift 3
 . "$(dirname "$0")/wire_lib.sh"
-need_sigrok "it asks for the round trip through sigrok's I2C decoder"
+require_tool sigrok-cli sigrok-cli
 rm -rf "$work"
 mkdir -p "$work"
 frames=8

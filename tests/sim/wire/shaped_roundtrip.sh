@@ -23,7 +23,7 @@ shape=$(echo "$7" | tr ',' ' ')
 shift 7
 [ "${1:-}" = "--" ] && shift
 . "$(dirname "$0")/wire_lib.sh"
-need_sigrok "the shaped round trip needs sigrok's I2C decoder"
+require_tool sigrok-cli sigrok-cli
 rm -rf "$work"
 mkdir -p "$work"
 frames=8

@@ -1,26 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Shared by the wire tests' scripts, sourced after they set `sim` (the
 # ar0330-sim program) and `work` (their folder).
-# Environment: AR0330_SIM_EMULATOR, a command to run ar0330-sim under;
-# AR0330_REQUIRE_TOOLS=1, where a missing sigrok-cli fails instead of
-# skipping (.ci/run sets it).
+# Environment: as ../common/test_lib.sh says.
 
-run_sim() { ${AR0330_SIM_EMULATOR:-} "$sim" "$@"; }
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# need_sigrok WHAT: skips (77) without sigrok-cli, or fails where
-# AR0330_REQUIRE_TOOLS=1 asks for it; WHAT says what needs it.
-need_sigrok() {
-    command -v sigrok-cli >/dev/null 2>&1 && return 0
-    reason="sigrok-cli not found (install sigrok-cli)"
-    [ "${AR0330_REQUIRE_TOOLS:-}" = 1 ] && fail "$reason; $1"
-    echo "SKIP: $reason"
-    exit 77
-}
+# The scripts that source this file live beside it.
+. "$(dirname "$0")/../common/test_lib.sh"
 
 # startup_counts OPTION...: $work/writes, the driver's start-up one
 # "REG VALUE" a line, and $writes and $pauses, from its i2ctransfer replay.
