@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # bringup_test.sh CASE WORKDIR AR0330-SIM [ARG...]
-# Environment: as replay_test.sh.
+# Environment: as replay_lib.sh says.
 # What a board engineer relies on in the bring-up scripts, each case with the
 # real i2ctransfer on the simulated sensor:
 #   chip_check             both scripts stop on a chip of another version
