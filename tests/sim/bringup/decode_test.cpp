@@ -96,7 +96,7 @@ TEST_F(SimTest, DecodeRefusesABadFileWithOneLine) {
         const Result result = Run("decode '" + Path("bad.txt") + "' " + c.args);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_NE(result.err.find(Path("bad.txt") + c.message), std::string::npos) << result.err;
     }
     // Read a bounded line at a time: a line longer than any valid one is
@@ -115,7 +115,7 @@ TEST_F(SimTest, DecodeRefusesABadFileWithOneLine) {
         const Result result = Run("decode '" + Path("bad.txt") + "'");
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_NE(result.err.find(Path("bad.txt") + message), std::string::npos) << result.err;
     }
     // A folder named as the file is a file that cannot be read, for either
@@ -135,7 +135,7 @@ TEST_F(SimTest, DecodeRefusesABadFileWithOneLine) {
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2) << args;
         EXPECT_EQ(result.out, "") << args;
-        EXPECT_EQ(Lines(result.err), 1) << args << ": " << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << args << ": " << result.err;
     }
 }
 

@@ -248,7 +248,7 @@ TEST_F(ReadBackTest, BadCapturesGetOneLineNamingTheFileAndLine) {
         WriteText("bad.txt", c.text);
         const Result result = Run("compare '" + Path("bad.txt") + "'");
         EXPECT_EQ(result.exitCode, 2);
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         const std::string where = std::string(c.message).rfind("no ", 0) == 0 ? "': " : ":";
         EXPECT_NE(result.err.find(Path("bad.txt") + where + c.message), std::string::npos)
             << result.err;
@@ -266,7 +266,7 @@ TEST_F(ReadBackTest, BadCapturesGetOneLineNamingTheFileAndLine) {
           "--start-up-only", "defaults --sequence sensor_init_3M_1536p_mipi"}) {
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2) << args;
-        EXPECT_EQ(Lines(result.err), 1) << args << ": " << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << args << ": " << result.err;
     }
 }
 

@@ -74,7 +74,7 @@ TEST_F(BusFailureTest, ACameraRunCountsTheFailedWritesAndExitsOne) {
     UseState(Path("desk.state"));
     const Result saved = Run(args);
     EXPECT_EQ(saved.exitCode, 0) << saved.err;
-    EXPECT_EQ(Lines(ReadFile(Path("run.csv"))), 3);
+    EXPECT_EQ(LineCount(ReadFile(Path("run.csv"))), 3);
     EXPECT_NE(saved.out.find("  start-up     46 register writes (0 failed), 5 pauses"),
               std::string::npos)
         << saved.out;

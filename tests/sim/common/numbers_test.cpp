@@ -61,7 +61,7 @@ TEST_F(NumbersTest, OnlyPlainDecimalsInRangeAreTaken) {
         const Result result = Run(c.args);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_NE(result.err.find(c.names), std::string::npos) << result.err;
     }
     // The same forms in decimal are taken, ends included.
@@ -106,7 +106,7 @@ TEST_F(NumbersTest, AValueThatLooksLikeAnOptionIsTakenOnlyWhenSaid) {
         SCOPED_TRACE(args);
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2);
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_NE(result.err.find("needs a value"), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("looks like an option"), std::string::npos) << result.err;
         EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err", "out"}));
@@ -114,7 +114,7 @@ TEST_F(NumbersTest, AValueThatLooksLikeAnOptionIsTakenOnlyWhenSaid) {
     // Said with "=" or as a path, it is a file of that name.
     Result result = Run("--frames 2 --csv=-x --plot '" + Path("-p.svg") + "'");
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(Lines(ReadFile("-x")), 3);
+    EXPECT_EQ(LineCount(ReadFile("-x")), 3);
     EXPECT_EQ(std::remove("-x"), 0);
     result = Run("--frames 2 --csv ./-y");
     ASSERT_EQ(result.exitCode, 0) << result.err;

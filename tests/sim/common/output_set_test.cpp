@@ -106,7 +106,7 @@ TEST_F(OutputSetTest, NamesThatReachOneFileOrAnInputAreRefusedWithBoth) {
         unsetenv("AR0330_SIM_STATE");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
         const std::string err = ReadFile(Path("err"));
-        EXPECT_EQ(Lines(err), 1) << err;
+        EXPECT_EQ(LineCount(err), 1) << err;
         EXPECT_EQ(err.rfind("ar0330-sim: ", 0), 0u) << err;
         EXPECT_NE(err.find(c.first), std::string::npos) << err;
         EXPECT_NE(err.find(c.second), std::string::npos) << err;
@@ -130,14 +130,14 @@ TEST_F(OutputSetTest, DistinctFilesAreWrittenTogether) {
                                 "' --frames 2 --script - --csv - <'" + Path("script.txt") + "' >'" +
                                 Path("out") + "' 2>'" + Path("err") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(Path("err"));
-    EXPECT_EQ(Lines(ReadFile(Path("out"))), 3);
+    EXPECT_EQ(LineCount(ReadFile(Path("out"))), 3);
     EXPECT_NE(ReadFile(Path("err")).find("script       -: 1 words"), std::string::npos)
         << ReadFile(Path("err"));
     unlink(Path("script.txt").c_str());
     const std::string csv(255, 'c'), svg(254, 's');
     result = Run("--frames 2 --csv '" + Path(csv) + "' --plot '" + Path(svg) + "'");
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(Lines(ReadFile(Path(csv))), 3);
+    EXPECT_EQ(LineCount(ReadFile(Path(csv))), 3);
     EXPECT_NE(ReadFile(Path(svg)).find("</svg>"), std::string::npos);
     EXPECT_EQ(Entries(dir_), (std::vector<std::string>{csv, "err", "out", svg}));
 }

@@ -161,7 +161,7 @@ TEST_F(OutputTest, DashIsStandardOutput) {
     result = Run("--frames 2 --csv -");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out.rfind("frame,lux,fps,", 0), 0u) << result.out;
-    EXPECT_EQ(Lines(result.out), 3);
+    EXPECT_EQ(LineCount(result.out), 3);
     EXPECT_NE(result.err.find("done: 2 frames"), std::string::npos) << result.err;
 
     // /dev/stdout is written in place, after what the run printed before it.
@@ -204,7 +204,7 @@ TEST_F(OutputTest, AFailedWriteExitsOneAndLeavesNoTemporary) {
 
     const Result missing = Run("defaults --json '" + Path("no/such/folder.json") + "'");
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(Lines(missing.err), 1);
+    EXPECT_EQ(LineCount(missing.err), 1);
     EXPECT_NE(missing.err.find("'" + Path("no/such/folder.json") + "'"), std::string::npos);
 
     std::sort(expected.begin(), expected.end());
@@ -233,7 +233,7 @@ TEST_F(OutputTest, EveryLegalNameIsWrittenAndAnErrorNamesItOnOneLine) {
         SCOPED_TRACE(tool);
         const Result missing = Run(std::string(tool) + " '" + Path(input) + "'");
         EXPECT_EQ(missing.exitCode, 2);
-        EXPECT_EQ(Lines(missing.err), 1) << missing.err;
+        EXPECT_EQ(LineCount(missing.err), 1) << missing.err;
         EXPECT_NE(missing.err.find("'" + shown + "': No such file or directory\n"),
                   std::string::npos)
             << missing.err;
@@ -283,7 +283,7 @@ TEST_F(OutputTest, AnOutputThatCannotBeWrittenRefusesTheRunFirst) {
         const Result result = Run(c.args);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_EQ(result.err.rfind("ar0330-sim: cannot write '" + c.bad + "': ", 0), 0u)
             << result.err;
         EXPECT_EQ(Entries(dir_), entries);
@@ -385,7 +385,7 @@ TEST_F(OutputTest, RefusedRequestsWriteNothing) {
         const Result result = Run(c.args);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_EQ(result.err.rfind("ar0330-sim: ", 0), 0u) << result.err;
         EXPECT_NE(result.err.find(c.names), std::string::npos) << result.err;
         EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"cap.txt", "err", "out"}));
@@ -436,7 +436,7 @@ TEST_F(OutputTest, OneRunWritesEveryOutputAskedOfIt) {
 
     result = Run("--frames 3 --csv '" + Path("r.csv") + "' --plot '" + Path("p.svg") + "'");
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(Lines(ReadFile(Path("r.csv"))), 4);
+    EXPECT_EQ(LineCount(ReadFile(Path("r.csv"))), 4);
     EXPECT_TRUE(IsSvg(ReadFile(Path("p.svg"))));
 }
 

@@ -147,7 +147,7 @@ TEST_F(StandardOutputTest, AScriptCutShortRunsNoCommand) {
         WriteText("cut.sh", whole);
         unlink(Path("log").c_str());
         ASSERT_EQ(std::system(shell.c_str()), 0) << ReadFile(Path("run.err"));
-        EXPECT_GT(Lines(ReadFile(Path("log"))), 10);
+        EXPECT_GT(LineCount(ReadFile(Path("log"))), 10);
         // Every cut: a stdio buffer can break anywhere, the last brace too.
         std::vector<std::size_t> cuts;
         for (std::size_t at = 0; at + 2 <= whole.size(); at += 1 + whole.size() / 97) {

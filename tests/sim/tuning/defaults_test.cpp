@@ -530,7 +530,7 @@ TEST_F(SimTest, DefaultsRejectBadInputAndUnwritableFiles) {
           "defaults --json ''", "script --json d.json", "defaults --frames 2", "defaults d.json"}) {
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2) << args;
-        EXPECT_EQ(Lines(result.err), 1) << args << ": " << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << args << ": " << result.err;
     }
     // A folder that does not exist, and a name that is a folder: reported with
     // the path, and nothing left under the name or beside it.
@@ -544,7 +544,7 @@ TEST_F(SimTest, DefaultsRejectBadInputAndUnwritableFiles) {
                           Case{"run --csv", Path("taken.svg"), " --frames 2"}}) {
         const Result result = Run(c.option + " '" + c.path + "'" + c.more);
         EXPECT_EQ(result.exitCode, 1) << c.option;
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_NE(result.err.find("cannot write '" + c.path + "'"), std::string::npos)
             << result.err;
     }
