@@ -2,12 +2,12 @@
 // defaults: the view, --json and --plot-curves against the records the driver fills
 // when the test asks it directly through the tables it hands out.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,139 +19,27 @@ namespace {
 
 using namespace ar0330::simtest;
 
-// --- A minimal JSON reader: objects, arrays, numbers and plain strings -------
+// The document in the order it was written.
+using Json = nlohmann::ordered_json;
 
-struct Json {
-    enum class Kind { kNumber, kString, kArray, kObject } kind = Kind::kNumber;
-    double number = 0;
-    std::string text;
-    std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
-
-    const Json *Member(const std::string &name) const {
-        for (const auto &[key, value] : members) {
-            if (key == name) {
-                return &value;
-            }
-        }
-        return nullptr;
-    }
-};
-
-class JsonReader {
-  public:
-    explicit JsonReader(const std::string &text) : s_(text) {}
-    bool Read(Json &value) { return Value(value) && (Skip(), pos_ == s_.size()); }
-
-  private:
-    void Skip() {
-        while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) {
-            ++pos_;
-        }
-    }
-    bool Take(char c) {
-        Skip();
-        if (pos_ < s_.size() && s_[pos_] == c) {
-            ++pos_;
-            return true;
-        }
-        return false;
-    }
-    bool String(std::string &out) {
-        if (!Take('"')) {
-            return false;
-        }
-        while (pos_ < s_.size() && s_[pos_] != '"') {
-            if (s_[pos_] == '\\') {
-                return false;  // the document has no escapes
-            }
-            out += s_[pos_++];
-        }
-        return Take('"');
-    }
-    bool Value(Json &v) {
-        Skip();
-        if (pos_ >= s_.size()) {
-            return false;
-        }
-        const char c = s_[pos_];
-        if (c == '{') {
-            v.kind = Json::Kind::kObject;
-            ++pos_;
-            if (Take('}')) {
-                return true;
-            }
-            do {
-                std::string key;
-                Json member;
-                if (!String(key) || !Take(':') || !Value(member)) {
-                    return false;
-                }
-                v.members.emplace_back(key, std::move(member));
-            } while (Take(','));
-            return Take('}');
-        }
-        if (c == '[') {
-            v.kind = Json::Kind::kArray;
-            ++pos_;
-            if (Take(']')) {
-                return true;
-            }
-            do {
-                Json item;
-                if (!Value(item)) {
-                    return false;
-                }
-                v.items.push_back(std::move(item));
-            } while (Take(','));
-            return Take(']');
-        }
-        if (c == '"') {
-            v.kind = Json::Kind::kString;
-            return String(v.text);
-        }
-        // Numbers only as JSON writes them: no quotes, no NaN.
-        const std::size_t start = pos_;
-        while (pos_ < s_.size() && std::strchr("+-0123456789.eE", s_[pos_]) != nullptr) {
-            ++pos_;
-        }
-        if (start == pos_ || s_[start] == '+') {
-            return false;
-        }
-        std::size_t used = 0;
-        v.number = std::stod(s_.substr(start, pos_ - start), &used);
-        return used == pos_ - start;
-    }
-
-    const std::string &s_;
-    std::size_t pos_ = 0;
-};
+// The value at a dotted path ("awb.astColorMatrix.0.au16Matrix"), or null.
+const Json *Find(const Json &root, const std::string &path) {
+    std::string pointer = "/" + path;
+    std::replace(pointer.begin(), pointer.end(), '.', '/');
+    const Json::json_pointer at(pointer);
+    return root.contains(at) ? &root.at(at) : nullptr;
+}
 
 // Every number under a value, depth first (a nested array flattened).
 void Numbers(const Json &v, std::vector<double> &out) {
-    if (v.kind == Json::Kind::kNumber) {
-        out.push_back(v.number);
+    if (v.is_number()) {
+        out.push_back(v.get<double>());
     }
-    for (const Json &item : v.items) {
-        Numbers(item, out);
-    }
-}
-
-const Json *Find(const Json &root, const std::string &path) {
-    const Json *v = &root;
-    std::size_t start = 0;
-    while (v != nullptr && start <= path.size()) {
-        const std::size_t dot = std::min(path.find('.', start), path.size());
-        const std::string part = path.substr(start, dot - start);
-        if (!part.empty() && std::isdigit(static_cast<unsigned char>(part[0]))) {
-            const std::size_t index = std::stoul(part);
-            v = index < v->items.size() ? &v->items[index] : nullptr;
-        } else {
-            v = v->Member(part);
+    if (v.is_array()) {
+        for (const Json &item : v) {
+            Numbers(item, out);
         }
-        start = dot + 1;
     }
-    return v;
 }
 
 // --- The record layout, written from include/ar0330/types.h ---------------
@@ -254,14 +142,13 @@ double ValueAt(const std::uint8_t *record, const FieldAt &f, std::size_t i) {
 
 // The keys under a JSON object, as dotted paths down to number arrays.
 void Paths(const Json &v, const std::string &prefix, std::vector<std::string> &out) {
-    if (v.kind == Json::Kind::kObject) {
-        for (const auto &[key, member] : v.members) {
+    if (v.is_object()) {
+        for (const auto &[key, member] : v.items()) {
             Paths(member, prefix.empty() ? key : prefix + "." + key, out);
         }
-    } else if (v.kind == Json::Kind::kArray && !v.items.empty() &&
-               v.items[0].kind == Json::Kind::kObject) {
-        for (std::size_t i = 0; i < v.items.size(); ++i) {
-            Paths(v.items[i], prefix + "." + std::to_string(i), out);
+    } else if (v.is_array() && !v.empty() && v[0].is_object()) {
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            Paths(v[i], prefix + "." + std::to_string(i), out);
         }
     } else {
         out.push_back(prefix);
@@ -311,7 +198,7 @@ void ExpectFields(const Json &root, const std::uint8_t *record, const FieldAt (&
         Numbers(*value, numbers);
         ASSERT_EQ(numbers.size(), f.count);
         if (f.count == 1) {
-            EXPECT_EQ(value->kind, Json::Kind::kNumber);
+            EXPECT_TRUE(value->is_number());
         }
         for (std::size_t i = 0; i < f.count; ++i) {
             // A float is written as the shortest text that reads back as it.
@@ -338,8 +225,8 @@ TEST_F(SimTest, JsonHoldsEveryFieldOfTheRecordsTheDriverFills) {
         const Result result =
             Run("defaults " + std::string(c.args) + " --json '" + Path("d.json") + "'");
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        Json root;
-        ASSERT_TRUE(JsonReader(ReadFile(Path("d.json"))).Read(root));
+        const Json root = Json::parse(ReadFile(Path("d.json")), nullptr, false);
+        ASSERT_FALSE(root.is_discarded());
         const std::unique_ptr<Filled> filled = FillRecords(c.width, c.height, c.fps, c.wdr);
         // The driver was asked for the WDR set: the two records differ there.
         EXPECT_EQ(filled->isp.stWdrCurves.bPresent, c.wdr != 0 ? 1u : 0u);
@@ -352,11 +239,11 @@ TEST_F(SimTest, JsonHoldsEveryFieldOfTheRecordsTheDriverFills) {
         ExpectFields(root, reinterpret_cast<const std::uint8_t *>(&filled->ae), kAe, checked);
         ExpectFields(root, reinterpret_cast<const std::uint8_t *>(&filled->awb), kAwb, checked);
 
-        EXPECT_EQ(Find(root, "schema")->text, "ar0330-defaults/1");
-        EXPECT_EQ(Find(root, "request.width")->number, c.width);
-        EXPECT_EQ(static_cast<float>(Find(root, "request.fps")->number), c.fps);
-        EXPECT_EQ(Find(root, "request.wdr_mode")->number, c.wdr);
-        EXPECT_EQ(Find(root, "image_mode")->number, gu8SensorImageMode);
+        EXPECT_EQ(root["schema"], "ar0330-defaults/1");
+        EXPECT_EQ(root["request"]["width"], c.width);
+        EXPECT_EQ(root["request"]["fps"].get<float>(), c.fps);
+        EXPECT_EQ(root["request"]["wdr_mode"], c.wdr);
+        EXPECT_EQ(root["image_mode"], gu8SensorImageMode);
         // Nothing else in the document.
         std::vector<std::string> paths;
         Paths(root, "", paths);
