@@ -11,6 +11,7 @@
 #include "driver_harness.h"
 #include "mode_names.h"
 #include "number_text.h"
+#include "sensor/again_table.h"
 
 // A macro's value as text.
 #define AR0330_SIM_TEXT_OF(value) #value
@@ -133,6 +134,26 @@ constexpr AeRow kAeRows[] = {
     {"", "f32DgainAccuracy", nullptr, &AeSensorDefault::f32DgainAccuracy, Unit::kPlain},
 };
 
+// The driver's analog gain steps: the AE's gain of each, the code written to
+// the sensor for it, and the gain the chip gives that code (as decode and
+// the wire report show it).
+void PrintGainSteps(std::FILE *out) {
+    std::fprintf(out,
+                 "\nAnalog gain steps (cmos_calc_again rounds down to a step, cmos_update_gains "
+                 "writes its code to 0x%04X)\n",
+                 sim::chip::kAnalogGain);
+    const std::string gain = "AE gain, " + Number(AR0330_AE_GAIN_UNIT) + " = 1x";
+    std::fprintf(out, "  step  code    %-20s on the chip\n", gain.c_str());
+    for (std::size_t i = 0; i < kAgainSteps; ++i) {
+        const AgainStep &step = kAgainTable[i];
+        char text[24];
+        std::snprintf(text, sizeof text, "%u (%.3fx)", static_cast<unsigned>(step.gain),
+                      step.gain / double{AR0330_AE_GAIN_UNIT});
+        std::fprintf(out, "  %4zu  0x%04X  %-20s %.3fx\n", i, static_cast<unsigned>(step.code),
+                     text, sim::chip::AnalogGainOfCode(step.code));
+    }
+}
+
 }  // namespace
 
 void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
@@ -201,6 +222,7 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
     Row(out, "", "au32Param128", List(ae.au32Param128));
     Row(out, "", "au32Param400", List(ae.au32Param400));
     Row(out, "", "au32Param2884", List(ae.au32Param2884));
+    PrintGainSteps(out);
 
     std::fprintf(out, "\nAWB calibration (AwbSensorDefault, cmos_get_awb_default)\n");
     Row(out, "reference temperature", "u16RefColorTemp", Number(awb.u16RefColorTemp) + " K");

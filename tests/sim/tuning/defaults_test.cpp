@@ -8,7 +8,10 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,26 @@ const FieldAt kAwb[] = {
     {"awb.astColorMatrix.2.u16ColorTemp", 96, Type::kU16, 1},
     {"awb.astColorMatrix.2.au16Matrix", 98, Type::kU16, 9},
 };
+
+// The sensor's analog gain steps: the AE's gain (1024 = 1x) and the code of
+// register 0x3060 for each step, lowest first.
+struct GainStep {
+    std::uint32_t gain;
+    std::uint32_t code;
+};
+const GainStep kGainSteps[] = {
+    {1024, 0x00}, {1054, 0x01}, {1096, 0x02}, {1126, 0x03}, {1167, 0x04}, {1218, 0x05},
+    {1259, 0x06}, {1311, 0x07}, {1362, 0x08}, {1423, 0x09}, {1484, 0x0A}, {1556, 0x0B},
+    {1638, 0x0C}, {1720, 0x0D}, {1822, 0x0E}, {1925, 0x0F}, {2048, 0x10}, {2181, 0x12},
+    {2345, 0x14}, {2519, 0x16}, {2734, 0x18}, {2979, 0x1A}, {3276, 0x1C}, {3645, 0x1E},
+    {4096, 0x20}, {4679, 0x24}, {5458, 0x28}, {6553, 0x2C}, {8192, 0x30},
+};
+
+// The gain the chip gives a code: bits 5 and 4 double it, bits 3 to 0 (f)
+// multiply it by 32 / (32 - f).
+double ChipGain(std::uint32_t code) {
+    return static_cast<double>(1u << (code >> 4)) * 32.0 / (32.0 - (code & 0xF));
+}
 
 // Element i of a field, read from the record's little-endian bytes.
 double ValueAt(const std::uint8_t *record, const FieldAt &f, std::size_t i) {
@@ -244,6 +267,22 @@ TEST_F(SimTest, JsonHoldsEveryFieldOfTheRecordsTheDriverFills) {
         EXPECT_EQ(root["request"]["fps"].get<float>(), c.fps);
         EXPECT_EQ(root["request"]["wdr_mode"], c.wdr);
         EXPECT_EQ(root["image_mode"], gu8SensorImageMode);
+        // The gain steps, the same in every mode.
+        const Json &steps = root["analog_gain_steps"];
+        ASSERT_TRUE(steps.is_array());
+        ASSERT_EQ(steps.size(), std::size(kGainSteps));
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            const GainStep &expected = kGainSteps[i];
+            EXPECT_EQ(steps[i]["index"], i);
+            EXPECT_EQ(steps[i]["code"], expected.code);
+            EXPECT_EQ(steps[i]["gain"], expected.gain);
+            EXPECT_EQ(steps[i]["factor"].get<double>(), expected.gain / 1024.0);
+            EXPECT_DOUBLE_EQ(steps[i]["chip_factor"].get<double>(), ChipGain(expected.code));
+            for (const char *key : {"index", "code", "gain", "factor", "chip_factor"}) {
+                checked.push_back("analog_gain_steps." + std::to_string(i) + "." + key);
+            }
+        }
         // Nothing else in the document.
         std::vector<std::string> paths;
         Paths(root, "", paths);
@@ -269,6 +308,55 @@ TEST_F(SimTest, DefaultsAreGroupedAsATuningEngineerReadsThem) {
     }
     EXPECT_NE(Run("defaults").out.find("au16ShortCurve       absent (bPresent 0)\n"),
               std::string::npos);
+}
+
+// Every step of the driver's table once, lowest first: its code, the AE's
+// gain with its factor, and the chip's gain for the code.
+TEST_F(SimTest, DefaultsListTheAnalogGainSteps) {
+    for (const char *wdr : {"none", "2to1-full"}) {
+        SCOPED_TRACE(wdr);
+        const Result result = Run(std::string("defaults --wdr ") + wdr);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::string head =
+            "\nAnalog gain steps (cmos_calc_again rounds down to a step, cmos_update_gains writes "
+            "its code to 0x3060)\n"
+            "  step  code    AE gain, 1024 = 1x   on the chip\n";
+        const std::size_t start = result.out.find(head);
+        ASSERT_NE(start, std::string::npos);
+        // The steps where the code's fine bits start over, and the ends.
+        for (const char *line : {"     0  0x0000  1024 (1.000x)        1.000x\n",
+                                 "     1  0x0001  1054 (1.029x)        1.032x\n",
+                                 "    15  0x000F  1925 (1.880x)        1.882x\n",
+                                 "    16  0x0010  2048 (2.000x)        2.000x\n",
+                                 "    17  0x0012  2181 (2.130x)        2.133x\n",
+                                 "    23  0x001E  3645 (3.560x)        3.556x\n",
+                                 "    24  0x0020  4096 (4.000x)        4.000x\n",
+                                 "    27  0x002C  6553 (6.399x)        6.400x\n",
+                                 "    28  0x0030  8192 (8.000x)        8.000x\n"}) {
+            EXPECT_NE(result.out.find(line, start), std::string::npos) << line;
+        }
+        // Every row, read back, up to the next section.
+        std::istringstream in(result.out.substr(start + head.size()));
+        static const std::regex step(
+            " +(\\d+)  0x([0-9A-F]{4})  (\\d+) \\(([0-9.]+)x\\) +([0-9.]+)x");
+        std::string line;
+        std::size_t i = 0;
+        std::smatch m;
+        while (std::getline(in, line) && !line.empty()) {
+            ASSERT_TRUE(std::regex_match(line, m, step)) << line;
+            ASSERT_LT(i, std::size(kGainSteps));
+            EXPECT_EQ(std::stoul(m[1]), i);
+            EXPECT_EQ(std::stoul(m[2], nullptr, 16), kGainSteps[i].code) << line;
+            EXPECT_EQ(std::stoul(m[3]), kGainSteps[i].gain) << line;
+            EXPECT_NEAR(std::stod(m[4]), kGainSteps[i].gain / 1024.0, 0.0005) << line;
+            EXPECT_NEAR(std::stod(m[5]), ChipGain(kGainSteps[i].code), 0.0005) << line;
+            ++i;
+        }
+        EXPECT_EQ(i, std::size(kGainSteps));
+        EXPECT_EQ(line, "");
+        ASSERT_TRUE(std::getline(in, line));
+        EXPECT_EQ(line.rfind("AWB calibration (", 0), 0u) << line;
+    }
 }
 
 // --- SVG ------------------------------------------------------------------
