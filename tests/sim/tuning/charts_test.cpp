@@ -381,13 +381,15 @@ TEST_F(ChartTest, DefaultsGiveUnitsAndFactors) {
     const Result result = Run("defaults --size 2048x1536 --fps 25 --wdr 2to1-half");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::vector<std::pair<std::string, std::string>> rows;
-    static const std::regex row("^  .{28} ([a-z]\\S*) +(.*)$");
+    // The field in its column of 20, the value after it.
+    static const std::regex row("^  .{28} ([a-z].{19}) (.*)$");
     std::istringstream in(result.out);
     std::string line;
     std::smatch m;
     while (std::getline(in, line)) {
         if (std::regex_match(line, m, row)) {
-            rows.emplace_back(m[1], m[2]);
+            const std::string field = m[1];
+            rows.emplace_back(field.substr(0, field.find_last_not_of(' ') + 1), m[2]);
         }
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
@@ -433,6 +435,11 @@ TEST_F(ChartTest, DefaultsGiveUnitsAndFactors) {
         {"au32Param128", "1024 256 8 0"},
         {"au32Param400", "0 0"},
         {"au32Param2884", "10 0"},
+        // The WDR pair: the short exposure's bound 2050 x 64 / ratio.
+        {"u32IntTimeMax", "2050 lines (39.961 ms)"},
+        {"ratio 64 (1:1)", "2050 lines (39.961 ms)"},
+        {"ratio 256 (4:1)", "512 lines (9.981 ms)"},
+        {"ratio 1024 (16:1)", "128 lines (2.495 ms)"},
         {"u16RefColorTemp", "5000 K"},
         {"au16RefGain", "384 256 256 458 (1.500 1.000 1.000 1.789)"},
         {"as32Param", "37 107 -111 200420 128 -148673"},

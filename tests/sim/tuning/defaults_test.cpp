@@ -310,6 +310,85 @@ TEST_F(SimTest, DefaultsAreGroupedAsATuningEngineerReadsThem) {
               std::string::npos);
 }
 
+// The AWB gains name their channels; in WDR the ramp is marked as WDR's and
+// the exposure pair follows the AE section, in linear operation neither.
+TEST_F(SimTest, DefaultsLabelWhatDiffersInWdr) {
+    struct Case {
+        const char *wdr;
+        const char *ramp;
+    };
+    for (const Case &c :
+         {Case{"none", "  ramp                         au8Ramp              13 40 96 128\n"},
+          Case{"2to1-half", "  ramp (WDR)                   au8Ramp              12 24 96 128\n"},
+          Case{"2to1-full",
+               "  ramp (WDR)                   au8Ramp              12 24 96 128\n"}}) {
+        SCOPED_TRACE(c.wdr);
+        const Result result = Run(std::string("defaults --wdr ") + c.wdr);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find(c.ramp), std::string::npos);
+        EXPECT_NE(
+            result.out.find("  R Gr Gb B gains (256 = 1)    au16RefGain          384 256 256 458 "
+                            "(1.500 1.000 1.000 1.789)\n"),
+            std::string::npos);
+        const bool wdr = std::string(c.wdr) != "none";
+        const std::size_t pair = result.out.find("\nWDR exposure pair (");
+        EXPECT_EQ(pair != std::string::npos, wdr);
+        if (wdr) {
+            // Between the AE section and the gain steps.
+            EXPECT_LT(result.out.find("au32Param2884"), pair);
+            EXPECT_LT(pair, result.out.find("\nAnalog gain steps ("));
+            // 1309 lines at 30 fps: the long up to 1307, the short up to
+            // 1307 x 64 / ratio, truncated.
+            EXPECT_NE(
+                result.out.find(
+                    "  longest long exposure        u32IntTimeMax        1307 lines (33.282 ms)\n"
+                    "  longest short exposure       ratio 64 (1:1)       1307 lines (33.282 ms)\n"
+                    "                               ratio 256 (4:1)      326 lines (8.302 ms)\n"
+                    "                               ratio 1024 (16:1)    81 lines (2.063 ms)\n"
+                    "    the short one's bound as cmos_get_int_time_max gives it: "
+                    "(u32FrameLines - 2) x 64 / ratio\n"),
+                std::string::npos)
+                << result.out.substr(pair, 600);
+        }
+    }
+}
+
+// The short exposure's bound in the view is the one the driver gives for the
+// ratio, in every image mode and at rates whose frame divides unevenly.
+TEST_F(SimTest, WdrShortExposureBoundIsTheDriversForEachRatio) {
+    struct Case {
+        const char *args;
+        std::uint16_t width, height;
+        float fps;
+        std::uint32_t wdr;
+    };
+    const Case cases[] = {
+        {"--size 1920x1080 --fps 30 --wdr 2to1-half", 1920, 1080, 30.0f, 3},
+        {"--size 2048x1536 --fps 25 --wdr 2to1-full", 2048, 1536, 25.0f, 4},
+        {"--size 2304x1296 --fps 29.97 --wdr 2to1-half", 2304, 1296, 29.97f, 3},
+        {"--size 1920x1080 --fps 1 --wdr 2to1-full", 1920, 1080, 1.0f, 4},
+    };
+    static const std::regex row("ratio (\\d+) \\(\\d+:1\\) +(\\d+) lines? ");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result result = Run("defaults " + std::string(c.args));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        FillRecords(c.width, c.height, c.fps, c.wdr);
+        AeExpFunction ae{};
+        ASSERT_EQ(cmos_init_ae_exp_function(&ae), 0);
+        std::vector<std::uint32_t> ratios;
+        for (auto m = std::sregex_iterator(result.out.begin(), result.out.end(), row);
+             m != std::sregex_iterator(); ++m) {
+            const std::uint32_t ratio = std::stoul((*m)[1]);
+            std::uint32_t bound = 0;
+            ae.pfn_cmos_get_int_time_max(ratio, &bound);
+            EXPECT_EQ(std::stoul((*m)[2]), bound) << "ratio " << ratio;
+            ratios.push_back(ratio);
+        }
+        EXPECT_EQ(ratios, (std::vector<std::uint32_t>{64, 256, 1024}));
+    }
+}
+
 // Every step of the driver's table once, lowest first: its code, the AE's
 // gain with its factor, and the chip's gain for the code.
 TEST_F(SimTest, DefaultsListTheAnalogGainSteps) {
