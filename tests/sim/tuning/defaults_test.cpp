@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ar0330/ar0330.h"
+#include "gain_steps.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -120,26 +121,6 @@ const FieldAt kAwb[] = {
     {"awb.astColorMatrix.2.u16ColorTemp", 96, Type::kU16, 1},
     {"awb.astColorMatrix.2.au16Matrix", 98, Type::kU16, 9},
 };
-
-// The sensor's analog gain steps: the AE's gain (1024 = 1x) and the code of
-// register 0x3060 for each step, lowest first.
-struct GainStep {
-    std::uint32_t gain;
-    std::uint32_t code;
-};
-const GainStep kGainSteps[] = {
-    {1024, 0x00}, {1054, 0x01}, {1096, 0x02}, {1126, 0x03}, {1167, 0x04}, {1218, 0x05},
-    {1259, 0x06}, {1311, 0x07}, {1362, 0x08}, {1423, 0x09}, {1484, 0x0A}, {1556, 0x0B},
-    {1638, 0x0C}, {1720, 0x0D}, {1822, 0x0E}, {1925, 0x0F}, {2048, 0x10}, {2181, 0x12},
-    {2345, 0x14}, {2519, 0x16}, {2734, 0x18}, {2979, 0x1A}, {3276, 0x1C}, {3645, 0x1E},
-    {4096, 0x20}, {4679, 0x24}, {5458, 0x28}, {6553, 0x2C}, {8192, 0x30},
-};
-
-// The gain the chip gives a code: bits 5 and 4 double it, bits 3 to 0 (f)
-// multiply it by 32 / (32 - f).
-double ChipGain(std::uint32_t code) {
-    return static_cast<double>(1u << (code >> 4)) * 32.0 / (32.0 - (code & 0xF));
-}
 
 // Element i of a field, read from the record's little-endian bytes.
 double ValueAt(const std::uint8_t *record, const FieldAt &f, std::size_t i) {
@@ -546,7 +527,10 @@ TEST_F(SimTest, CurvesChartHoldsOnePathPerToneCurve) {
         const std::string svg = ReadFile(Path("c.svg"));
         ExpectWellFormed(Path("c.svg"));
         EXPECT_EQ(Count(svg, "<path class=\"curve\""), c.curves);
-        EXPECT_EQ(Count(svg, "<path "), c.curves);
+        // Beside them only the gain steps' panel: the chip's gains, a marker
+        // a step and one in its legend.
+        EXPECT_EQ(Count(svg, "<path "), c.curves + 1 + 29 + 1);
+        EXPECT_EQ(Count(svg, "<path class=\"step\""), 29);
         for (const char *label :
              {"input, % of full scale", "output, % of full scale", ">100</text>"}) {
             EXPECT_NE(svg.find(label), std::string::npos) << label;
