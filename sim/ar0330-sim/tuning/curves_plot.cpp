@@ -41,24 +41,25 @@ constexpr double kGainPanelFoot = 100;
 void DrawGainSteps(Svg &svg, double top) {
     const Svg::Area area{80, top, 520, kGainPanelHeight};
     const double lastCode = kAgainTable[kAgainSteps - 1].code;
-    const double doublings = std::log2(kAgainMax / double{kAgainMin});
+    const double highest = kAgainMax / double{AR0330_AE_GAIN_UNIT};
     const auto x = [&](double code) { return area.left + area.width * code / lastCode; };
     const auto y = [&](double factor) {
-        return area.top + area.height * (1.0 - std::log2(factor) / doublings);
+        return area.top + area.height * (1.0 - std::log2(factor) / std::log2(highest));
     };
     svg.Text(area.left, top - 12,
              "analog gain steps: the code of each for 0x3060 and its gain (cmos_calc_again)");
     svg.Frame(area);
-    // A grid line at each doubling, the codes' coarse steps, and half way.
+    // Codes every 8, the coarse steps (every 16) major; gains at each
+    // doubling (major) and half way up it.
     for (int code = 0; code <= lastCode; code += 8) {
         char label[8];
         std::snprintf(label, sizeof label, "0x%02X", code);
         svg.GridLine(x(code), area.top, x(code), area.top + area.height, code % 16 == 0);
         svg.XTick(area, x(code), label);
     }
-    for (double factor = 1; factor <= kAgainMax / double{kAgainMin}; factor *= 2) {
+    for (double factor = 1; factor <= highest; factor *= 2) {
         for (const double tick : {factor, 1.5 * factor}) {
-            if (tick <= kAgainMax / double{kAgainMin}) {
+            if (tick <= highest) {
                 svg.GridLine(area.left, y(tick), area.left + area.width, y(tick), tick == factor);
                 svg.YTick(area, y(tick), TickLabel(tick, "x"));
             }
@@ -80,12 +81,11 @@ void DrawGainSteps(Svg &svg, double top) {
     }
 
     const double legend = area.top + area.height + 60;
-    svg.LegendEntry(area.left, legend, kChip, "",
-                    "the chip's gain for each code: 2^(bits 5, 4) x 32 / (32 - bits 3 to 0)", 1.5);
+    svg.LegendEntry(area.left, legend, kChip, "", "the chip's gain for each code", 1.5);
     svg.Path("key", Diamond(area.left + 12, legend + 16), kStep, 1.5);
     svg.Text(area.left + 30, legend + 20,
-             "the driver's " + std::to_string(kAgainSteps) +
-                 " steps: the AE's gain of each (1024 = 1x) at its code");
+             "the driver's " + std::to_string(kAgainSteps) + " steps: the AE's gain of each (" +
+                 std::to_string(AR0330_AE_GAIN_UNIT) + " = 1x) at its code");
 }
 
 }  // namespace
