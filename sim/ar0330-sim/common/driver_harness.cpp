@@ -127,6 +127,13 @@ int Run::Configure() {
     }
     // The host sets the frame rate before the sensor starts.
     Drive([&] { ae.pfn_cmos_set_fps(r.fps, &host_.aeDefault); });
+    if (host_.Wdr()) {
+        for (const std::uint32_t ratio : {64u, 256u, 1024u}) {
+            std::uint32_t lines = 0;
+            Drive([&] { ae.pfn_cmos_get_int_time_max(ratio, &lines); });
+            host_.shortExposures.push_back({ratio, lines});
+        }
+    }
     return kExitOk;
 }
 

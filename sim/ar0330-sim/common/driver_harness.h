@@ -37,7 +37,14 @@ struct HostSide {
     AeSensorDefault aeDefault{};
     AwbSensorDefault awbDefault{};
     std::uint32_t wdrMode = 0;  // as the host selected it
-    unsigned imageMode = 0;     // as the driver chose it for the request
+    // In WDR, the longest short exposure the AE gives for the ratios of long
+    // to short a host asks about (in 1/64: 64 is 1:1).
+    struct ShortExposure {
+        std::uint32_t ratio;
+        std::uint32_t intTimeMax;
+    };
+    std::vector<ShortExposure> shortExposures;
+    unsigned imageMode = 0;  // as the driver chose it for the request
     // Lines a second at the configured rate, as the AE record gives them.
     double LineRate() const { return 2.0 * aeDefault.u32HalfSecondLines; }
     bool Wdr() const { return sim::IsWdrMode(wdrMode); }

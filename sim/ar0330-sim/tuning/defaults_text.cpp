@@ -134,33 +134,26 @@ constexpr AeRow kAeRows[] = {
     {"", "f32DgainAccuracy", nullptr, &AeSensorDefault::f32DgainAccuracy, Unit::kPlain},
 };
 
-// The AE interface's WDR exposure ratio counts in 1/64: 64 is 1:1.
-constexpr std::uint32_t kRatioUnit = 64;
-
 // What WDR adds to the AE: two exposures a frame, the long one bounded as a
-// linear frame's, the short one by cmos_get_int_time_max for the ratio of
-// the two, (u32FrameLines - margin) x 64 / ratio, so that the long fits the
-// frame.
-void PrintWdrPair(std::FILE *out, const AeSensorDefault &ae, double lineRate) {
+// linear frame's, the short one as cmos_get_int_time_max gives it for the
+// ratio of the two, so that the long fits the frame.
+void PrintWdrPair(std::FILE *out, const HostSide &h, double lineRate) {
     std::fprintf(out,
                  "\nWDR exposure pair (cmos_update_int_time twice a frame, the long exposure "
                  "first, then the short)\n");
     Row(out, "longest long exposure", "u32IntTimeMax",
-        InUnit(ae.u32IntTimeMax, Unit::kLines, lineRate));
+        InUnit(h.aeDefault.u32IntTimeMax, Unit::kLines, lineRate));
     const char *label = "longest short exposure";
-    for (const std::uint32_t times : {1u, 4u, 16u}) {
-        const std::uint32_t ratio = times * kRatioUnit;
+    for (const HostSide::ShortExposure &e : h.shortExposures) {
         const std::string field =
-            "ratio " + std::to_string(ratio) + " (" + std::to_string(times) + ":1)";
-        Row(out, label, field.c_str(),
-            InUnit(ae.u32IntTimeMax * kRatioUnit / ratio, Unit::kLines, lineRate));
+            "ratio " + std::to_string(e.ratio) + " (" + std::to_string(e.ratio / 64) + ":1)";
+        Row(out, label, field.c_str(), InUnit(e.intTimeMax, Unit::kLines, lineRate));
         label = "";
     }
     std::fprintf(out,
                  "    the short one's bound as cmos_get_int_time_max gives it: (u32FrameLines - "
-                 "%u) x %u / ratio\n",
-                 static_cast<unsigned>(ae.u32FrameLines - ae.u32IntTimeMax),
-                 static_cast<unsigned>(kRatioUnit));
+                 "%u) x 64 / ratio\n",
+                 static_cast<unsigned>(h.IntegrationMargin()));
 }
 
 // The driver's analog gain steps: the AE's gain of each, the code written to
@@ -252,7 +245,7 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
     Row(out, "", "au32Param400", List(ae.au32Param400));
     Row(out, "", "au32Param2884", List(ae.au32Param2884));
     if (h.Wdr()) {
-        PrintWdrPair(out, ae, lineRate);
+        PrintWdrPair(out, h, lineRate);
     }
     PrintGainSteps(out);
 
