@@ -14,6 +14,7 @@
 #include "driver_harness.h"
 #include "made_for.h"
 #include "mode_names.h"
+#include "same_file.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -143,7 +144,7 @@ int RunDecode(const Options &options) {
     std::vector<Comment> comments;
     std::string error;
     Options o = options;
-    if (!ReadCapture(o.decodePath, capture, error, &comments) ||
+    if (!NotOwnOutput(o.Inputs(), error) || !ReadCapture(o.decodePath, capture, error, &comments) ||
         !TakeCaptureHeader(o.decodePath, comments, o, error)) {
         return UsageError(error);
     }

@@ -14,6 +14,7 @@
 #include "i2ctransfer.h"
 #include "made_for.h"
 #include "mode_names.h"
+#include "same_file.h"
 #include "sim_bus.h"
 #include "sim_host.h"
 #include "start_up_sequences.h"
@@ -174,7 +175,8 @@ int RunCompare(const Options &options) {
     Capture capture;
     std::vector<Comment> comments;
     std::string error;
-    if (!ReadCapture(options.comparePath, capture, error, &comments)) {
+    if (!NotOwnOutput(options.Inputs(), error) ||
+        !ReadCapture(options.comparePath, capture, error, &comments)) {
         return UsageError(error);
     }
     Options o = options;

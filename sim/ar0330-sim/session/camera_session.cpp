@@ -15,6 +15,7 @@
 #include "frame_table.h"
 #include "mode_names.h"
 #include "output_file.h"
+#include "same_file.h"
 #include "script_file.h"
 #include "sim_bus.h"
 #include "sim_host.h"
@@ -300,7 +301,8 @@ int Session::RunCamera() {
 int Session::Run() {
     std::string error;
     // Bad input is refused before the platform is touched.
-    if (!o_.scriptPath.empty() && !ReadScript(o_.scriptPath, script_, error)) {
+    if (!NotOwnOutput(o_.Inputs(), error) ||
+        (!o_.scriptPath.empty() && !ReadScript(o_.scriptPath, script_, error))) {
         return UsageError(error);
     }
     return RunCamera();

@@ -16,6 +16,7 @@
 #include "driver_harness.h"
 #include "mode_names.h"
 #include "readback.h"
+#include "same_file.h"
 #include "sim_bus.h"
 #include "sim_host.h"
 #include "wire_check.h"
@@ -103,6 +104,9 @@ int RunWire(const Options &o, const WireRequest &w) {
         return UsageError(
             "--plot and --csv keep every frame of the capture: not with --live, whose memory "
             "stays flat");
+    }
+    if (std::string error; !NotOwnOutput(o.Inputs(), error)) {
+        return UsageError(error);
     }
     WireInput input;
     int code = input.Open(o.wirePath, w.scl, w.sda, o.sampleRate);
