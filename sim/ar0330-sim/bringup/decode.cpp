@@ -13,6 +13,7 @@
 #include "driver_harness.h"
 #include "made_for.h"
 #include "mode_names.h"
+#include "same_file.h"
 #include "sensor/image_modes.h"
 
 namespace ar0330::simcli {
@@ -170,7 +171,7 @@ int RunDecode(const Options &options) {
     std::string error;
     Options o = options;
     bool headerFound = false;
-    if (!ReadCapture(o.decodePath, capture, error, &comments) ||
+    if (!NotOwnOutput(o.Inputs(), error) || !ReadCapture(o.decodePath, capture, error, &comments) ||
         !TakeCaptureHeader(o.decodePath, comments, o, error, &headerFound)) {
         return UsageError(error);
     }

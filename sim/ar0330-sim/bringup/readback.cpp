@@ -12,6 +12,7 @@
 #include "driver_harness.h"
 #include "i2ctransfer.h"
 #include "made_for.h"
+#include "same_file.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -156,7 +157,8 @@ int RunCompare(const Options &options) {
     Capture capture;
     std::vector<Comment> comments;
     std::string error;
-    if (!ReadCapture(options.comparePath, capture, error, &comments)) {
+    if (!NotOwnOutput(options.Inputs(), error) ||
+        !ReadCapture(options.comparePath, capture, error, &comments)) {
         return UsageError(error);
     }
     Options o = options;

@@ -15,6 +15,7 @@
 #include "frame_table.h"
 #include "mode_names.h"
 #include "output_file.h"
+#include "same_file.h"
 #include "script_file.h"
 #include "sim_bus.h"
 #include "sim_host.h"
@@ -273,7 +274,8 @@ int Session::Stopped(Run &run) {
 int Session::Main() {
     std::string error;
     // Bad input is refused before the platform is touched.
-    if (!o_.scriptPath.empty() && !ReadScript(o_.scriptPath, script_, error)) {
+    if (!NotOwnOutput(o_.Inputs(), error) ||
+        (!o_.scriptPath.empty() && !ReadScript(o_.scriptPath, script_, error))) {
         return UsageError(error);
     }
     // The session shows the run as it goes, a start-up that failed too.

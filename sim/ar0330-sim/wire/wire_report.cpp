@@ -14,6 +14,7 @@
 #include "ar0330_chip.h"
 #include "driver_harness.h"
 #include "mode_names.h"
+#include "same_file.h"
 #include "wire_check.h"
 #include "wire_decoder.h"
 #include "wire_frames.h"
@@ -141,6 +142,9 @@ int RunWire(const Options &o, const WireRequest &w) {
         return UsageError(
             "--plot and --csv keep every frame of the capture: not with --live, whose memory "
             "stays flat");
+    }
+    if (std::string error; !NotOwnOutput(o.Inputs(), error)) {
+        return UsageError(error);
     }
     WireInput input;
     int code = input.Open(o.wirePath, w.scl, w.sda, o.sampleRate);

@@ -293,13 +293,15 @@ TEST_F(OutputTest, AnOutputThatCannotBeWrittenRefusesTheRunFirst) {
 
 // The run is stopped while the temporary is being written (a preloaded fsync
 // raises the signal): the program dies of that signal, the temporary is gone
-// and the file holds its old content.
+// and the file holds its old content. SIGKILL, which no program can catch,
+// leaves the temporary, written whole; the next run that writes into the
+// folder removes it.
 TEST_F(OutputTest, ARunStoppedByASignalLeavesNoTemporary) {
     if (RunsUnderAnotherProgram()) {
         GTEST_SKIP() << "a preloaded library reaches the emulator, not the program";
     }
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    const std::string curves = Curves();
+    const auto stopped = [this](int signal) {
         WriteText("kept.svg", "old\n");
         const std::string command =
             "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
@@ -313,8 +315,21 @@ TEST_F(OutputTest, ARunStoppedByASignalLeavesNoTemporary) {
                             (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal);
         EXPECT_TRUE(killed) << "status " << status << ": " << ReadFile(Path("err"));
         EXPECT_EQ(ReadFile(Path("kept.svg")), "old\n");
+    };
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        stopped(signal);
         EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err", "kept.svg", "out"}));
     }
+    stopped(SIGKILL);
+    const std::vector<std::string> left = Entries(dir_);
+    ASSERT_EQ(left.size(), 4u);
+    EXPECT_EQ(left[0].rfind(".ar0330-sim.", 0), 0u) << left[0];
+    EXPECT_EQ(ReadFile(Path(left[0])), curves);
+    const Result result = Run("defaults --plot-curves '" + Path("kept.svg") + "'");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(Path("kept.svg")), curves);
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err", "kept.svg", "out"}));
 }
 
 // --- Refused requests -------------------------------------------------------
