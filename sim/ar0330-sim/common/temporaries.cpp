@@ -1,10 +1,4 @@
 // SPDX-License-Identifier: MIT
-// Folders are read with 64-bit offsets: a 32-bit program's readdir fails on
-// an offset wider than its own, which a file system may give one run under
-// an emulator on a 64-bit kernel. Nothing of that size leaves this file.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
 #include "temporaries.h"
 
 #include <dirent.h>
