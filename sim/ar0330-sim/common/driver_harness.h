@@ -142,7 +142,7 @@ class Run {
     explicit Run(const RunPlan &plan) : plan_(plan) {}
     int Configure();
     int StartSensor();
-    int CheckStartUp();
+    int CheckStartUp(bool whole);
     void NoteTheWindow(const char *sequence);
     int Stop();
     int Finish(int code);
