@@ -41,12 +41,16 @@ int Run::Fail(int code, const std::string &message) {
 }
 
 int Run::Failed(int code, const std::string &message) {
-    failed_ = true;
+    Failed(code);
     return ReportError(code, message);
 }
 
 int Run::Failed(int code) {
     failed_ = true;
+    // A run that failed was shown all the same; a refusal shows nothing.
+    if (code != kExitBadArguments) {
+        output_.Pass();
+    }
     return code;
 }
 
@@ -82,7 +86,8 @@ int Run::Configure() {
     if (!CheckOutputs(paths, error)) {
         return ReportError(kExitFailed, error);
     }
-    if (!output_.Open(error, plan_.driverLinesToStandardError || outputTakesStandardOutput_)) {
+    if (!output_.Open(error, plan_.driverLinesToStandardError || outputTakesStandardOutput_,
+                      plan_.holdText)) {
         return ReportError(kExitFailed, error);
     }
     if (plan_.preamble != nullptr) {
@@ -284,6 +289,7 @@ int Run::Stop() {
 }
 
 int Run::Finish(int code) {
+    output_.Pass();
     if (FinishStream(out(), kExitOk, output_.WriteError()) != kExitOk ||
         FinishStream(stdout, kExitOk) != kExitOk) {
         return kExitFailed;
