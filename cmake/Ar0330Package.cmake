@@ -66,7 +66,9 @@ endfunction()
 # to the bin folder, libraries to <libdir>/ar0330; each that links a shared
 # library of the project finds it, and the installed driver, from its own
 # place, so a staged or moved tree works. (CMake can only rewrite an RPATH
-# the build gave the file, so one that links none of them gets none.)
+# the build gave the file, so one that links none of them gets none.) The
+# build's RPATH is relative to $ORIGIN as well: install rewrites it in place,
+# and an absolute one would leave the build folder's length in the file.
 function(ar0330_install_tool)
     set(tools_libdir ${CMAKE_INSTALL_LIBDIR}/ar0330)
     foreach(target IN LISTS ARGN)
@@ -93,7 +95,8 @@ function(ar0330_install_tool)
                 list(APPEND rpath "$ORIGIN/${relative}")
             endforeach()
             list(TRANSFORM rpath REPLACE "/$" "")
-            set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
+            set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}"
+                                                       BUILD_RPATH_USE_ORIGIN ON)
         endif()
         install(TARGETS ${target} COMPONENT tools EXCLUDE_FROM_ALL
                 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The steps of the package tests (STEP): install, relocatable, tools,
-# find_package, pkg_config, pkg_config_relocated, make_parallel. SETTINGS
+# find_package, pkg_config, pkg_config_relocated, make_parallel,
+# reproducible. SETTINGS
 # names the file with the build's paths, compiler and emulator.
 cmake_minimum_required(VERSION 3.25)
 include(${SETTINGS})
@@ -327,6 +328,66 @@ elseif(STEP STREQUAL "make_parallel")
         message(FATAL_ERROR "make -j8 left no src/libar0330.a:\n${output}")
     endif()
     message(STATUS "make -j8 built the static library afresh")
+
+elseif(STEP STREQUAL "reproducible")
+    # The sources built again with this build's settings in a folder of
+    # another name and length, then both installed, the driver and the desk
+    # kit: the two trees hold the same files, byte for byte.
+    set(dir ${WORK_DIR}/reproducible)
+    set(other ${dir}/another-build-folder)
+    file(REMOVE_RECURSE ${dir})
+    nested_where(where ${TOOLCHAIN_FILE})
+    if(LIBRARY_KIND STREQUAL "SHARED_LIBRARY")
+        set(shared ON)
+    else()
+        set(shared OFF)
+    endif()
+    run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${other} -G ${GENERATOR} ${where}
+        -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DAR0330_WERROR=${WERROR}
+        "-DCMAKE_C_FLAGS=${BUILD_C_FLAGS}" "-DCMAKE_CXX_FLAGS=${BUILD_CXX_FLAGS}"
+        "-DCMAKE_SHARED_LINKER_FLAGS=${BUILD_LINKER_FLAGS}"
+        "-DCMAKE_EXE_LINKER_FLAGS=${BUILD_EXE_LINKER_FLAGS}"
+        -DCMAKE_INSTALL_PREFIX=${CONFIGURED_PREFIX} -DCMAKE_INSTALL_BINDIR=${BINDIR}
+        -DCMAKE_INSTALL_LIBDIR=${LIBDIR} -DCMAKE_INSTALL_INCLUDEDIR=${INCLUDEDIR}
+        -DCMAKE_INSTALL_DOCDIR=${DOCDIR} -DBUILD_SHARED_LIBS=${shared}
+        -DAR0330_BUILD_SIM=${BUILD_SIM} -DBUILD_TESTING=OFF -DAR0330_BUILD_BENCHMARKS=OFF)
+    run(${CMAKE_COMMAND} --build ${other})
+    foreach(build IN ITEMS "here|${BUILD_DIR}" "other|${other}")
+        string(REGEX MATCH "^([a-z]+)\\|(.*)$" _ "${build}")
+        foreach(component IN ITEMS "" "--component;tools")
+            run(${CMAKE_COMMAND} -E env DESTDIR=${dir}/${CMAKE_MATCH_1} ${CMAKE_COMMAND}
+                --install ${CMAKE_MATCH_2} --prefix ${prefix} ${component})
+        endforeach()
+    endforeach()
+    file(GLOB_RECURSE here LIST_DIRECTORIES false RELATIVE ${dir}/here ${dir}/here/*)
+    file(GLOB_RECURSE there LIST_DIRECTORIES false RELATIVE ${dir}/other ${dir}/other/*)
+    if(NOT here STREQUAL there)
+        message(FATAL_ERROR "the two installs hold other files:\n${here}\n${there}")
+    endif()
+    set(differ "")
+    foreach(file IN LISTS here)
+        if(IS_SYMLINK ${dir}/here/${file})
+            file(READ_SYMLINK ${dir}/here/${file} a)
+            file(READ_SYMLINK ${dir}/other/${file} b)
+        else()
+            file(SHA256 ${dir}/here/${file} a)
+            file(SHA256 ${dir}/other/${file} b)
+        endif()
+        if(NOT a STREQUAL b)
+            string(APPEND differ "\n  ${file}")
+            # The usual cause, spelt out.
+            file(STRINGS ${dir}/here/${file} strings)
+            string(FIND "${strings}" "${BUILD_DIR}" at)
+            if(NOT at EQUAL -1)
+                string(APPEND differ " (names the build folder ${BUILD_DIR})")
+            endif()
+        endif()
+    endforeach()
+    if(differ)
+        message(FATAL_ERROR "built in two folders, these installed files differ:${differ}")
+    endif()
+    list(LENGTH here count)
+    message(STATUS "${count} installed files the same from two build folders")
 
 else()
     message(FATAL_ERROR "unknown STEP ${STEP}")
