@@ -1,0 +1,96 @@
+# SPDX-License-Identifier: MIT
+# What a packager's configure switches give, read from fresh configures of
+# the project (nothing is built). STEP:
+#   cross_emulator  an ARM cross build with the emulator turned off, either
+#                   switch, registers no test that runs under qemu; one set
+#                   by the user is taken as it is; by default qemu-arm runs
+#                   the target's tests.
+# A step whose tools are missing prints "skipped:" (SKIP_REGULAR_EXPRESSION),
+# or fails with AR0330_REQUIRE_TOOLS=1.
+cmake_minimum_required(VERSION 3.25)
+include(${SETTINGS})
+set(dir ${WORK_DIR}/configure-${STEP})
+file(REMOVE_RECURSE ${dir})
+
+function(need_tool program)
+    find_program(found_${program} ${program} NO_CACHE)
+    if(NOT found_${program})
+        if("$ENV{AR0330_REQUIRE_TOOLS}" STREQUAL "1")
+            message(FATAL_ERROR "${program} not found, and AR0330_REQUIRE_TOOLS=1")
+        endif()
+        message(STATUS "skipped: ${program} not found")
+        set(missing ON PARENT_SCOPE)
+    endif()
+endfunction()
+
+# configure(<folder> <option>...): output in `output`.
+function(configure build)
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR} ${ARGN}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "configure with ${ARGN} failed (${rc}):\n${out}")
+    endif()
+    set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+if(STEP STREQUAL "cross_emulator")
+    set(missing OFF)
+    need_tool(arm-linux-gnueabihf-g++)
+    if(missing)
+        return()
+    endif()
+    find_program(qemu NAMES qemu-arm qemu-arm-static NO_CACHE)
+    # The user's own emulator: a name no search would find.
+    set(mine ${dir}/run-on-board)
+    # switch|emulator the tests run under (none, mine, qemu)
+    set(cases "-DCMAKE_CROSSCOMPILING_EMULATOR=|none" "-DAR0330_QEMU_ARM=|none"
+              "-DCMAKE_CROSSCOMPILING_EMULATOR=${mine}|mine" "|qemu")
+    set(index 0)
+    foreach(case IN LISTS cases)
+        string(REGEX MATCH "^([^|]*)\\|(.*)$" _ "${case}")
+        set(switch "${CMAKE_MATCH_1}")
+        set(expected ${CMAKE_MATCH_2})
+        if(expected STREQUAL "qemu" AND NOT qemu)
+            set(expected none)
+        endif()
+        math(EXPR index "${index} + 1")
+        set(build ${dir}/${index})
+        configure(${build} -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/toolchains/arm-linux-gnueabihf.cmake
+                  -DAR0330_GTEST_SOURCE_DIR=/usr/src/googletest -DAR0330_GTEST_UNITS=cases
+                  ${switch})
+        # The tests as CTest reads them, GoogleTest's discovery scripts among
+        # them, and the settings the package tests run the consumer with.
+        file(GLOB_RECURSE files ${build}/CTestTestfile.cmake ${build}/*_include.cmake
+             ${build}/tests/package/settings.cmake)
+        set(under_qemu 0)
+        set(under_mine 0)
+        foreach(file IN LISTS files)
+            file(STRINGS ${file} lines)
+            foreach(line IN LISTS lines)
+                if(line MATCHES "qemu-arm")
+                    math(EXPR under_qemu "${under_qemu} + 1")
+                endif()
+                string(FIND "${line}" "${mine}" at)
+                if(NOT at EQUAL -1)
+                    math(EXPR under_mine "${under_mine} + 1")
+                endif()
+            endforeach()
+        endforeach()
+        set(said_none OFF)
+        if(output MATCHES "Cross build without CMAKE_CROSSCOMPILING_EMULATOR")
+            set(said_none ON)
+        endif()
+        string(CONCAT got "${under_qemu} lines name qemu-arm, ${under_mine} the own emulator, "
+                          "configure said no emulator: ${said_none}")
+        if(expected STREQUAL "none" AND (under_qemu OR under_mine OR NOT said_none)
+           OR expected STREQUAL "mine" AND (under_qemu OR NOT under_mine OR said_none)
+           OR expected STREQUAL "qemu" AND (NOT under_qemu OR under_mine OR said_none))
+            message(FATAL_ERROR "configure with '${switch}': expected tests under ${expected}; "
+                                "${got}")
+        endif()
+        message(STATUS "'${switch}': tests under ${expected} (${got})")
+    endforeach()
+
+else()
+    message(FATAL_ERROR "unknown STEP ${STEP}")
+endif()
