@@ -4,7 +4,10 @@
 #   cross_emulator  an ARM cross build with the emulator turned off, either
 #                   switch, registers no test that runs under qemu; one set
 #                   by the user is taken as it is; by default qemu-arm runs
-#                   the target's tests.
+#                   the target's tests;
+#   fuzz_cache      the cache's AR0330_SANITIZE says what the compile
+#                   commands do, with AR0330_FUZZ on, off and turned off, and
+#                   the fuzzing lengths are in the cache of fuzzing builds only.
 # A step whose tools are missing prints "skipped:" (SKIP_REGULAR_EXPRESSION),
 # or fails with AR0330_REQUIRE_TOOLS=1.
 cmake_minimum_required(VERSION 3.25)
@@ -31,6 +34,12 @@ function(configure build)
         message(FATAL_ERROR "configure with ${ARGN} failed (${rc}):\n${out}")
     endif()
     set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+# cached(<var> <build> <name>): the cache line of <name>, or nothing.
+function(cached out build name)
+    file(STRINGS ${build}/CMakeCache.txt line REGEX "^${name}:")
+    set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
 if(STEP STREQUAL "cross_emulator")
@@ -89,6 +98,49 @@ if(STEP STREQUAL "cross_emulator")
                                 "${got}")
         endif()
         message(STATUS "'${switch}': tests under ${expected} (${got})")
+    endforeach()
+
+elseif(STEP STREQUAL "fuzz_cache")
+    set(missing OFF)
+    need_tool(clang)
+    need_tool(clang++)
+    if(missing)
+        return()
+    endif()
+    # Does the build compile the driver with the sanitizers?
+    function(sanitized out build)
+        file(READ ${build}/compile_commands.json commands)
+        if(commands MATCHES "-fsanitize=address")
+            set(${out} ON PARENT_SCOPE)
+        else()
+            set(${out} OFF PARENT_SCOPE)
+        endif()
+    endfunction()
+    set(fuzzing ${dir}/fuzzing)
+    set(plain ${dir}/plain)
+    # folder|options|fuzzing lengths cached (ON, OFF, or - when either)
+    set(cases "${fuzzing}|-DAR0330_FUZZ=ON|ON" "${plain}||OFF"
+              "${fuzzing}|-DAR0330_FUZZ=OFF|-")
+    foreach(case IN LISTS cases)
+        string(REPLACE "|" ";" case "${case}")
+        list(GET case 0 build)
+        list(GET case 1 option)
+        list(GET case 2 lengths)
+        configure(${build} -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ${option})
+        sanitized(compiled ${build})
+        cached(line ${build} AR0330_SANITIZE)
+        if(NOT line STREQUAL "AR0330_SANITIZE:BOOL=${compiled}")
+            message(FATAL_ERROR "configure with '${option}': the cache says '${line}', "
+                                "the sanitizers compiled in: ${compiled}")
+        endif()
+        foreach(name AR0330_FUZZ_SECONDS AR0330_KIT_FUZZ_SECONDS)
+            cached(line ${build} ${name})
+            if(lengths STREQUAL "ON" AND NOT line OR lengths STREQUAL "OFF" AND line)
+                message(FATAL_ERROR "configure with '${option}': ${name} in the cache: '${line}', "
+                                    "expected it ${lengths}")
+            endif()
+        endforeach()
+        message(STATUS "'${option}': AR0330_SANITIZE ${compiled} in cache and compile commands")
     endforeach()
 
 else()
