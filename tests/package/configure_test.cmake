@@ -4,7 +4,8 @@
 #   cross_emulator  an ARM cross build with the emulator turned off, either
 #                   switch, registers no test that runs under qemu; one set
 #                   by the user is taken as it is; by default qemu-arm runs
-#                   the target's tests;
+#                   the target's tests; and each links the desk kit's
+#                   header-only packages;
 #   fuzz_cache      the cache's AR0330_SANITIZE says what the compile
 #                   commands do, with AR0330_FUZZ on, off and turned off, and
 #                   the fuzzing lengths are in the cache of fuzzing builds only.
@@ -98,6 +99,15 @@ if(STEP STREQUAL "cross_emulator")
                                 "${got}")
         endif()
         message(STATUS "'${switch}': tests under ${expected} (${got})")
+        # The desk kit's header-only packages, found for the target and
+        # linked into the build; the cross compiler's own search of the
+        # desk's /usr/include would hide a link that leads nowhere.
+        foreach(header CLI/CLI.hpp nlohmann/json.hpp)
+            if(NOT EXISTS ${build}/sim/ar0330-sim/third-party/${header})
+                message(FATAL_ERROR "the cross build's desk kit does not see ${header} "
+                                    "in ${build}/sim/ar0330-sim/third-party")
+            endif()
+        endforeach()
     endforeach()
 
 elseif(STEP STREQUAL "fuzz_cache")
