@@ -200,18 +200,35 @@ elseif(STEP STREQUAL "tools")
             --prefix ${prefix} ${component})
     endforeach()
     set(tools_libdir ${tools_root}/${LIBDIR}/ar0330)
-    foreach(file ${tools_root}/bin/ar0330-sim ${tools_libdir}/libar0330_simbus.so
-                 ${tools_libdir}/libar0330_simhost.so ${tools_libdir}/libar0330_simhost_cycle.so)
-        if(NOT EXISTS ${file})
-            message(FATAL_ERROR "the tools component lacks ${file}")
+    set(platform libar0330_simbus libar0330_simhost libar0330_simhost_cycle)
+    if(NOT EXISTS ${tools_root}/bin/ar0330-sim)
+        message(FATAL_ERROR "the tools component lacks ${tools_root}/bin/ar0330-sim")
+    endif()
+    # Each library under the name its SONAME gives, and the plain name a link
+    # to it.
+    foreach(library IN LISTS platform)
+        set(file ${tools_libdir}/${library}.so.1)
+        if(NOT EXISTS ${file} OR IS_SYMLINK ${file})
+            message(FATAL_ERROR "the tools component lacks the file ${file}")
+        endif()
+        run(${READELF} --dynamic ${file})
+        if(NOT output MATCHES "Library soname: \\[${library}\\.so\\.1\\]")
+            message(FATAL_ERROR "${file} has not the SONAME ${library}.so.1:\n${output}")
+        endif()
+        set(link ${tools_libdir}/${library}.so)
+        if(IS_SYMLINK ${link})
+            file(READ_SYMLINK ${link} target)
+        endif()
+        if(NOT IS_SYMLINK ${link} OR NOT target STREQUAL "${library}.so.1")
+            message(FATAL_ERROR "the tools component's ${link} is no link to ${library}.so.1")
         endif()
     endforeach()
     # The installed program loads the installed driver and platform, found
     # from its own place, not the build's.
     run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH LD_TRACE_LOADED_OBJECTS=1
         ${tools_root}/bin/ar0330-sim)
-    foreach(library libar0330.so.1 libar0330_simbus.so libar0330_simhost_cycle.so
-                    libar0330_simhost.so)
+    foreach(library libar0330.so.1 libar0330_simbus.so.1 libar0330_simhost_cycle.so.1
+                    libar0330_simhost.so.1)
         string(REGEX MATCH "${library} => ([^ ]+)" _ "${output}")
         string(FIND "${CMAKE_MATCH_1}" "${tools_root}/" at)
         if(NOT at EQUAL 0)
