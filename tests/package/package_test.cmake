@@ -368,7 +368,13 @@ elseif(STEP STREQUAL "reproducible")
         -DCMAKE_INSTALL_LIBDIR=${LIBDIR} -DCMAKE_INSTALL_INCLUDEDIR=${INCLUDEDIR}
         -DCMAKE_INSTALL_DOCDIR=${DOCDIR} -DBUILD_SHARED_LIBS=${shared}
         -DAR0330_BUILD_SIM=${BUILD_SIM} -DBUILD_TESTING=OFF -DAR0330_BUILD_BENCHMARKS=OFF)
-    run(${CMAKE_COMMAND} --build ${other})
+    # In parallel with Make too, as Ninja builds, unless the caller says.
+    set(jobs "")
+    if("$ENV{CMAKE_BUILD_PARALLEL_LEVEL}" STREQUAL "")
+        cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+        set(jobs --parallel ${cores})
+    endif()
+    run(${CMAKE_COMMAND} --build ${other} ${jobs})
     foreach(build IN ITEMS "here|${BUILD_DIR}" "other|${other}")
         string(REGEX MATCH "^([a-z]+)\\|(.*)$" _ "${build}")
         foreach(component IN ITEMS "" "--component;tools")
