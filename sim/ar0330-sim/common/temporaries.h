@@ -2,8 +2,9 @@
 // The temporaries a run's outputs are prepared in: each a short unique name
 // (".ar0330-sim.XXXXXX") in its output's folder, whatever the length of the
 // output's own name. Every one that exists is removed on every way out, a
-// SIGINT, SIGTERM or SIGHUP included: while a Temporaries lives, those
-// signals remove them all and then end the program as they would have.
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE or SIGXFSZ included: while a Temporaries
+// lives, those signals remove them all and then end the program as they
+// would have.
 #pragma once
 
 #include <signal.h>
@@ -39,7 +40,7 @@ class Temporaries {
     template <typename F>
     auto Held(F f);
 
-    static constexpr std::size_t kSignals = 3;
+    static constexpr std::size_t kSignals = 5;
     bool mine_[kSlots] = {};  // the slots this one created
     sigset_t set_;
     struct sigaction old_[kSignals];
