@@ -19,8 +19,10 @@
 namespace ar0330::simcli {
 namespace {
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-static_assert(sizeof kCleanupSignals / sizeof kCleanupSignals[0] == 3);
+// The signals that end a run, SIGPIPE and SIGXFSZ those of a standard output
+// whose reader went or whose file reached the limit on file size.
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
+static_assert(sizeof kCleanupSignals / sizeof kCleanupSignals[0] == 5);
 
 constexpr char kPrefix[] = ".ar0330-sim.";
 constexpr int kAttempts = 8;  // names tried where a sweep takes the new one

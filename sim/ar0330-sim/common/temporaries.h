@@ -2,11 +2,11 @@
 // The temporaries a run's outputs are prepared in: each a short unique name
 // (".ar0330-sim.PID.XXXXXX", PID the writer's) in its output's folder,
 // whatever the length of the output's own name. Every one that exists is
-// removed on every way out, a SIGINT, SIGTERM or SIGHUP included: while a
-// Temporaries lives, those signals remove them all and then end the program
-// as they would have. What SIGKILL or a crash leaves, the next run that
-// writes into the folder removes: each temporary is flock()ed by its writer
-// for as long as the writer lives, so one whose lock is free is a dead
+// removed on every way out, a SIGINT, SIGTERM, SIGHUP, SIGPIPE or SIGXFSZ
+// included: while a Temporaries lives, those signals remove them all and then
+// end the program as they would have. What SIGKILL or a crash leaves, the next
+// run that writes into the folder removes: each temporary is flock()ed by its
+// writer for as long as the writer lives, so one whose lock is free is a dead
 // writer's, whatever became of its pid.
 #pragma once
 
@@ -48,7 +48,7 @@ class Temporaries {
     // Lets a slot go: its lock and its ownership.
     void Release(int slot);
 
-    static constexpr std::size_t kSignals = 3;
+    static constexpr std::size_t kSignals = 5;
     bool mine_[kSlots] = {};  // the slots this one created
     int lock_[kSlots];        // the descriptor that holds each one's lock, or -1
     sigset_t set_;

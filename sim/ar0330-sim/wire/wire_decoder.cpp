@@ -113,8 +113,9 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
         return Fail("sample range " + std::to_string(start) + "-" + std::to_string(end) +
                     " runs backwards");
     }
-    // The decoder places start, repeated start and stop on exact samples; it
-    // estimates where a byte ends, so the rows of a transfer may overlap.
+    // The decoder places start, repeated start and stop on exact samples, the
+    // first of each row's range; it estimates where a byte ends, so the rows
+    // of a transfer may overlap.
     const bool timing = row == Row::kStart || row == Row::kRepeatStart || row == Row::kStop;
     if (timing && anyTiming_ && start < lastTiming_) {
         return Fail(
@@ -124,7 +125,7 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
     }
     if (timing) {
         anyTiming_ = true;
-        lastTiming_ = row == Row::kStop ? end : start;
+        lastTiming_ = start;
     }
 
     const bool wantsAck = row == Row::kAck || row == Row::kNack;

@@ -230,6 +230,14 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
             good = false;
         }
     }
+    // A signal to the whole pipeline ends the decoder too: its end of the
+    // input may come first, with the signal already caught.
+    if (pollfd wake{signals.WakeFd(), POLLIN, 0}; !stopped && poll(&wake, 1, 0) == 1) {
+        stopped = true;
+        if (io.stopped != nullptr) {
+            *io.stopped = true;
+        }
+    }
     if (good && reader.Transfers() == 0) {
         error = io.name + ": no I2C transfer in the decoder's output (" + io.channelHint + ")";
         clearStatus();
