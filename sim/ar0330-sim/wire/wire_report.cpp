@@ -76,8 +76,20 @@ std::string ChartTitle(const Options &o) {
            (o.request.sequence != nullptr ? o.request.sequence : WdrModeName(o.request.wdrMode));
 }
 
-int Live(const WireExpectation &expected, WireInput &input) {
+// What the report's first line says the capture is checked against.
+std::string Against(const Options &o) {
+    return "against image mode " + std::to_string(static_cast<unsigned>(gu8SensorImageMode)) +
+           " (" + ImageModeName(gu8SensorImageMode) + "), " +
+           (o.request.sequence != nullptr ? o.request.sequence : WdrModeName(o.request.wdrMode));
+}
+
+int Live(const Options &o, const WireExpectation &expected, WireInput &input) {
     LiveStreams streams;
+    streams.header = "AR0330 bus capture '" + o.wirePath + "' live at " +
+                     RateText(input.SampleRate()) + ", " + Against(o) + "\n";
+    if (input.CutAtStart() >= 0) {
+        streams.header += CutAtStartNote(input.CutAtStart());
+    }
     streams.in = input.Stream();
     streams.name = input.Name();
     streams.channelHint = input.ChannelHint();
@@ -120,7 +132,7 @@ int RunWire(const Options &o, const WireRequest &w) {
         return code;
     }
     if (w.live) {
-        return Live(expected, input);
+        return Live(o, expected, input);
     }
 
     // Findings wait in a scratch file until the whole capture has read well.
@@ -146,6 +158,10 @@ int RunWire(const Options &o, const WireRequest &w) {
     if (code != kExitOk) {
         return code;
     }
+    if (reader.Resolution().TooCoarse()) {
+        return ReportError(kExitBadArguments,
+                           input.Name() + ": " + reader.Resolution().Refusal(rate));
+    }
     check.SetEmptyStarts(reader.EmptyStarts());
     check.Finish();
 
@@ -163,15 +179,15 @@ int RunWire(const Options &o, const WireRequest &w) {
     const bool outputTakesStdout = std::any_of(outputs.begin(), outputs.end(),
                                                [](const NamedFile &f) { return f.path == "-"; });
     std::FILE *out = outputTakesStdout ? stderr : stdout;
-    const bool mega = rate >= 1e6;
-    std::fprintf(
-        out,
-        "AR0330 bus capture '%s' at %g %s: %zu lines, %zu transfers, against image mode "
-        "%u (%s), %s\n",
-        o.wirePath.c_str(), rate / (mega ? 1e6 : 1e3), mega ? "MHz" : "kHz", reader.Lines(),
-        reader.Transfers(), static_cast<unsigned>(gu8SensorImageMode),
-        ImageModeName(gu8SensorImageMode),
-        o.request.sequence != nullptr ? o.request.sequence : WdrModeName(o.request.wdrMode));
+    std::fprintf(out, "AR0330 bus capture '%s' at %s: %zu lines, %zu transfers, %s\n",
+                 o.wirePath.c_str(), RateText(rate).c_str(), reader.Lines(), reader.Transfers(),
+                 Against(o).c_str());
+    if (input.CutAtStart() >= 0) {
+        std::fputs(CutAtStartNote(input.CutAtStart()).c_str(), out);
+    }
+    if (reader.CutAtEnd() != nullptr) {
+        std::fputs(CutAtEndNote(*reader.CutAtEnd(), rate).c_str(), out);
+    }
     std::fflush(findings.get());
     std::rewind(findings.get());
     char buffer[4096];

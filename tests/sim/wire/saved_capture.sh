@@ -62,8 +62,10 @@ status=0
 sigrok-cli -I vcd -i "$work/bus.vcd" -P i2c:scl=SCL:sda=SDA -A i2c --protocol-decoder-samplenum |
     run_sim wire "$@" - --samplerate 10M --live >"$work/live.out" 2>"$work/live.err" || status=$?
 [ "$status" -eq 0 ] || { cat "$work/live.out" "$work/live.err" >&2; fail "live: exit status $status"; }
-tail -n 4 "$work/text.out" | cmp -s - "$work/live.out" ||
-    fail "live: the summary differs from the saved check's: $(cat "$work/live.out")"
+head -n 1 "$work/live.out" | grep -qx "AR0330 bus capture '-' live at 10 MHz, against image mode 1 (2M 1080p), linear" ||
+    fail "live: the report does not begin with what it checks: $(head -n 1 "$work/live.out")"
+tail -n +2 "$work/live.out" | cmp -s - "$work/text.body" ||
+    fail "live: the report differs from the saved check's: $(cat "$work/live.out")"
 wire named 0 "$@" --scl D0 --sda D1 "$work/d01.sr"
 wire agreed 0 "$@" --samplerate 10M "$work/bus.sr"
 
@@ -80,7 +82,7 @@ one_line() {
     [ ! -s "$work/$1.out" ] || fail "$1: something on standard output"
 }
 wire disagree 2 "$@" --samplerate 8M "$work/bus.sr"
-one_line disagree "ar0330-sim: '$work/bus.sr': sample rate 8000000 Hz asked, but the capture was sampled at 10000000 Hz"
+one_line disagree "ar0330-sim: '$work/bus.sr': sample rate 8 MHz asked, but the capture was sampled at 10 MHz"
 # Both names on one channel: the decode holds no transfer, and the channels
 # to check are the ones the options named, not the decoder's.
 # (Standard error says first which channels it decoded.)

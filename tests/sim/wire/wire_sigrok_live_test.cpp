@@ -157,7 +157,11 @@ TEST(WireSigrok, TakesTheCapturesRateAndRefusesAnotherAsked) {
         {4e6, 4e6, 4e6, ""},
         {24e6, 23999999, 24e6, ""},  // a dump's timescale in femtoseconds
         {0, 1e6, 1e6, ""},
-        {4e6, 8e6, 0, "sample rate 8000000 Hz asked, but the capture was sampled at 4000000 Hz"},
+        {4e6, 8e6, 0, "sample rate 8 MHz asked, but the capture was sampled at 4 MHz"},
+        {1e9, 1.000002e9, 0,
+         "sample rate 1000.002 MHz asked, but the capture was sampled at 1000 MHz"},
+        {24e6, 24000030, 0,
+         "sample rate 24.00003 MHz asked, but the capture was sampled at 24 MHz"},
         {0, 0, 0, "the capture does not say its sample rate: give it with --samplerate"},
     };
     for (const auto &c : cases) {
@@ -347,7 +351,14 @@ LiveRun Live(std::FILE *in, bool terminal) {
     std::FILE *out = std::tmpfile();
     std::FILE *status = std::tmpfile();
     LiveRun run;
-    run.status = CheckLive(expected, 1e6, {in, "live", out, status, terminal}, run.error);
+    LiveStreams streams;
+    streams.in = in;
+    streams.name = "live";
+    streams.out = out;
+    streams.status = status;
+    streams.statusIsTerminal = terminal;
+    streams.header = "the header\n";
+    run.status = CheckLive(expected, 1e6, streams, run.error);
     run.out = Contents(out);
     run.status_line = Contents(status);
     std::fclose(out);
@@ -375,9 +386,11 @@ TEST(WireLive, PrintsEachFindingThenTheSummary) {
         std::fclose(in);
         EXPECT_EQ(run.status, 1) << run.error;
         EXPECT_EQ(run.out,
+                  "the header\n"
                   "  transfer 26 at sample 500000 (500.0000 ms): 0x300C = 0x04E0 written, not a "
                   "register of the sync table\n"
-                  "start-up     2 register writes and 1 pauses expected: 2 in order, 0 differ, 0 "
+                  "the capture ends inside a transfer at 2.000000 s; it is not judged\n"
+                  "start-up     2 register writes and 1 pause expected: 2 in order, 0 differ, 0 "
                   "missing, 0 extra, 0 not acknowledged, 0 pauses short\n"
                   "frames       17 bursts, 33 register writes: 1 outside the sync table, 0 "
                   "illegal values, 0 periods off, 0 not acknowledged\n"
@@ -401,9 +414,10 @@ TEST(WireLive, AttachedAfterTheStartUpChecksTheFramesAlone) {
     std::fclose(in);
     EXPECT_EQ(run.status, 0) << run.error;
     EXPECT_EQ(run.out,
+              "the header\n"
               "  at the start of the capture: no start-up, none of its 2 writes: the capture "
               "began after it, the frames are checked alone\n"
-              "start-up     2 register writes and 1 pauses expected: not in the capture, which "
+              "start-up     2 register writes and 1 pause expected: not in the capture, which "
               "began after it\n"
               "frames       10 bursts, 20 register writes: 0 outside the sync table, 0 illegal "
               "values, 0 periods off, 0 not acknowledged\n"
@@ -425,9 +439,9 @@ TEST(WireLive, BadInputAndNoTransferExitTwo) {
     std::fclose(in);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.error,
-              "live: no I2C transfer in the decoder's output (check the channel "
+              "live:1: no I2C transfer in the decoder's output (check the channel "
               "names given to the decoder, -P i2c:scl=NAME:sda=NAME)");
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, "the header\n");  // no verdict
 }
 
 // The decoder keeps running; SIGTERM ends the check with its summary.
