@@ -18,6 +18,12 @@
 //                  with a repeated start: one byte written, two read
 //   --rate HZ      the analyser's sample rate: each edge lands on the first
 //                  sample at or after it; the dump's time unit is one sample
+//   --unit S       the dump's time unit instead, in seconds (1e-9: a dump in
+//                  nanoseconds of edges on the analyser's coarser grid)
+//   --from S, --to S
+//                  the analyser records from S to S seconds of the bus
+//                  (from 0 to the end): a capture cut at either end, its
+//                  times counted from its start
 //   --seed N       of the jitter (1)
 #include <algorithm>
 #include <cmath>
@@ -42,6 +48,9 @@ struct Options {
     double stretch = 0;
     bool others = false;
     double rate = 10e6;
+    double unit = 0;  // 0: a sample
+    double from = 0;
+    double to = 1e9;
     unsigned seed = 1;
 };
 
@@ -251,6 +260,12 @@ int main(int argc, char **argv) {
             o.stretch = value;
         } else if (name == "--rate") {
             o.rate = value;
+        } else if (name == "--unit") {
+            o.unit = value;
+        } else if (name == "--from") {
+            o.from = value;
+        } else if (name == "--to") {
+            o.to = value;
         } else if (name == "--seed") {
             o.seed = static_cast<unsigned>(value);
         } else {
@@ -280,19 +295,37 @@ int main(int argc, char **argv) {
     if (out == nullptr) {
         Fail(std::string("cannot write ") + argv[2]);
     }
+    // The analyser's samples, from the first it records; a time in the
+    // dump's unit.
+    auto sampleOf = [&o](double t) { return static_cast<long long>(std::ceil(t * o.rate - 1e-6)); };
+    const long long first = sampleOf(o.from);
+    const double perSample = o.unit > 0 ? 1.0 / (o.rate * o.unit) : 1.0;
+    auto stamp = [&](long long sample) {
+        return static_cast<long long>(
+            std::llround(static_cast<double>(sample - first) * perSample));
+    };
+    int level[2] = {1, 1};  // as the lines stand where the recording begins
+    std::size_t k = 0;
+    for (; k < edges.size() && sampleOf(edges[k].t) <= first; ++k) {
+        level[edges[k].line] = edges[k].level;
+    }
+    const std::string timescale = Timescale(o.unit > 0 ? 1.0 / o.unit : o.rate);
     std::fprintf(out,
                  "$timescale %s $end\n$scope module bus $end\n$var wire 1 ! SCL $end\n"
-                 "$var wire 1 \" SDA $end\n$upscope $end\n$enddefinitions $end\n#0\n1!\n1\"\n",
-                 Timescale(o.rate).c_str());
-    long long at = 0;
-    for (const Bus::Edge &e : edges) {
-        const auto sample = static_cast<long long>(std::ceil(e.t * o.rate - 1e-6));
+                 "$var wire 1 \" SDA $end\n$upscope $end\n$enddefinitions $end\n#0\n%d!\n%d\"\n",
+                 timescale.c_str(), level[0], level[1]);
+    long long at = first;
+    const long long last = sampleOf(o.to);
+    for (; k < edges.size() && sampleOf(edges[k].t) < last; ++k) {
+        const Bus::Edge &e = edges[k];
+        const long long sample = sampleOf(e.t);
         if (sample != at) {
-            std::fprintf(out, "#%lld\n", sample);
+            std::fprintf(out, "#%lld\n", stamp(sample));
             at = sample;
         }
         std::fprintf(out, "%d%s\n", e.level, e.line == 0 ? "!" : "\"");
     }
-    std::fprintf(out, "#%lld\n", at + static_cast<long long>(std::ceil(20 * o.rate / o.bus)));
+    const long long end = k < edges.size() ? last : at + sampleOf(20 / o.bus);
+    std::fprintf(out, "#%lld\n", stamp(std::max(end, at + 1)));
     return std::fclose(out) == 0 ? 0 : 2;
 }
