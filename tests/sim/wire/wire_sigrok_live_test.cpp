@@ -175,6 +175,44 @@ TEST(WireSigrok, TakesTheCapturesRateAndRefusesAnotherAsked) {
     }
 }
 
+// Where a dump begins inside a transfer: SCL falling before the first start
+// the decoder waits for; the stop after it, or that start where none came.
+TEST(WireSigrok, FindsATransferCutByTheDumpsStart) {
+    const std::string head =
+        "$timescale 1 us $end\n$scope module bus $end\n$var wire 1 ! SCL $end\n"
+        "$var wire 1 \" SDA $end\n$var wire 8 # BYTE $end\n$upscope $end\n"
+        "$enddefinitions $end\n";
+    const struct {
+        const char *name;
+        std::string body;
+        double until;  // seconds; -1: begins on an idle bus
+    } cases[] = {
+        {"an idle bus, then a start", "#0\n1!\n1\"\n#10\n0\"\n#15\n0!\n", -1},
+        {"the initial values in $dumpvars", "$dumpvars 1! 1\" b0 # $end\n#7\n0\"\n#9\n0!\n", -1},
+        {"a byte's clock, then its stop, then a start",
+         "#100\n1!\n0\"\n#105\n0!\n#110\nb101 #\n1!\n#112\n1\"\n#130\n0\"\n", 12e-6},
+        {"a clock, then a repeated start", "#0\n1!\n1\"\n#5\n0!\n#8\n1!\n#9\n0\"\n#12\n0!\n", 9e-6},
+        {"SCL and SDA change at once: a start as the decoder sees it", "#0\n0!\n1\"\n#4\n1!\n0\"\n",
+         -1},
+        {"a clock and no start at all", "#0\n1!\n1\"\n#5\n0!\n#8\n1!\n", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::FILE *file = TextFile(head + c.body);
+        double until = 0;
+        std::string error;
+        EXPECT_TRUE(ScanCaptureStart(file, "SCL", "SDA", until, error)) << error;
+        EXPECT_NEAR(until, c.until, 1e-12);
+        std::fclose(file);
+    }
+    std::FILE *file = TextFile(head);
+    double until = 0;
+    std::string error;
+    EXPECT_FALSE(ScanCaptureStart(file, "D0", "D1", until, error));
+    EXPECT_EQ(error, "a dump without a timescale or the wires D0 and D1");
+    std::fclose(file);
+}
+
 TEST(WireSigrok, BuildsTheDecodersCommand) {
     const ChannelChoice channels{"D0", "D1", ""};
     EXPECT_EQ(DecoderCommand("cap.sr", CaptureKind::kSession, channels),
@@ -274,6 +312,81 @@ TEST(WireSigrok, DecodesADumpThroughSigrok) {
     std::remove(session.c_str());
     std::remove(path.c_str());
     rmdir(dir);
+}
+
+// Transfers of one byte each: a start, the byte's first rising edge of SCL
+// `lead` steps on, its ACK's `span` steps after that, the stop 5 steps on;
+// each step `grid` samples.
+std::string Bytes(std::uint64_t grid, const std::vector<std::uint64_t> &spans,
+                  std::uint64_t lead = 3) {
+    std::string text;
+    std::uint64_t at = 0;
+    auto row = [&](std::uint64_t from, std::uint64_t to, const char *what) {
+        text += std::to_string(from * grid) + "-" + std::to_string(to * grid) + " i2c-1: " + what +
+                "\n";
+    };
+    for (const std::uint64_t span : spans) {
+        row(at, at, "Start");
+        row(at + lead, at + lead + span, "Address write: 50");
+        row(at + lead + span, at + lead + span + 1, "ACK");
+        row(at + lead + span + 5, at + lead + span + 5, "Stop");
+        at += lead + span + 40;
+    }
+    return text;
+}
+
+// How finely a capture resolves the bus: the grid its edges lie on, against
+// the clock of its fastest byte; too coarse below 5.5 steps a period where
+// the clock slides over the grid.
+TEST(WireReader, MeasuresHowFinelyTheCaptureResolvesTheBus) {
+    const struct {
+        const char *name;
+        std::uint64_t grid;
+        std::vector<std::uint64_t> spans;  // in steps, eight periods of SCL each
+        std::uint64_t measuredGrid;
+        double steps;
+        bool coarse;
+    } cases[] = {
+        {"ten steps a period", 1, {80, 81, 79}, 1, 79 / 8.0, false},
+        {"a dump's unit finer than its grid", 25, {80, 81, 79}, 25, 79 / 8.0, false},
+        {"four steps a period, sliding", 1, {32, 33, 32}, 1, 4.0, true},
+        {"four steps a period on a grid of 250", 250, {33, 32}, 250, 4.0, true},
+        {"four steps a period in step with the grid, as a generated dump",
+         1,
+         {32, 32, 32},
+         1,
+         4.0,
+         false},
+        {"5.5 steps, the least that is read", 1, {44, 45}, 1, 5.5, false},
+        {"a step a byte less", 1, {43, 45}, 1, 43 / 8.0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WireReader reader("bytes", [](const WireTransfer &) {});
+        const std::string text = Bytes(c.grid, c.spans);
+        std::size_t from = 0;
+        for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+            ASSERT_TRUE(reader.Line(std::string_view(text).substr(from, end - from)))
+                << reader.Error();
+        }
+        ASSERT_TRUE(reader.Finish()) << reader.Error();
+        EXPECT_EQ(reader.Resolution().grid, c.measuredGrid);
+        EXPECT_DOUBLE_EQ(reader.Resolution().StepsPerPeriod(), c.steps);
+        EXPECT_EQ(reader.Resolution().TooCoarse(), c.coarse);
+    }
+    WireResolution coarse;
+    coarse.grid = 1;
+    coarse.shortestByte = 32;
+    coarse.longestByte = 33;
+    EXPECT_EQ(coarse.Refusal(1e6),
+              "too coarse to read the bus safely: 4.0 samples a period of SCL's clock (250 kHz, "
+              "on a grid of 1 MHz), where it takes 5.5: sample at 1.38 MHz or faster");
+    coarse.grid = 625;
+    coarse.shortestByte = 20000;
+    coarse.longestByte = 20625;
+    EXPECT_EQ(coarse.Refusal(1e9),
+              "too coarse to read the bus safely: 4.0 samples a period of SCL's clock (400 kHz, "
+              "on a grid of 1.6 MHz), where it takes 5.5: sample at 2.2 MHz or faster");
 }
 
 // Decoder rows at 1 MHz, as the decoder prints them.
