@@ -87,6 +87,11 @@ void WireCheck::Finish() {
         ResolveStartup();
     }
     CloseBurst();
+    // A capture that may begin after the start-up still needs the camera
+    // running: a bus without the sensor on it holds nothing.
+    if (startupAbsent_ && startupOptional_ && !anyFrameTransfer_) {
+        ReportAtEnd("not one transfer to the sensor (0x%02X)", expected_.device);
+    }
 }
 
 // Follows the sensor's exposure registers through every register write.

@@ -44,7 +44,7 @@ class WireCheck {
     std::size_t Bursts() const { return bursts_; }
     // A capture that begins after the start-up (attached to a running
     // camera) is then no finding: it is said so, and the frames are checked
-    // alone.
+    // alone; one without a transfer to the sensor at all is a finding.
     void SetStartUpOptional(bool optional) { startupOptional_ = optional; }
     // Keeps every burst and finding in `frames` (which grows with the
     // capture: not for a live run).

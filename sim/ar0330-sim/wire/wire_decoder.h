@@ -99,8 +99,8 @@ struct WireResolution {
 
 // The report's lines on a transfer the capture cuts, which is not judged:
 // "the capture ends inside a transfer at 1.234567 s; it is not judged", and
-// for one the capture begins inside, up to its stop (or the repeated start
-// the decoder takes for a start), `seconds` from the capture's start.
+// for one the capture begins inside, up to its stop, `seconds` from the
+// capture's start.
 std::string CutAtEndNote(const WireTransfer &cut, double rate);
 std::string CutAtStartNote(double seconds);
 

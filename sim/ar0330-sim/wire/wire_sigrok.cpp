@@ -262,12 +262,14 @@ bool ScanCaptureStart(std::FILE *vcd, const std::string &scl, const std::string 
         } else if (w == "$var") {
             section = kVar;
             varWord = 0;
+        } else if (section == kVar) {
+            if (varWord < 4) {
+                var[varWord++] = w;  // type, width, code, name: the code may be "$"
+            }
         } else if (w[0] == '$') {
             section = kSkip;
         } else if (section == kTimescale) {
             timescale += w;
-        } else if (section == kVar && varWord < 4) {
-            var[varWord++] = w;  // type, width, code, name
         }
     }
     double unit = 0;
@@ -276,17 +278,22 @@ bool ScanCaptureStart(std::FILE *vcd, const std::string &scl, const std::string 
         return false;
     }
     // The levels at the time being read and at the one before; the decoder
-    // sees a start where SDA falls and SCL is high.
+    // sees a start where SDA falls and SCL is high. A transfer cut by the
+    // start shows SCL falling and ends in a stop; both lines low at the
+    // start are a bus not yet powered, whose edges are no transfer.
     int level[2] = {-1, -1};
     int before[2] = {-1, -1};
-    bool first = true, active = false;
+    bool first = true, active = false, powered = true;
     long long start = 0, now = 0;
     double stop = -1.0;
     auto settle = [&] {
         const bool known = before[0] >= 0 && before[1] >= 0 && level[0] >= 0 && level[1] >= 0;
         const double at = static_cast<double>(now - start) * unit;
+        if (!known && level[0] == 0 && level[1] == 0) {
+            powered = false;
+        }
         if (known && level[0] == 1 && before[1] == 1 && level[1] == 0) {
-            until = active ? (stop >= 0 ? stop : at) : -1.0;
+            until = active && powered ? stop : -1.0;
             return true;
         }
         active = active || (known && before[0] == 1 && level[0] == 0);

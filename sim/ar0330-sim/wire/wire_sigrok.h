@@ -52,12 +52,12 @@ struct ChannelChoice {
 bool ChooseChannels(const CaptureInfo &info, const std::string &scl, const std::string &sda,
                     ChannelChoice &choice, std::string &error);
 
-// Where the capture begins inside a transfer: SCL falls before the bus's
-// first start condition, which the decoder waits for. From a dump's value
-// changes of `scl` and `sda`: `until` is the time from the capture's start of
-// the stop that ends that transfer (or of the first start, where none came
-// before it), or -1 where the capture begins on an idle bus. False with the
-// reason for a dump that is not one.
+// Where the capture begins inside a transfer: SCL falls, then a stop ends
+// it, before the bus's first start condition, which the decoder waits for.
+// From a dump's value changes of `scl` and `sda`: `until` is the time of that
+// stop from the capture's start, or -1 where the capture begins on an idle
+// bus or one not yet powered (both lines low). False with the reason for a
+// dump that is not one.
 bool ScanCaptureStart(std::FILE *vcd, const std::string &scl, const std::string &sda, double &until,
                       std::string &error);
 // The same of a saved capture: a dump read here, a session's as sigrok-cli

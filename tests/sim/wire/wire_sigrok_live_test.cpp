@@ -191,7 +191,11 @@ TEST(WireSigrok, FindsATransferCutByTheDumpsStart) {
         {"the initial values in $dumpvars", "$dumpvars 1! 1\" b0 # $end\n#7\n0\"\n#9\n0!\n", -1},
         {"a byte's clock, then its stop, then a start",
          "#100\n1!\n0\"\n#105\n0!\n#110\nb101 #\n1!\n#112\n1\"\n#130\n0\"\n", 12e-6},
-        {"a clock, then a repeated start", "#0\n1!\n1\"\n#5\n0!\n#8\n1!\n#9\n0\"\n#12\n0!\n", 9e-6},
+        // The start may be a repeated one: what the decoder takes for a
+        // transfer from there is judged as one.
+        {"a clock, then a start", "#0\n1!\n1\"\n#5\n0!\n#8\n1!\n#9\n0\"\n#12\n0!\n", -1},
+        {"both lines low at the start: a bus not yet powered",
+         "#0\n0!\n0\"\n#50\n1!\n#51\n0!\n#52\n1!\n#53\n1\"\n#60\n0\"\n", -1},
         {"SCL and SDA change at once: a start as the decoder sees it", "#0\n0!\n1\"\n#4\n1!\n0\"\n",
          -1},
         {"a clock and no start at all", "#0\n1!\n1\"\n#5\n0!\n#8\n1!\n", -1},
@@ -205,9 +209,16 @@ TEST(WireSigrok, FindsATransferCutByTheDumpsStart) {
         EXPECT_NEAR(until, c.until, 1e-12);
         std::fclose(file);
     }
-    std::FILE *file = TextFile(head);
+    // sigrok-cli names a dump's fourth wire "$".
+    std::FILE *file = TextFile(
+        "$timescale 100 ps $end\n$var wire 1 # SCL $end\n$var wire 1 $ SDA $end\n"
+        "$enddefinitions $end\n#0 1# 0$\n#50 0#\n#60 1#\n#70 1$\n#90 0$\n");
     double until = 0;
     std::string error;
+    EXPECT_TRUE(ScanCaptureStart(file, "SCL", "SDA", until, error)) << error;
+    EXPECT_NEAR(until, 7e-9, 1e-15);
+    std::fclose(file);
+    file = TextFile(head);
     EXPECT_FALSE(ScanCaptureStart(file, "D0", "D1", until, error));
     EXPECT_EQ(error, "a dump without a timescale or the wires D0 and D1");
     std::fclose(file);
@@ -535,6 +546,27 @@ TEST(WireLive, AttachedAfterTheStartUpChecksTheFramesAlone) {
               "frames       10 bursts, 20 register writes: 0 outside the sync table, 0 illegal "
               "values, 0 periods off, 0 not acknowledged\n"
               "other        0 transfers to other addresses\nfindings     0\n");
+}
+
+// A bus that carries other devices alone: no camera is running there.
+TEST(WireLive, ABusWithoutTheSensorIsAFinding) {
+    std::string text;
+    for (int k = 0; k < 3; ++k) {
+        const std::string at = std::to_string(1000 * k);
+        text += at + "-" + at + " i2c-1: Start\n" + at + "-" + at + " i2c-1: Address write: 50\n" +
+                at + "-" + at + " i2c-1: ACK\n" + at + "-" + at + " i2c-1: Stop\n";
+    }
+    std::FILE *in = TextFile(text);
+    const LiveRun run = Live(in, false);
+    std::fclose(in);
+    EXPECT_EQ(run.status, 1) << run.error;
+    EXPECT_NE(
+        run.out.find("\n  at the end of the capture: not one transfer to the sensor (0x10)\n"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nother        3 transfers to other addresses\nfindings     1\n"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST(WireLive, BadInputAndNoTransferExitTwo) {
