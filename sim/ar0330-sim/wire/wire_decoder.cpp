@@ -275,6 +275,7 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
             }
             current_.stopSample = end;
             ++transfers_;
+            carrying_ += current_.byteCount > 0 ? 1 : 0;
             sink_(current_);
             return true;
     }
@@ -294,16 +295,18 @@ void WireReader::Edge(std::uint64_t sample) {
 bool WireReader::Finish() {
     // An analyser stops where its buffer is full: inside a transfer, often.
     cut_ = open_;
-    if (transfers_ == 0) {
-        line_ = line_ > 0 ? line_ : 1;
-        if (starts_ > 0) {
-            return Fail("no I2C transfer read to its stop, though the decoder found " +
-                        std::to_string(starts_) + (starts_ == 1 ? " start" : " starts") +
-                        ": SCL and SDA may be swapped (" + channelHint_ + ")");
-        }
-        return Fail("no I2C transfer in the decoder's output (" + channelHint_ + ")");
+    if (carrying_ > 0) {
+        return true;
     }
-    return true;
+    line_ = line_ > 0 ? line_ : 1;
+    // Swapped, SDA's edges clock the decoder: it finds starts, and each
+    // "transfer" stops right after its address.
+    if (starts_ > 0) {
+        return Fail("no I2C transfer with a data byte to its stop, though the decoder found " +
+                    std::to_string(starts_) + (starts_ == 1 ? " start" : " starts") +
+                    ": SCL and SDA may be swapped (" + channelHint_ + ")");
+    }
+    return Fail("no I2C transfer in the decoder's output (" + channelHint_ + ")");
 }
 
 bool WireReader::ReadAll(std::FILE *in) {

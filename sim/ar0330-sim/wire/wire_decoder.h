@@ -10,8 +10,9 @@
 // transfer may touch or overlap: bytes and their ACK/NACK are paired by order,
 // and only the start, repeated-start and stop samples must not go backwards.
 // The reader keeps one transfer at a time, so a capture of any length is read
-// in constant memory. A file without one transfer is refused: the decoder was
-// most likely given the wrong channels. A start stopped before any address is
+// in constant memory. A file without one transfer with a data byte is
+// refused: the decoder was most likely given the wrong channels, or SCL and
+// SDA swapped. A start stopped before any address is
 // a glitch on the bus and is counted apart; an address above 0x7F is not what
 // the decoder prints by default and is refused. A transfer the end of the
 // capture cuts off is kept apart, not judged. The reader also measures how
@@ -120,8 +121,9 @@ class WireReader {
     // Takes the next line (without its line end). False with the reason in
     // Error() for a bad line; nothing more is taken after that.
     bool Line(std::string_view text);
-    // At the end of the file: false when no transfer read to its stop. A
-    // transfer still open is cut off by the end of the capture (CutAtEnd).
+    // At the end of the file: false when no transfer with a data byte read
+    // to its stop. A transfer still open is cut off by the end of the
+    // capture (CutAtEnd).
     bool Finish();
     // Reads the whole stream line by line, in constant memory, and finishes.
     bool ReadAll(std::FILE *in);
@@ -156,6 +158,7 @@ class WireReader {
     std::size_t transfers_ = 0;
     std::size_t emptyStarts_ = 0;
     std::size_t starts_ = 0;
+    std::size_t carrying_ = 0;  // transfers with a data byte
     bool cut_ = false;
     WireResolution resolution_;
     bool anyEdge_ = false;

@@ -325,9 +325,8 @@ TEST(WireSigrok, DecodesADumpThroughSigrok) {
     rmdir(dir);
 }
 
-// Transfers of one byte each: a start, the byte's first rising edge of SCL
-// `lead` steps on, its ACK's `span` steps after that, the stop 5 steps on;
-// each step `grid` samples.
+// Transfers of an address and a byte, each byte's ACK `span` steps after
+// its first rising edge of SCL; each step `grid` samples.
 std::string Bytes(std::uint64_t grid, const std::vector<std::uint64_t> &spans,
                   std::uint64_t lead = 3) {
     std::string text;
@@ -340,8 +339,11 @@ std::string Bytes(std::uint64_t grid, const std::vector<std::uint64_t> &spans,
         row(at, at, "Start");
         row(at + lead, at + lead + span, "Address write: 50");
         row(at + lead + span, at + lead + span + 1, "ACK");
-        row(at + lead + span + 5, at + lead + span + 5, "Stop");
-        at += lead + span + 40;
+        const std::uint64_t data = at + lead + span + 2;
+        row(data, data + span, "Data write: 00");
+        row(data + span, data + span + 1, "ACK");
+        row(data + span + 5, data + span + 5, "Stop");
+        at = data + span + 40;
     }
     return text;
 }
@@ -554,7 +556,8 @@ TEST(WireLive, ABusWithoutTheSensorIsAFinding) {
     for (int k = 0; k < 3; ++k) {
         const std::string at = std::to_string(1000 * k);
         text += at + "-" + at + " i2c-1: Start\n" + at + "-" + at + " i2c-1: Address write: 50\n" +
-                at + "-" + at + " i2c-1: ACK\n" + at + "-" + at + " i2c-1: Stop\n";
+                at + "-" + at + " i2c-1: ACK\n" + at + "-" + at + " i2c-1: Data write: 00\n" + at +
+                "-" + at + " i2c-1: ACK\n" + at + "-" + at + " i2c-1: Stop\n";
     }
     std::FILE *in = TextFile(text);
     const LiveRun run = Live(in, false);

@@ -33,7 +33,8 @@ TEST_F(WireTest, BadFilesGetOneLineNamingTheFileAndLineAndNoReport) {
     const std::string kNoTransfer =
         "no I2C transfer in the decoder's output (check the channel names given to the "
         "decoder, -P i2c:scl=NAME:sda=NAME)";
-    const std::string kSwapped = "no I2C transfer read to its stop, though the decoder found";
+    const std::string kSwapped =
+        "no I2C transfer with a data byte to its stop, though the decoder found";
     const std::string kSwappedHint =
         "SCL and SDA may be swapped (check the channel names given to the decoder, "
         "-P i2c:scl=NAME:sda=NAME)";
@@ -107,6 +108,14 @@ TEST_F(WireTest, RefusesACaptureWithoutItsSampleRateOrFile) {
     EXPECT_EQ(result.err,
               "ar0330-sim: invalid sample rate 'fast' for --samplerate (1 to 1e12 Hz, k, M or G "
               "suffix)\n");
+    // Rates as sigrok-cli takes them, k, M and G in either case: taken, the
+    // empty file refused for what it is.
+    for (const char *rate : {"1G", "4m", "400K", "2.5g"}) {
+        result = Run("wire '" + Path("cap.txt") + "' --samplerate " + rate);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(":1: no I2C transfer in the decoder's output"), std::string::npos)
+            << rate << ": " << result.err;
+    }
     result = Run("wire '" + Path("none.txt") + "' --samplerate 1M");
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err,
