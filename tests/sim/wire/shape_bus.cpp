@@ -24,6 +24,10 @@
 //                  the analyser records from S to S seconds of the bus
 //                  (from 0 to the end): a capture cut at either end, its
 //                  times counted from its start
+//   --refuse N:B   transfer N of IN (from 0) not acknowledged at its byte B
+//                  (0 the address), where the master stops
+//   --flip N       transfer N of IN with every bit of its last two bytes
+//                  inverted
 //   --seed N       of the jitter (1)
 #include <algorithm>
 #include <cmath>
@@ -51,6 +55,9 @@ struct Options {
     double unit = 0;  // 0: a sample
     double from = 0;
     double to = 1e9;
+    long refused = -1;
+    std::size_t refusedByte = 0;
+    long flipped = -1;
     unsigned seed = 1;
 };
 
@@ -245,6 +252,13 @@ int main(int argc, char **argv) {
         if (i + 1 >= argc) {
             Fail(name + " needs a value");
         }
+        if (name == "--refuse") {
+            const std::string at = argv[++i];
+            o.refused = std::atol(at.c_str());
+            o.refusedByte =
+                static_cast<std::size_t>(std::atol(at.substr(at.find(':') + 1).c_str()));
+            continue;
+        }
         const double value = std::atof(argv[++i]);
         if (name == "--bus") {
             o.bus = value;
@@ -266,6 +280,8 @@ int main(int argc, char **argv) {
             o.from = value;
         } else if (name == "--to") {
             o.to = value;
+        } else if (name == "--flip") {
+            o.flipped = static_cast<long>(value);
         } else if (name == "--seed") {
             o.seed = static_cast<unsigned>(value);
         } else {
@@ -279,12 +295,22 @@ int main(int argc, char **argv) {
     Bus bus(o);
     double stop = 0;
     double lastStop = -1;
-    for (const Transfer &t : transfers) {
+    for (std::size_t n = 0; n < transfers.size(); ++n) {
+        const Transfer &t = transfers[n];
         const double idle = lastStop >= 0 ? t.start - lastStop : t.start;
         if (o.others && lastStop >= 0 && idle >= 3e-3) {
             bus.OtherRead(stop + 1e-3);
         }
-        stop = bus.Transfer(std::max(t.start, stop + idle), t.bytes);
+        std::vector<std::pair<unsigned, int>> bytes = t.bytes;
+        if (static_cast<long>(n) == o.refused && o.refusedByte < bytes.size()) {
+            bytes.resize(o.refusedByte + 1);
+            bytes.back().second = 1;
+        }
+        for (std::size_t k = bytes.size() > 2 ? bytes.size() - 2 : 0;
+             static_cast<long>(n) == o.flipped && k < bytes.size(); ++k) {
+            bytes[k].first ^= 0xFF;
+        }
+        stop = bus.Transfer(std::max(t.start, stop + idle), bytes);
         lastStop = t.stop;
     }
 
