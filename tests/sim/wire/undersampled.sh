@@ -42,6 +42,7 @@ refused() {
     run_sim wire "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
     [ "$status" -eq 2 ] || { cat "$work/$name.out" "$work/$name.err" >&2; fail "$name: exit status $status, not 2"; }
     line=$(grep '^ar0330-sim: ' "$work/$name.err" | grep -v '^ar0330-sim: decoding ')
+    # shellcheck disable=SC2027 # NEEDS is a pattern
     case $line in
         *": too coarse to read the bus safely: "[0-9]*.[0-9]" samples a period of SCL's clock ("*", on a grid of $grid), where it takes 5.5: sample at "$needs" or faster") ;;
         *) cat "$work/$name.err" >&2; fail "$name: not the line of a capture too coarse" ;;
