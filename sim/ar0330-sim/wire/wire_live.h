@@ -25,7 +25,7 @@ struct LiveStreams {
     // What to check where no I2C transfer came.
     std::string channelHint = kDecoderChannelHint;
     bool *stopped = nullptr;  // where given, set when SIGINT or SIGTERM ended the run
-    std::string header;       // the report's first lines: what is checked, at what rate
+    std::string header = {};  // the report's first lines: what is checked, at what rate
 };
 
 // Exit status: 0 when everything held, 1 for findings, 2 for input that is
