@@ -2,6 +2,7 @@
 #include "option_values.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "capture.h"
 #include "decimal.h"
@@ -65,13 +66,14 @@ bool ParseWindow(const std::string &text, PixelDetectWindow &window) {
 }
 
 bool ParseRate(const std::string &text, double &rate) {
-    const char unit = text.empty() ? '\0' : text.back();
-    const bool suffix = unit == 'k' || unit == 'M';
+    // As sigrok-cli takes them: k, M and G in either case.
+    const char unit = text.empty() ? '\0' : static_cast<char>(std::tolower(text.back()));
+    const int shift = unit == 'k' ? 3 : unit == 'm' ? 6 : unit == 'g' ? 9 : 0;
     Decimal number;
-    if (!number.Read(suffix ? text.substr(0, text.size() - 1) : text)) {
+    if (!number.Read(shift > 0 ? text.substr(0, text.size() - 1) : text)) {
         return false;
     }
-    number.Shift(unit == 'k' ? 3 : (unit == 'M' ? 6 : 0));
+    number.Shift(shift);
     if (!number.Within("1", "1e12")) {
         return false;
     }

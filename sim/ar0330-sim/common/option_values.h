@@ -21,7 +21,8 @@ bool ParseFps(const std::string &text, float &fps);
 bool ParseAddressList(const std::string &text, std::vector<std::uint16_t> &addresses);
 // "A:B", 0 <= A < B <= 1000000.
 bool ParseWindow(const std::string &text, PixelDetectWindow &window);
-// A rate in Hz, 1 to 1e12, with an optional k or M suffix: "10M", "400k".
+// A rate in Hz, 1 to 1e12, with an optional k, M or G suffix in either case
+// (as sigrok-cli takes them): "10M", "400k", "1G", "4m".
 bool ParseRate(const std::string &text, double &rate);
 // A file name: any text but the empty one ("-": standard output or input).
 bool ParseFileName(const std::string &text, std::string &path);

@@ -87,6 +87,11 @@ void WireCheck::Finish() {
         ResolveStartup();
     }
     CloseBurst();
+    // A capture that may begin after the start-up still needs the camera
+    // running: a bus without the sensor on it holds nothing.
+    if (startupAbsent_ && startupOptional_ && !anyFrameTransfer_) {
+        ReportAtEnd("not one transfer to the sensor (0x%02X)", expected_.device);
+    }
 }
 
 // Follows the sensor's exposure registers through every register write.
@@ -105,17 +110,41 @@ void WireCheck::Track(const WireTransfer &t) {
     }
 }
 
+// A transfer the sensor refused, sent as far as the refusal: it stands for
+// the write it began, where the register bytes it got that far are that
+// write's.
+bool WireCheck::Attempts(const WireTransfer &t, const Write &w) {
+    if (t.firstNack < 0 || t.messages != 1 || t.read || t.byteCount > 4) {
+        return false;
+    }
+    const std::uint8_t reg[2] = {static_cast<std::uint8_t>(w.reg >> 8),
+                                 static_cast<std::uint8_t>(w.reg)};
+    for (std::size_t k = 0; k < t.byteCount && k < 2; ++k) {
+        if (t.bytes[k] != reg[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Places the held transfers against the expected writes with the fewest
-// differences: a write of the expected register with another value differs,
-// anything else is missing or extra. Of placements as good, the one that
-// pairs the most writes, then the one that takes the fewest transfers, wins;
-// the transfers it leaves belong to the frames.
+// findings: a write of the expected register with another value differs, a
+// transfer the sensor refused is that one finding whether it stands for a
+// write or is extra, anything else is missing or extra. Of placements as
+// good, the one that pairs the most writes, then the one that takes the
+// fewest transfers, wins; the transfers it leaves belong to the frames.
 std::vector<WireCheck::Step> WireCheck::Place() const {
     const std::size_t n = writes_.size();
     const std::size_t m = held_.size();
     auto same = [&](std::size_t i, std::size_t j) {
-        return held_[j].IsRegisterWrite() && held_[j].Register() == writes_[i].reg;
+        return (held_[j].IsRegisterWrite() && held_[j].Register() == writes_[i].reg) ||
+               Attempts(held_[j], writes_[i]);
     };
+    // What pairing write i with transfer j adds: its NACK is reported apart.
+    auto pairCost = [&](std::size_t i, std::size_t j) -> std::size_t {
+        return held_[j].firstNack < 0 && held_[j].Value() != writes_[i].value ? 1 : 0;
+    };
+    auto extraCost = [&](std::size_t j) -> std::size_t { return held_[j].firstNack < 0 ? 1 : 0; };
     struct Cell {
         std::size_t cost;
         std::size_t pairs;
@@ -127,16 +156,20 @@ std::vector<WireCheck::Step> WireCheck::Place() const {
     };
     for (std::size_t i = 0; i <= n; ++i) {
         for (std::size_t j = 0; j <= m; ++j) {
-            if (i == 0 || j == 0) {
-                at(i, j) = {i + j, 0};
+            if (i == 0 && j == 0) {
+                at(i, j) = {0, 0};
                 continue;
             }
-            Cell best = {at(i - 1, j).cost + 1, at(i - 1, j).pairs};
-            const Cell extra = {at(i, j - 1).cost + 1, at(i, j - 1).pairs};
-            best = better(extra, best) ? extra : best;
-            if (same(i - 1, j - 1)) {
-                const bool equal = held_[j - 1].Value() == writes_[i - 1].value;
-                const Cell pair = {at(i - 1, j - 1).cost + (equal ? 0 : 1),
+            Cell best = {SIZE_MAX, 0};
+            if (i > 0) {
+                best = {at(i - 1, j).cost + 1, at(i - 1, j).pairs};
+            }
+            if (j > 0) {
+                const Cell extra = {at(i, j - 1).cost + extraCost(j - 1), at(i, j - 1).pairs};
+                best = i == 0 || better(extra, best) ? extra : best;
+            }
+            if (i > 0 && j > 0 && same(i - 1, j - 1)) {
+                const Cell pair = {at(i - 1, j - 1).cost + pairCost(i - 1, j - 1),
                                    at(i - 1, j - 1).pairs + 1};
                 best = better(pair, best) || !better(best, pair) ? pair : best;
             }
@@ -153,9 +186,9 @@ std::vector<WireCheck::Step> WireCheck::Place() const {
     for (std::size_t i = n, j = end; i > 0 || j > 0;) {
         const Cell here = at(i, j);
         if (i > 0 && j > 0 && same(i - 1, j - 1)) {
-            const bool equal = held_[j - 1].Value() == writes_[i - 1].value;
             const Cell before = at(i - 1, j - 1);
-            if (here.cost == before.cost + (equal ? 0 : 1) && here.pairs == before.pairs + 1) {
+            if (here.cost == before.cost + pairCost(i - 1, j - 1) &&
+                here.pairs == before.pairs + 1) {
                 steps.push_back(Step::kPair);
                 --i;
                 --j;
@@ -174,6 +207,38 @@ std::vector<WireCheck::Step> WireCheck::Place() const {
     return steps;
 }
 
+// The pauses the driver asked, each measured where the capture has it: at
+// the longest gap from the transfer before the write it came before (or
+// before the extra transfers ahead of that write) to that write's transfer,
+// or the one after where the write is missing. Pauses measured at one gap
+// add up.
+std::vector<WireCheck::PauseAt> WireCheck::PlacePauses(const std::vector<Step> &steps) const {
+    std::vector<PauseAt> pauses;
+    std::size_t firstExtra = 0;  // of the extra transfers just before, else the next one
+    for (std::size_t i = 0, j = 0, k = 0; k < steps.size(); ++k) {
+        if (steps[k] == Step::kExtra) {
+            ++j;
+            continue;
+        }
+        const std::uint64_t asked = writes_[i].pauseNsBefore;
+        if (asked > 0 && firstExtra > 0 && j < held_.size()) {
+            std::size_t after = firstExtra;
+            for (std::size_t x = firstExtra + 1; x <= j; ++x) {
+                after = Gap(x) > Gap(after) ? x : after;
+            }
+            if (!pauses.empty() && pauses.back().transfer == after) {
+                pauses.back().askedNs += asked;
+            } else {
+                pauses.push_back({after, asked});
+            }
+        }
+        ++i;
+        j += steps[k] == Step::kPair ? 1 : 0;
+        firstExtra = j;
+    }
+    return pauses;
+}
+
 void WireCheck::ResolveStartup() {
     inStartup_ = false;
     const std::vector<Step> steps = Place();
@@ -182,7 +247,7 @@ void WireCheck::ResolveStartup() {
     std::size_t matching = 0;
     for (std::size_t i = 0, j = 0, k = 0; k < steps.size(); ++k) {
         const bool pair = steps[k] == Step::kPair;
-        matching += pair && held_[j].Value() == writes_[i].value ? 1 : 0;
+        matching += pair && held_[j].firstNack < 0 && held_[j].Value() == writes_[i].value ? 1 : 0;
         i += steps[k] != Step::kExtra ? 1 : 0;
         j += steps[k] != Step::kMissing ? 1 : 0;
     }
@@ -205,39 +270,34 @@ void WireCheck::ResolveStartup() {
         return;
     }
 
+    const std::vector<PauseAt> pauses = PlacePauses(steps);
+    std::size_t nextPause = 0;
     std::size_t i = 0;
     std::size_t j = 0;
-    const WireTransfer *before = nullptr;  // the transfer before a pause
-    std::uint64_t pauseAsked = 0;
-    std::size_t pausedAt = n;  // the expected write the pause comes before
     for (Step step : steps) {
-        if (step != Step::kExtra && writes_[i].pauseNsBefore > 0) {
-            pauseAsked = writes_[i].pauseNsBefore;
-            pausedAt = i;
-        }
         if (step != Step::kMissing) {
             const WireTransfer &t = held_[j];
-            if (pausedAt < n && before != nullptr) {
-                const std::uint64_t gap = t.startSample - before->stopSample;
-                const double asked = static_cast<double>(pauseAsked) / 1e6;
+            if (nextPause < pauses.size() && pauses[nextPause].transfer == j) {
+                const double asked = static_cast<double>(pauses[nextPause].askedNs) / 1e6;
                 // On the analyser's grid the pause lasted less than one
                 // sample more than measured: short when even that falls short.
-                if (Ms(gap + 1) <= asked) {
+                if (Ms(Gap(j) + 1) <= asked) {
                     ++shortPauses_;
                     Report(t,
                            "pause before it %.4f ms from the end of transfer %zu, the driver "
                            "asked %g ms",
-                           Ms(gap), before->index, asked);
+                           Ms(Gap(j)), held_[j - 1].index, asked);
                 }
+                ++nextPause;
             }
-            pausedAt = n;
             startupNacks_ += ReportNack(t);
-            before = &t;
             Track(t);
         }
         switch (step) {
             case Step::kPair:
-                if (held_[j].Value() == writes_[i].value) {
+                if (held_[j].firstNack >= 0) {
+                    // The NACK is its finding.
+                } else if (held_[j].Value() == writes_[i].value) {
                     ++inOrder_;
                 } else {
                     ++differ_;
@@ -260,9 +320,8 @@ void WireCheck::ResolveStartup() {
                 ++i;
                 break;
             case Step::kExtra:
-                // A transfer the sensor did not answer is reported as such.
-                if (held_[j].Unanswered()) {
-                    ++j;
+                if (held_[j].firstNack >= 0) {
+                    ++j;  // the NACK is its finding
                     break;
                 }
                 ++extra_;
@@ -277,8 +336,8 @@ void WireCheck::ResolveStartup() {
                 break;
         }
     }
-    if (before != nullptr) {
-        lastStop_ = before->stopSample;
+    if (j > 0) {
+        lastStop_ = held_[j - 1].stopSample;
         if (record_ != nullptr) {
             record_->startupEndMs = Ms(lastStop_);
         }
@@ -334,9 +393,10 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
                 ++periodsOff_;
                 Report(t,
                        "burst begins %.4f ms after the one before: %.4f ms a frame over %g "
-                       "frames, where a frame of %u lines takes %.4f ms",
+                       "%s, where a frame of %u lines takes %.4f ms",
                        Ms(static_cast<std::uint64_t>(gap)),
-                       Ms(static_cast<std::uint64_t>(gap)) / frames, frames, burstFrameLength_,
+                       Ms(static_cast<std::uint64_t>(gap)) / frames, frames,
+                       frames == 1.0 ? "frame" : "frames", burstFrameLength_,
                        1000.0 * burstFrameLength_ / expected_.lineRate);
             }
         }
@@ -347,12 +407,17 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
     }
     lastStop_ = t.stopSample;
 
-    frameNacks_ += ReportNack(t);
+    if (ReportNack(t) > 0) {
+        // The NACK is its one finding; a write sent whole is followed as the
+        // host meant it.
+        ++frameNacks_;
+        frameWrites_ += t.IsRegisterWrite() ? 1 : 0;
+        Track(t);
+        return;
+    }
     if (!t.IsRegisterWrite()) {
-        if (!t.Unanswered()) {  // else reported as not answered
-            ++outside_;
-            Report(t, "not a register write (%s)", t.Shape().c_str());
-        }
+        ++outside_;
+        Report(t, "not a register write (%s)", t.Shape().c_str());
         return;
     }
     ++frameWrites_;

@@ -44,7 +44,7 @@ class WireCheck {
     std::size_t Bursts() const { return bursts_; }
     // A capture that begins after the start-up (attached to a running
     // camera) is then no finding: it is said so, and the frames are checked
-    // alone.
+    // alone; one without a transfer to the sensor at all is a finding.
     void SetStartUpOptional(bool optional) { startupOptional_ = optional; }
     // Keeps every burst and finding in `frames` (which grows with the
     // capture: not for a live run).
@@ -71,7 +71,18 @@ class WireCheck {
     void ReportAtEnd(const char *format, ...) __attribute__((format(printf, 2, 3)));
     // How the held transfers stand against the expected writes, in order.
     enum class Step { kPair, kMissing, kExtra };
+    static bool Attempts(const WireTransfer &t, const Write &w);
     std::vector<Step> Place() const;
+    // A pause the driver asked, to be measured before held transfer `transfer`.
+    struct PauseAt {
+        std::size_t transfer;
+        std::uint64_t askedNs;
+    };
+    std::vector<PauseAt> PlacePauses(const std::vector<Step> &steps) const;
+    // Samples from held transfer j - 1's stop to j's start.
+    std::uint64_t Gap(std::size_t j) const {
+        return held_[j].startSample - held_[j - 1].stopSample;
+    }
     void ResolveStartup();
     // Reports a transfer not acknowledged; 1 when it was, else 0.
     std::size_t ReportNack(const WireTransfer &transfer);

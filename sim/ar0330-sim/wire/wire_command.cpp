@@ -21,8 +21,9 @@ VCD), which the installed sigrok-cli decodes with its I2C decoder, or that
 decoder's output already (sigrok-cli ... -P i2c:scl=SCL:sda=SDA -A i2c
 --protocol-decoder-samplenum; FILE - for standard input).
 
-  --samplerate RATE    the capture's sample rate in Hz, 1 to 1e12, k or M suffix
-                         allowed (10M for a dump of run --vcd); needed for
+  --samplerate RATE    the capture's sample rate in Hz, 1 to 1e12, k, M or G
+                         suffix allowed in either case, as sigrok-cli takes
+                         them (10M for a dump of run --vcd); needed for
                          decoder output, taken from a saved capture (where it
                          differs from this, refused)
   --scl NAME, --sda NAME
@@ -56,7 +57,7 @@ int WireCommand(int argc, char **argv, int first) {
     Options o;
     WireRequest w;
     CommandLine line("wire", Usage());
-    line.Value("--samplerate", "sample rate", " (1 to 1e12 Hz, k or M suffix)",
+    line.Value("--samplerate", "sample rate", " (1 to 1e12 Hz, k, M or G suffix)",
                [&o](const std::string &v) { return ParseRate(v, o.sampleRate); });
     line.Value("--scl", "channel name", " (a channel of the capture, without ':', '=' or ' ')",
                [&w](const std::string &v) { return ChannelName(v, w.scl); });

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "wire_decoder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 namespace ar0330::simcli {
 namespace {
@@ -45,6 +47,48 @@ struct RowText {
 
 }  // namespace
 
+std::string RateText(double hz, int digits) {
+    char text[32];
+    const bool mega = hz >= 1e6;
+    const bool kilo = hz >= 1e3;
+    std::snprintf(text, sizeof text, "%.*g %s", digits,
+                  hz / (mega   ? 1e6
+                        : kilo ? 1e3
+                               : 1.0),
+                  mega   ? "MHz"
+                  : kilo ? "kHz"
+                         : "Hz");
+    return text;
+}
+
+std::string WireResolution::Refusal(double rate) const {
+    const double clock = rate / Period();
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "too coarse to read the bus safely: %.1f samples a period of SCL's clock "
+                  "(%s, on a grid of %s), where it takes %g: sample at %s or faster",
+                  StepsPerPeriod(), RateText(clock, 3).c_str(),
+                  RateText(rate / static_cast<double>(grid), 3).c_str(), kMinStepsPerPeriod,
+                  RateText(kMinStepsPerPeriod * clock, 3).c_str());
+    return text;
+}
+
+std::string CutAtEndNote(const WireTransfer &cut, double rate) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "the capture ends inside a transfer at %.6f s; it is not judged\n",
+                  static_cast<double>(cut.startSample) / rate);
+    return text;
+}
+
+std::string CutAtStartNote(double seconds) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "the capture begins inside a transfer, until %.6f s; it is not judged\n",
+                  seconds);
+    return text;
+}
+
 std::string WireTransfer::Shape() const {
     return std::to_string(byteCount - readCount) + " bytes written, " + std::to_string(readCount) +
            " read, in " + std::to_string(messages) + (messages == 1 ? " message" : " messages");
@@ -67,6 +111,12 @@ bool WireReader::Line(std::string_view text) {
     if (!ParseSample(text, at, start) || at >= text.size() || text[at++] != '-' ||
         !ParseSample(text, at, end) || at >= text.size() || text[at++] != ' ' ||
         colon == std::string_view::npos || colon < at || text.find(' ', at) < colon) {
+        // "i2c-1: Start": sigrok-cli prints the samples only when asked.
+        if (colon != std::string_view::npos && colon > 0 && text.find(' ') > colon) {
+            return Fail(
+                "a decoder line without its sample numbers: ask sigrok-cli for them with "
+                "--protocol-decoder-samplenum");
+        }
         return Fail(
             "unreadable line (expected \"START-END DECODER: TEXT\" of sigrok's I2C decoder)");
     }
@@ -127,6 +177,12 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
         anyTiming_ = true;
         lastTiming_ = start;
     }
+    // Each of these rows begins on an edge as sampled: a start or stop of
+    // SDA, or the first or the ninth rising edge of SCL of a byte.
+    if (timing || row == Row::kAddress || row == Row::kData || row == Row::kAck ||
+        row == Row::kNack) {
+        Edge(start);
+    }
 
     const bool wantsAck = row == Row::kAck || row == Row::kNack;
     if (awaitingAck_ != wantsAck && open_) {
@@ -139,6 +195,7 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
                 return Fail("a start inside the transfer begun on line " +
                             std::to_string(current_.line));
             }
+            ++starts_;
             current_ = WireTransfer{};
             current_.index = transfers_;
             current_.line = line_;
@@ -172,6 +229,7 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
             awaitingAddress_ = false;
             awaitingAck_ = true;
             byteOfAck_ = 0;
+            byteStart_ = start;
             return true;
         case Row::kData:
             if (!open_ || awaitingAddress_ || read != messageRead_) {
@@ -184,6 +242,7 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
             current_.readCount += read ? 1 : 0;
             awaitingAck_ = true;
             byteOfAck_ = static_cast<long>(current_.byteCount);
+            byteStart_ = start;
             return true;
         case Row::kAck:
         case Row::kNack:
@@ -191,6 +250,12 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
                 return Fail("an ACK or NACK outside a transfer");
             }
             awaitingAck_ = false;
+            // Eight periods of SCL from the byte's first rising edge to its ACK's.
+            if (const std::uint64_t span = start - byteStart_; start > byteStart_) {
+                WireResolution &r = resolution_;
+                r.shortestByte = r.shortestByte == 0 ? span : std::min(r.shortestByte, span);
+                r.longestByte = std::max(r.longestByte, span);
+            }
             // The master ends a read by not acknowledging its last byte.
             if (row == Row::kNack && current_.firstNack < 0 && !(messageRead_ && byteOfAck_ > 0)) {
                 current_.firstNack = byteOfAck_;
@@ -211,22 +276,38 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
             }
             current_.stopSample = end;
             ++transfers_;
+            carrying_ += current_.byteCount > 0 ? 1 : 0;
             sink_(current_);
             return true;
     }
     return true;
 }
 
+void WireReader::Edge(std::uint64_t sample) {
+    if (!anyEdge_) {
+        anyEdge_ = true;
+        firstEdge_ = sample;
+        return;
+    }
+    const std::uint64_t distance = sample > firstEdge_ ? sample - firstEdge_ : firstEdge_ - sample;
+    resolution_.grid = std::gcd(resolution_.grid, distance);
+}
+
 bool WireReader::Finish() {
-    if (open_) {
-        line_ = current_.line;
-        return Fail("the transfer begun here is cut off by the end of the file");
+    // An analyser stops where its buffer is full: inside a transfer, often.
+    cut_ = open_;
+    if (carrying_ > 0) {
+        return true;
     }
-    if (transfers_ == 0) {
-        line_ = line_ > 0 ? line_ : 1;
-        return Fail("no I2C transfer in the decoder's output (" + channelHint_ + ")");
+    line_ = line_ > 0 ? line_ : 1;
+    // Swapped, SDA's edges clock the decoder: it finds starts, and each
+    // "transfer" stops right after its address.
+    if (starts_ > 0) {
+        return Fail("no I2C transfer with a data byte to its stop, though the decoder found " +
+                    std::to_string(starts_) + (starts_ == 1 ? " start" : " starts") +
+                    ": SCL and SDA may be swapped (" + channelHint_ + ")");
     }
-    return true;
+    return Fail("no I2C transfer in the decoder's output (" + channelHint_ + ")");
 }
 
 bool WireReader::ReadAll(std::FILE *in) {

@@ -10,10 +10,13 @@
 // transfer may touch or overlap: bytes and their ACK/NACK are paired by order,
 // and only the start, repeated-start and stop samples must not go backwards.
 // The reader keeps one transfer at a time, so a capture of any length is read
-// in constant memory. A file without one transfer is refused: the decoder was
-// most likely given the wrong channels. A start stopped before any address is
+// in constant memory. A file without one transfer with a data byte is
+// refused: the decoder was most likely given the wrong channels, or SCL and
+// SDA swapped. A start stopped before any address is
 // a glitch on the bus and is counted apart; an address above 0x7F is not what
-// the decoder prints by default and is refused.
+// the decoder prints by default and is refused. A transfer the end of the
+// capture cuts off is kept apart, not judged. The reader also measures how
+// finely the capture resolves the bus (WireResolution).
 #pragma once
 
 #include <cstddef>
@@ -58,6 +61,50 @@ struct WireTransfer {
     std::string Shape() const;
 };
 
+// A rate in one form everywhere: "400 kHz", "1000 MHz", "250 Hz"; of a
+// rate measured, fewer digits.
+std::string RateText(double hz, int digits = 7);
+
+// How finely a capture resolves the bus, from the decoder's rows alone (so
+// alike in every form of capture): the grid its edges lie on, in samples
+// (the greatest common divisor of their distances; for an analyser's dump
+// often coarser than its time unit), against SCL's clock period in samples,
+// from the rising edges of its fastest byte (the decoder shows no falling
+// edge of SCL). Where the clock slides over the grid, a clock pulse shorter
+// than a step may be missed whole, and I2C lets SCL's high time be as short
+// as 24 % of a period (0.6 us at 400 kHz): below kMinStepsPerPeriod steps a
+// period, the decode cannot be trusted. A clock that keeps step with the
+// grid (every byte the same number of samples long, as in a generated dump)
+// is seen alike at every pulse, and so is never too coarse.
+struct WireResolution {
+    // On the bus model at 100 kHz, 400 kHz and 1 MHz with SCL high as short
+    // as I2C lets it, decoding failed at up to 4.5 steps a period and held
+    // on every seed from 5: this leaves a fifth over the last failure.
+    static constexpr double kMinStepsPerPeriod = 5.5;
+
+    std::uint64_t grid = 0;  // samples; 0 until two edges
+    // Samples from the first rising edge of SCL of a byte to its ACK's, of
+    // the shortest and the longest byte; 0 until one byte.
+    std::uint64_t shortestByte = 0;
+    std::uint64_t longestByte = 0;
+    double Period() const { return static_cast<double>(shortestByte) / 8.0; }
+    double StepsPerPeriod() const { return grid > 0 ? Period() / static_cast<double>(grid) : 0.0; }
+    bool Measured() const { return grid > 0 && shortestByte > 0; }
+    bool TooCoarse() const {
+        return Measured() && shortestByte != longestByte && StepsPerPeriod() < kMinStepsPerPeriod;
+    }
+    // What a capture too coarse to judge is, for its one line: the steps
+    // found, the bus clock and the rate it takes, at `rate` samples a second.
+    std::string Refusal(double rate) const;
+};
+
+// The report's lines on a transfer the capture cuts, which is not judged:
+// "the capture ends inside a transfer at 1.234567 s; it is not judged", and
+// for one the capture begins inside, up to its stop, `seconds` from the
+// capture's start.
+std::string CutAtEndNote(const WireTransfer &cut, double rate);
+std::string CutAtStartNote(double seconds);
+
 // The channel names to check where a decode holds no I2C transfer: those
 // given to the decoder run by hand, and those wire gave it for a saved capture.
 inline constexpr char kDecoderChannelHint[] =
@@ -74,7 +121,9 @@ class WireReader {
     // Takes the next line (without its line end). False with the reason in
     // Error() for a bad line; nothing more is taken after that.
     bool Line(std::string_view text);
-    // At the end of the file: false when a transfer is cut off.
+    // At the end of the file: false when no transfer with a data byte read
+    // to its stop. A transfer still open is cut off by the end of the
+    // capture (CutAtEnd).
     bool Finish();
     // Reads the whole stream line by line, in constant memory, and finishes.
     bool ReadAll(std::FILE *in);
@@ -90,11 +139,16 @@ class WireReader {
     std::size_t Transfers() const { return transfers_; }
     // Starts stopped before any address: glitches, not transfers.
     std::size_t EmptyStarts() const { return emptyStarts_; }
+    // After Finish: the transfer the end of the capture cut off, begun at
+    // its start's sample; nullptr where none was.
+    const WireTransfer *CutAtEnd() const { return cut_ ? &current_ : nullptr; }
+    const WireResolution &Resolution() const { return resolution_; }
 
   private:
     enum class Row { kStart, kRepeatStart, kStop, kAck, kNack, kAddress, kData };
     bool Fail(const std::string &what);
     bool Take(Row row, bool read, std::uint8_t value, std::uint64_t start, std::uint64_t end);
+    void Edge(std::uint64_t sample);
 
     std::string name_;
     std::string channelHint_ = kDecoderChannelHint;
@@ -103,6 +157,13 @@ class WireReader {
     std::size_t line_ = 0;
     std::size_t transfers_ = 0;
     std::size_t emptyStarts_ = 0;
+    std::size_t starts_ = 0;
+    std::size_t carrying_ = 0;  // transfers with a data byte
+    bool cut_ = false;
+    WireResolution resolution_;
+    bool anyEdge_ = false;
+    std::uint64_t firstEdge_ = 0;
+    std::uint64_t byteStart_ = 0;  // the first rising edge of SCL of the byte read
     bool anyTiming_ = false;
     std::uint64_t lastTiming_ = 0;  // of the last start, repeated start or stop
     bool open_ = false;             // a transfer has started and not stopped

@@ -57,6 +57,9 @@ int WireInput::Open(const std::string &path, const std::string &scl, const std::
         return UsageError("'" + path + "': " + error);
     }
     rateFromCapture_ = info.sampleRate > 0;
+    if (!FindCutAtStart(path, kind_, channels_, cutAtStart_, error)) {
+        return UsageError(error);
+    }
     return kExitOk;
 }
 
@@ -68,10 +71,9 @@ int WireInput::Start() {
     if (!decoder_.Start(DecoderCommand(path_, kind_, channels_), error)) {
         return UsageError(error);
     }
-    const bool mega = rate_ >= 1e6;
-    std::fprintf(stderr, "ar0330-sim: decoding %s with sigrok-cli, channels %s, at %g %s %s\n",
-                 sim::QuotedName(path_).c_str(), channels_.used.c_str(), rate_ / (mega ? 1e6 : 1e3),
-                 mega ? "MHz" : "kHz", rateFromCapture_ ? "as the capture says" : "as asked");
+    std::fprintf(stderr, "ar0330-sim: decoding %s with sigrok-cli, channels %s, at %s %s\n",
+                 sim::QuotedName(path_).c_str(), channels_.used.c_str(), RateText(rate_).c_str(),
+                 rateFromCapture_ ? "as the capture says" : "as asked");
     std::fflush(stderr);
     return kExitOk;
 }

@@ -29,6 +29,10 @@ class WireInput {
     // In error lines: the path, or "standard input".
     const std::string &Name() const { return name_; }
     double SampleRate() const { return rate_; }
+    // Seconds into a saved capture that begins inside a transfer, up to which
+    // it is not judged; < 0 where it begins on an idle bus (or is decoder
+    // text, which cannot show it).
+    double CutAtStart() const { return cutAtStart_; }
     bool Decoded() const { return kind_ != CaptureKind::kDecoderText; }
     // What a decode without an I2C transfer suggests to check.
     const char *ChannelHint() const {
@@ -49,6 +53,7 @@ class WireInput {
     ChannelChoice channels_;
     bool rateFromCapture_ = false;
     double rate_ = 0.0;
+    double cutAtStart_ = -1.0;
     DecoderRun decoder_;
 };
 

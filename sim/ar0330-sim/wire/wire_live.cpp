@@ -180,10 +180,22 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
         }
         showStatus();
     };
+    // Findings wait until the capture's resolution is measured; a capture
+    // too coarse to judge gets no verdict.
+    const WireReader *measure = nullptr;
+    std::size_t taken = 0;
+    bool coarse = false;
     WireReader reader(io.name, [&](const WireTransfer &transfer) {
         check.Take(transfer);
-        passOn();
+        coarse = coarse || (++taken >= kMeasuredTransfers && measure->Resolution().TooCoarse());
+        if (taken >= kMeasuredTransfers && !coarse) {
+            passOn();
+        }
     });
+    measure = &reader;
+    reader.SetChannelHint(io.channelHint);
+    std::fputs(io.header.c_str(), io.out);
+    std::fflush(io.out);
 
     StopSignals signals;
     if (!signals.Armed()) {
@@ -202,6 +214,11 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
             good = reader.Line(text);
             if (!good) {
                 error = reader.Error();
+            }
+            if (coarse) {
+                clearStatus();
+                error = io.name + ": " + reader.Resolution().Refusal(sampleRate);
+                return 2;
             }
             continue;
         }
@@ -238,14 +255,18 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
             *io.stopped = true;
         }
     }
-    if (good && reader.Transfers() == 0) {
-        error = io.name + ": no I2C transfer in the decoder's output (" + io.channelHint + ")";
+    if (good && (!reader.Finish() || reader.Resolution().TooCoarse())) {
+        error = reader.Error().empty() ? io.name + ": " + reader.Resolution().Refusal(sampleRate)
+                                       : reader.Error();
         clearStatus();
         return 2;
     }
     check.Finish();
     passOn();
     clearStatus();
+    if (reader.CutAtEnd() != nullptr) {
+        std::fputs(CutAtEndNote(*reader.CutAtEnd(), sampleRate).c_str(), io.out);
+    }
     check.PrintSummary(io.out);
     std::fflush(io.out);
     if (!good) {

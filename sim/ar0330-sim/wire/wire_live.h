@@ -25,12 +25,16 @@ struct LiveStreams {
     // What to check where no I2C transfer came.
     std::string channelHint = kDecoderChannelHint;
     bool *stopped = nullptr;  // where given, set when SIGINT or SIGTERM ended the run
+    std::string header = {};  // the report's first lines: what is checked, at what rate
 };
 
 // Exit status: 0 when everything held, 1 for findings, 2 for input that is
 // not decoder output (the reason in `error`, one line; the summary of what
-// was checked until then is printed all the same) or a run without one I2C
-// transfer. A transfer cut off where the run stops is not counted.
+// was checked until then is printed all the same), a run without one I2C
+// transfer, or a capture too coarse to judge (WireResolution; findings wait
+// until the first kMeasuredTransfers have measured it). A transfer cut off
+// where the run stops is not judged, and said so before the summary.
+inline constexpr std::size_t kMeasuredTransfers = 4;
 int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStreams &streams,
               std::string &error);
 

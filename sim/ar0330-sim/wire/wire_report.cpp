@@ -53,8 +53,14 @@ std::string CheckedMode(const Options &o, const HostSide &host) {
            (o.request.sequence != nullptr ? o.request.sequence : WdrModeName(host.wdrMode));
 }
 
-int Live(const WireExpectation &expected, WireInput &input) {
+int Live(const Options &o, const HostSide &host, const WireExpectation &expected,
+         WireInput &input) {
     LiveStreams streams;
+    streams.header = "AR0330 bus capture '" + o.wirePath + "' live at " +
+                     RateText(input.SampleRate()) + ", against " + CheckedMode(o, host) + "\n";
+    if (input.CutAtStart() >= 0) {
+        streams.header += CutAtStartNote(input.CutAtStart());
+    }
     streams.in = input.Stream();
     streams.name = input.Name();
     streams.channelHint = input.ChannelHint();
@@ -81,7 +87,7 @@ int Check(const Options &o, const WireRequest &w, WireInput &input, const WireEx
         return run.Failed(code);
     }
     if (w.live) {
-        return run.Failed(Live(expected, input));
+        return run.Failed(Live(o, run.host(), expected, input));
     }
     File findings(std::tmpfile());
     if (!findings) {
@@ -105,6 +111,10 @@ int Check(const Options &o, const WireRequest &w, WireInput &input, const WireEx
     if (const int code = input.Finish(); code != kExitOk) {
         return run.Failed(code);
     }
+    if (reader.Resolution().TooCoarse()) {
+        return run.Failed(kExitBadArguments,
+                          input.Name() + ": " + reader.Resolution().Refusal(rate));
+    }
     check.SetEmptyStarts(reader.EmptyStarts());
     check.Finish();
 
@@ -118,10 +128,15 @@ int Check(const Options &o, const WireRequest &w, WireInput &input, const WireEx
         return run.Failed(kExitFailed, error);
     }
     std::FILE *out = run.out();
-    const bool mega = rate >= 1e6;
-    std::fprintf(out, "AR0330 bus capture '%s' at %g %s: %zu lines, %zu transfers, against %s\n",
-                 o.wirePath.c_str(), rate / (mega ? 1e6 : 1e3), mega ? "MHz" : "kHz",
-                 reader.Lines(), reader.Transfers(), mode.c_str());
+    std::fprintf(out, "AR0330 bus capture '%s' at %s: %zu lines, %zu transfers, against %s\n",
+                 o.wirePath.c_str(), RateText(rate).c_str(), reader.Lines(), reader.Transfers(),
+                 mode.c_str());
+    if (input.CutAtStart() >= 0) {
+        std::fputs(CutAtStartNote(input.CutAtStart()).c_str(), out);
+    }
+    if (reader.CutAtEnd() != nullptr) {
+        std::fputs(CutAtEndNote(*reader.CutAtEnd(), rate).c_str(), out);
+    }
     if (!run.startUpNote().empty()) {
         std::fprintf(out, "note: %s\n", run.startUpNote().c_str());
     }

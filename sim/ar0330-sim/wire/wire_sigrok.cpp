@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "wire_decoder.h"
+
 extern char **environ;
 
 namespace ar0330::simcli {
@@ -226,11 +228,8 @@ bool ChooseChannels(const CaptureInfo &info, const std::string &scl, const std::
 
 bool ChooseSampleRate(const CaptureInfo &info, double asked, double &rate, std::string &error) {
     if (info.sampleRate > 0 && asked > 0 && std::fabs(asked / info.sampleRate - 1.0) > 1e-6) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "sample rate %.9g Hz asked, but the capture was sampled at %.9g Hz", asked,
-                      info.sampleRate);
-        error = text;
+        error = "sample rate " + RateText(asked) + " asked, but the capture was sampled at " +
+                RateText(info.sampleRate);
         return false;
     }
     rate = info.sampleRate > 0 ? info.sampleRate : asked;
@@ -239,6 +238,128 @@ bool ChooseSampleRate(const CaptureInfo &info, double asked, double &rate, std::
         return false;
     }
     return true;
+}
+
+bool ScanCaptureStart(std::FILE *vcd, const std::string &scl, const std::string &sda, double &until,
+                      std::string &error) {
+    until = -1.0;
+    char word[256];
+    std::string timescale, code[2];
+    enum { kNone, kTimescale, kVar, kSkip } section = kNone;
+    std::string var[4];
+    int varWord = 0;
+    while (std::fscanf(vcd, "%255s", word) == 1 && std::strcmp(word, "$enddefinitions") != 0) {
+        const std::string w = word;
+        if (w == "$end") {
+            if (section == kVar && varWord >= 4) {
+                for (int line = 0; line < 2; ++line) {
+                    code[line] = var[3] == (line == 0 ? scl : sda) ? var[2] : code[line];
+                }
+            }
+            section = kNone;
+        } else if (w == "$timescale") {
+            section = kTimescale;
+        } else if (w == "$var") {
+            section = kVar;
+            varWord = 0;
+        } else if (section == kVar) {
+            if (varWord < 4) {
+                var[varWord++] = w;  // type, width, code, name: the code may be "$"
+            }
+        } else if (w[0] == '$') {
+            section = kSkip;
+        } else if (section == kTimescale) {
+            timescale += w;
+        }
+    }
+    double unit = 0;
+    if (!TimescaleSeconds(timescale, unit) || code[0].empty() || code[1].empty()) {
+        error = "a dump without a timescale or the wires " + scl + " and " + sda;
+        return false;
+    }
+    // The levels at the time being read and at the one before; the decoder
+    // sees a start where SDA falls and SCL is high. A transfer cut by the
+    // start shows SCL falling and ends in a stop; both lines low at the
+    // start are a bus not yet powered, whose edges are no transfer.
+    int level[2] = {-1, -1};
+    int before[2] = {-1, -1};
+    bool first = true, active = false, powered = true;
+    long long start = 0, now = 0;
+    double stop = -1.0;
+    auto settle = [&] {
+        const bool known = before[0] >= 0 && before[1] >= 0 && level[0] >= 0 && level[1] >= 0;
+        const double at = static_cast<double>(now - start) * unit;
+        if (!known && level[0] == 0 && level[1] == 0) {
+            powered = false;
+        }
+        if (known && level[0] == 1 && before[1] == 1 && level[1] == 0) {
+            until = active && powered ? stop : -1.0;
+            return true;
+        }
+        active = active || (known && before[0] == 1 && level[0] == 0);
+        if (active && stop < 0 && known && level[0] == 1 && before[1] == 0 && level[1] == 1) {
+            stop = at;
+        }
+        before[0] = level[0];
+        before[1] = level[1];
+        return false;
+    };
+    bool skipping = false;
+    while (std::fscanf(vcd, "%255s", word) == 1) {
+        if (skipping || word[0] == '$') {
+            // Keywords and comments; $dumpvars and its $end hold values.
+            const bool keyword = std::strcmp(word, "$dumpvars") == 0 ||
+                                 std::strcmp(word, "$end") == 0 ||
+                                 std::strcmp(word, "$dumpall") == 0;
+            skipping = skipping ? std::strcmp(word, "$end") != 0 : !keyword;
+        } else if (word[0] == '#') {
+            const long long t = std::atoll(word + 1);
+            if (!first && t != now && settle()) {
+                return true;
+            }
+            start = first ? t : start;
+            first = false;
+            now = t;
+        } else if (word[0] == 'b' || word[0] == 'B' || word[0] == 'r' || word[0] == 'R') {
+            if (std::fscanf(vcd, "%255s", word) != 1) {  // a vector's code
+                break;
+            }
+        } else {
+            for (int line = 0; line < 2; ++line) {
+                if (code[line] == word + 1) {
+                    level[line] = word[0] == '1' ? 1 : word[0] == '0' ? 0 : level[line];
+                }
+            }
+        }
+    }
+    settle();
+    return true;
+}
+
+bool FindCutAtStart(const std::string &path, CaptureKind kind, const ChannelChoice &channels,
+                    double &until, std::string &error) {
+    if (kind == CaptureKind::kVcd) {
+        std::FILE *in = std::fopen(path.c_str(), "r");
+        if (in == nullptr) {
+            error = "cannot read '" + path + "': " + std::strerror(errno);
+            return false;
+        }
+        const bool good = ScanCaptureStart(in, channels.scl, channels.sda, until, error);
+        std::fclose(in);
+        error = good ? "" : path + ": " + error;
+        return good;
+    }
+    // Read until the first start; the rest of the dump is not needed, and the
+    // child is stopped when `dump` goes.
+    DecoderRun dump;
+    if (!dump.Start({"sigrok-cli", "-i", path, "-O", "vcd"}, error)) {
+        return false;
+    }
+    if (!ScanCaptureStart(dump.Out(), channels.scl, channels.sda, until, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return std::feof(dump.Out()) == 0 || dump.Finish(error);
 }
 
 std::vector<std::string> DecoderCommand(const std::string &path, CaptureKind kind,

@@ -52,6 +52,19 @@ struct ChannelChoice {
 bool ChooseChannels(const CaptureInfo &info, const std::string &scl, const std::string &sda,
                     ChannelChoice &choice, std::string &error);
 
+// Where the capture begins inside a transfer: SCL falls, then a stop ends
+// it, before the bus's first start condition, which the decoder waits for.
+// From a dump's value changes of `scl` and `sda`: `until` is the time of that
+// stop from the capture's start, or -1 where the capture begins on an idle
+// bus or one not yet powered (both lines low). False with the reason for a
+// dump that is not one.
+bool ScanCaptureStart(std::FILE *vcd, const std::string &scl, const std::string &sda, double &until,
+                      std::string &error);
+// The same of a saved capture: a dump read here, a session's as sigrok-cli
+// writes it out as a dump, read only as far as its first start.
+bool FindCutAtStart(const std::string &path, CaptureKind kind, const ChannelChoice &channels,
+                    double &until, std::string &error);
+
 // The sample rate to check at: the capture's own, or `asked` (0: not asked)
 // where the capture does not say. An asked rate that disagrees with the
 // capture's by more than one part in 10^6 is refused.

@@ -9,7 +9,8 @@
 # D0/D1 names are the default after SCL/SDA; a fault is found through the
 # session file; a sample rate that disagrees with the capture's, channels
 # that hold no transfer and a session file sigrok cannot read each get one
-# line and exit 2.
+# line and exit 2, and so do swapped lines and decoder text without its
+# sample numbers.
 set -eu
 
 work=$1
@@ -62,8 +63,10 @@ status=0
 sigrok-cli -I vcd -i "$work/bus.vcd" -P i2c:scl=SCL:sda=SDA -A i2c --protocol-decoder-samplenum |
     run_sim wire "$@" - --samplerate 10M --live >"$work/live.out" 2>"$work/live.err" || status=$?
 [ "$status" -eq 0 ] || { cat "$work/live.out" "$work/live.err" >&2; fail "live: exit status $status"; }
-tail -n 4 "$work/text.out" | cmp -s - "$work/live.out" ||
-    fail "live: the summary differs from the saved check's: $(cat "$work/live.out")"
+head -n 1 "$work/live.out" | grep -qx "AR0330 bus capture '-' live at 10 MHz, against image mode 1 (2M 1080p), linear" ||
+    fail "live: the report does not begin with what it checks: $(head -n 1 "$work/live.out")"
+tail -n +2 "$work/live.out" | cmp -s - "$work/text.body" ||
+    fail "live: the report differs from the saved check's: $(cat "$work/live.out")"
 wire named 0 "$@" --scl D0 --sda D1 "$work/d01.sr"
 wire agreed 0 "$@" --samplerate 10M "$work/bus.sr"
 
@@ -80,7 +83,7 @@ one_line() {
     [ ! -s "$work/$1.out" ] || fail "$1: something on standard output"
 }
 wire disagree 2 "$@" --samplerate 8M "$work/bus.sr"
-one_line disagree "ar0330-sim: '$work/bus.sr': sample rate 8000000 Hz asked, but the capture was sampled at 10000000 Hz"
+one_line disagree "ar0330-sim: '$work/bus.sr': sample rate 8 MHz asked, but the capture was sampled at 10 MHz"
 # Both names on one channel: the decode holds no transfer, and the channels
 # to check are the ones the options named, not the decoder's.
 # (Standard error says first which channels it decoded.)
@@ -88,6 +91,22 @@ wire one_channel 2 "$@" --scl SCL --sda SCL "$work/bus.sr"
 [ "$(tail -n 1 "$work/one_channel.err")" = "ar0330-sim: sigrok-cli's output for $work/bus.sr:1: no I2C transfer in the decoder's output (check the channels named by --scl and --sda)" ] ||
     { cat "$work/one_channel.err" >&2; fail "one_channel: not the line naming --scl and --sda"; }
 [ ! -s "$work/one_channel.out" ] || fail "one_channel: something on standard output"
+# SCL and SDA swapped: the decoder finds starts, and every "transfer" stops
+# after its address.
+wire swapped 2 "$@" --scl SDA --sda SCL "$work/bus.sr"
+tail -n 1 "$work/swapped.err" | grep -q "^ar0330-sim: sigrok-cli's output for $work/bus.sr:[0-9]*: no I2C transfer with a data byte to its stop, though the decoder found [0-9]* starts: SCL and SDA may be swapped (check the channels named by --scl and --sda)$" ||
+    { cat "$work/swapped.err" >&2; fail "swapped: not the line suggesting SCL and SDA swapped"; }
+[ ! -s "$work/swapped.out" ] || fail "swapped: something on standard output"
+# The decoder's text without its sample numbers, as sigrok-cli prints it by
+# default.
+sigrok-cli -I vcd -i "$work/bus.vcd" -P i2c:scl=SCL:sda=SDA -A i2c >"$work/plain.txt" ||
+    fail "sigrok-cli -P i2c failed"
+wire plain 2 "$@" "$work/plain.txt" --samplerate 10M
+one_line plain "ar0330-sim: $work/plain.txt:1: a decoder line without its sample numbers: ask sigrok-cli for them with --protocol-decoder-samplenum"
+# Rates as sigrok-cli takes them: k, M and G in either case.
+for asked in 10m 10000k 0.01G 0.01g; do
+    wire "agreed-$asked" 0 "$@" --samplerate "$asked" "$work/bus.sr"
+done
 printf 'PK\003\004 not a session\n' >"$work/bad.sr"
 wire bad 2 "$@" "$work/bad.sr"
 tail -n 1 "$work/bad.err" | grep -q "^ar0330-sim: sigrok-cli failed (exit status [0-9]*)" ||

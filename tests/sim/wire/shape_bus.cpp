@@ -18,6 +18,16 @@
 //                  with a repeated start: one byte written, two read
 //   --rate HZ      the analyser's sample rate: each edge lands on the first
 //                  sample at or after it; the dump's time unit is one sample
+//   --unit S       the dump's time unit instead, in seconds (1e-9: a dump in
+//                  nanoseconds of edges on the analyser's coarser grid)
+//   --from S, --to S
+//                  the analyser records from S to S seconds of the bus
+//                  (from 0 to the end): a capture cut at either end, its
+//                  times counted from its start
+//   --refuse N:B   transfer N of IN (from 0) not acknowledged at its byte B
+//                  (0 the address), where the master stops
+//   --flip N       transfer N of IN with every bit of its last two bytes
+//                  inverted
 //   --seed N       of the jitter (1)
 #include <algorithm>
 #include <cmath>
@@ -42,6 +52,12 @@ struct Options {
     double stretch = 0;
     bool others = false;
     double rate = 10e6;
+    double unit = 0;  // 0: a sample
+    double from = 0;
+    double to = 1e9;
+    long refused = -1;
+    std::size_t refusedByte = 0;
+    long flipped = -1;
     unsigned seed = 1;
 };
 
@@ -236,6 +252,13 @@ int main(int argc, char **argv) {
         if (i + 1 >= argc) {
             Fail(name + " needs a value");
         }
+        if (name == "--refuse") {
+            const std::string at = argv[++i];
+            o.refused = std::atol(at.c_str());
+            o.refusedByte =
+                static_cast<std::size_t>(std::atol(at.substr(at.find(':') + 1).c_str()));
+            continue;
+        }
         const double value = std::atof(argv[++i]);
         if (name == "--bus") {
             o.bus = value;
@@ -251,6 +274,14 @@ int main(int argc, char **argv) {
             o.stretch = value;
         } else if (name == "--rate") {
             o.rate = value;
+        } else if (name == "--unit") {
+            o.unit = value;
+        } else if (name == "--from") {
+            o.from = value;
+        } else if (name == "--to") {
+            o.to = value;
+        } else if (name == "--flip") {
+            o.flipped = static_cast<long>(value);
         } else if (name == "--seed") {
             o.seed = static_cast<unsigned>(value);
         } else {
@@ -264,12 +295,22 @@ int main(int argc, char **argv) {
     Bus bus(o);
     double stop = 0;
     double lastStop = -1;
-    for (const Transfer &t : transfers) {
+    for (std::size_t n = 0; n < transfers.size(); ++n) {
+        const Transfer &t = transfers[n];
         const double idle = lastStop >= 0 ? t.start - lastStop : t.start;
         if (o.others && lastStop >= 0 && idle >= 3e-3) {
             bus.OtherRead(stop + 1e-3);
         }
-        stop = bus.Transfer(std::max(t.start, stop + idle), t.bytes);
+        std::vector<std::pair<unsigned, int>> bytes = t.bytes;
+        if (static_cast<long>(n) == o.refused && o.refusedByte < bytes.size()) {
+            bytes.resize(o.refusedByte + 1);
+            bytes.back().second = 1;
+        }
+        for (std::size_t k = bytes.size() > 2 ? bytes.size() - 2 : 0;
+             static_cast<long>(n) == o.flipped && k < bytes.size(); ++k) {
+            bytes[k].first ^= 0xFF;
+        }
+        stop = bus.Transfer(std::max(t.start, stop + idle), bytes);
         lastStop = t.stop;
     }
 
@@ -280,19 +321,37 @@ int main(int argc, char **argv) {
     if (out == nullptr) {
         Fail(std::string("cannot write ") + argv[2]);
     }
+    // The analyser's samples, from the first it records; a time in the
+    // dump's unit.
+    auto sampleOf = [&o](double t) { return static_cast<long long>(std::ceil(t * o.rate - 1e-6)); };
+    const long long first = sampleOf(o.from);
+    const double perSample = o.unit > 0 ? 1.0 / (o.rate * o.unit) : 1.0;
+    auto stamp = [&](long long sample) {
+        return static_cast<long long>(
+            std::llround(static_cast<double>(sample - first) * perSample));
+    };
+    int level[2] = {1, 1};  // as the lines stand where the recording begins
+    std::size_t k = 0;
+    for (; k < edges.size() && sampleOf(edges[k].t) <= first; ++k) {
+        level[edges[k].line] = edges[k].level;
+    }
+    const std::string timescale = Timescale(o.unit > 0 ? 1.0 / o.unit : o.rate);
     std::fprintf(out,
                  "$timescale %s $end\n$scope module bus $end\n$var wire 1 ! SCL $end\n"
-                 "$var wire 1 \" SDA $end\n$upscope $end\n$enddefinitions $end\n#0\n1!\n1\"\n",
-                 Timescale(o.rate).c_str());
-    long long at = 0;
-    for (const Bus::Edge &e : edges) {
-        const auto sample = static_cast<long long>(std::ceil(e.t * o.rate - 1e-6));
+                 "$var wire 1 \" SDA $end\n$upscope $end\n$enddefinitions $end\n#0\n%d!\n%d\"\n",
+                 timescale.c_str(), level[0], level[1]);
+    long long at = first;
+    const long long last = sampleOf(o.to);
+    for (; k < edges.size() && sampleOf(edges[k].t) < last; ++k) {
+        const Bus::Edge &e = edges[k];
+        const long long sample = sampleOf(e.t);
         if (sample != at) {
-            std::fprintf(out, "#%lld\n", sample);
+            std::fprintf(out, "#%lld\n", stamp(sample));
             at = sample;
         }
         std::fprintf(out, "%d%s\n", e.level, e.line == 0 ? "!" : "\"");
     }
-    std::fprintf(out, "#%lld\n", at + static_cast<long long>(std::ceil(20 * o.rate / o.bus)));
+    const long long end = k < edges.size() ? last : at + sampleOf(20 / o.bus);
+    std::fprintf(out, "#%lld\n", stamp(std::max(end, at + 1)));
     return std::fclose(out) == 0 ? 0 : 2;
 }

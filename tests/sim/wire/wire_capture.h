@@ -16,11 +16,14 @@ namespace ar0330::simtest {
 class Capture {
   public:
     // One transfer to the 7-bit address, bytes written, each acknowledged
-    // unless `nack` names it (1-based data byte).
-    Capture &Write(std::uint8_t address, const std::vector<std::uint8_t> &bytes, int nack = -1) {
+    // unless `nack` names it (1-based data byte, 0 the address). With
+    // `stop`, the master stops there, as a host does.
+    Capture &Write(std::uint8_t address, const std::vector<std::uint8_t> &bytes, int nack = -1,
+                   bool stop = false) {
         Row(now_, now_, "Start");
         Byte(address, "Address write", nack == 0);
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
+        for (std::size_t i = 0; i < bytes.size() && !(stop && nack >= 0 && i >= std::size_t(nack));
+             ++i) {
             Byte(bytes[i], "Data write", nack == static_cast<int>(i + 1));
         }
         now_ += 5;
@@ -63,23 +66,55 @@ class Capture {
         now_ = static_cast<std::uint64_t>(ms * 1000.0);
         return *this;
     }
+    // A change to one write of the start-up (from 0): not acknowledged at
+    // `nack` with the master stopping there (as Write), or its value with
+    // `flip` XORed; the pause before it `pauseDelta` samples off the asked
+    // (else 20 more, the first pause `firstPauseDelta`); with `retry`,
+    // written again whole after the refused one.
+    struct StartUpFault {
+        std::size_t write = SIZE_MAX;
+        int nack = -1;
+        std::uint16_t flip = 0;
+        long pauseDelta = 20;
+        bool retry = false;
+        long firstPauseDelta = 20;
+    };
     // The driver's start-up as its i2ctransfer replay gives it; each pause
     // lasts, from the stop before it to the start after it, as long as the
     // driver asked plus 20 samples, the first plus `firstPauseDelta`.
     Capture &StartUp(const std::string &script, long firstPauseDelta = 20) {
-        long delta = firstPauseDelta;
+        StartUpFault none;
+        none.firstPauseDelta = firstPauseDelta;
+        return StartUp(script, none);
+    }
+    Capture &StartUp(const std::string &script, const StartUpFault &fault) {
         std::istringstream lines(script);
         std::string line;
+        std::size_t write = 0;
+        bool paused = false;
         while (std::getline(lines, line)) {
             unsigned b[4];
             double seconds = 0;
             if (std::sscanf(line.c_str(), "i2ctransfer -y 0 w4@0x10 %x %x %x %x", &b[0], &b[1],
                             &b[2], &b[3]) == 4) {
-                Register(static_cast<std::uint16_t>(b[0] << 8 | b[1]),
-                         static_cast<std::uint16_t>(b[2] << 8 | b[3]));
+                const std::vector<std::uint8_t> bytes(b, b + 4);
+                if (write++ != fault.write) {
+                    Write(0x10, bytes);
+                    continue;
+                }
+                std::vector<std::uint8_t> changed = bytes;
+                changed[2] ^= static_cast<std::uint8_t>(fault.flip >> 8);
+                changed[3] ^= static_cast<std::uint8_t>(fault.flip);
+                Write(0x10, changed, fault.nack, true);
+                if (fault.retry) {
+                    Write(0x10, bytes);
+                }
             } else if (std::sscanf(line.c_str(), "pause %lf", &seconds) == 1) {
+                const long delta = write == fault.write ? fault.pauseDelta
+                                   : paused             ? 20
+                                                        : fault.firstPauseDelta;
+                paused = true;
                 now_ = lastStop_ + static_cast<std::uint64_t>(std::llround(seconds * 1e6) + delta);
-                delta = 20;
             }
         }
         return *this;

@@ -311,7 +311,8 @@ TEST_F(WireEdgesTest, TheSampleRateAgreementOneStepEitherSide) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_EQ(result.err.rfind("ar0330-sim: ", 0), 0u) << result.err;
-        EXPECT_NE(result.err.find(c.rate[0] == '9' ? "9999989" : "1000001"), std::string::npos)
+        EXPECT_NE(result.err.find(c.rate[0] == '9' ? "9.999989 MHz" : "10.00001 MHz"),
+                  std::string::npos)
             << result.err;
     }
     if (missing) {
@@ -353,7 +354,7 @@ TEST_F(WireEdgesTest, ATransferIsOfItsFirstMessagesAddress) {
         EXPECT_EQ(result.exitCode, c.findings == 0 ? 0 : 1) << result.out << result.err;
         EXPECT_EQ(Findings(result.out), c.findings) << result.out;
         EXPECT_NE(result.out.find(c.first == 0x10 ? "\nother        0 transfers"
-                                                  : "\nother        1 transfers"),
+                                                  : "\nother        1 transfer "),
                   std::string::npos)
             << result.out;
     }
@@ -490,8 +491,14 @@ class WireLiveSignalTest : public WireEdgesTest {
     void StandInDecoder(const std::string &text) {
         ASSERT_EQ(mkdir(Path("bin").c_str(), 0755), 0);
         WriteText("decoded.txt", text);
+        // Once the check has read every byte of the pipe (FIONREAD on it
+        // says 0), and so judged every line, it says so in `drained`.
         WriteText("bin/sigrok-cli",
-                  "#!/bin/sh\ncat '" + Path("decoded.txt") + "'\nexec sleep 60\n");
+                  "#!/bin/sh\ncat '" + Path("decoded.txt") +
+                      "'\nexec perl -e 'while (1) { my $n = pack(\"L\", 0); "
+                      "ioctl(STDOUT, 0x541B, $n) or die; last unless unpack(\"L\", $n); "
+                      "select(undef, undef, undef, 0.01) } open(my $f, \">\", \"" +
+                      Path("drained") + "\"); close $f; sleep 60'\n");
         ASSERT_EQ(chmod(Path("bin/sigrok-cli").c_str(), 0755), 0);
         // A capture the check takes for a dump sampled at 1 MHz.
         WriteText("live.vcd",
@@ -519,9 +526,11 @@ class WireLiveSignalTest : public WireEdgesTest {
         setpgid(pid, pid);
         // The first line comes once the start-up is placed: every line up to
         // it has been read; a finding once its transfer has been.
+        unlink(Path("drained").c_str());
         auto seen = [&] {
             const std::string out = ReadFile(Path("out"));
-            return shown.empty() ? !out.empty() : out.find(shown) != std::string::npos;
+            return access(Path("drained").c_str(), F_OK) == 0 &&
+                   (shown.empty() || out.find(shown) != std::string::npos);
         };
         for (int waited = 0; waited < 60000 && !seen(); waited += 10) {
             const timespec pause{0, 10000000};

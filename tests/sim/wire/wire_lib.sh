@@ -40,8 +40,10 @@ session_counts() {
 # clean_report FILE: the report of a clean capture holds the start-up and
 # the frames as counted, and no finding.
 clean_report() {
+    pause_word=pauses
+    [ "$pauses" -ne 1 ] || pause_word=pause
     for expected in \
-        "start-up     $writes register writes and $pauses pauses expected: $writes in order, 0 differ, 0 missing, 0 extra, 0 not acknowledged, 0 pauses short" \
+        "start-up     $writes register writes and $pauses $pause_word expected: $writes in order, 0 differ, 0 missing, 0 extra, 0 not acknowledged, 0 pauses short" \
         "frames       $bursts bursts, $frame_writes register writes: 0 outside the sync table, 0 illegal values, 0 periods off, 0 not acknowledged" \
         "findings     0"; do
         grep -qxF "$expected" "$1" || { cat "$1" >&2; fail "clean: not '$expected'"; }

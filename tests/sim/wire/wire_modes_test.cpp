@@ -120,8 +120,10 @@ TEST_F(WireModesTest, LivePrintsEachFindingAsItComesAndTheSummaryOnASignal) {
         capture.StartUp(StartUpScript());
         Frames(capture, 0, 6, 4);
         child.Feed(capture.Text());
-        // The finding is out while the input is still open.
+        // The report begins with what it checks, at what rate; the finding
+        // is out while the input is still open.
         const std::string first =
+            "AR0330 bus capture '-' live at 1 MHz, against image mode 1 (2M 1080p), linear\n"
             "  transfer 56 at sample 534283 (534.2830 ms): 0x300C = 0x04E0 "
             "written, not a register of the sync table\n";
         EXPECT_TRUE(Await([&] { return ReadFile(out) == first; })) << ReadFile(out);
@@ -156,9 +158,11 @@ TEST_F(WireModesTest, LiveAttachedAfterTheStartUpSaysSo) {
     const Result result =
         Run("wire --live --size 1920x1080 --samplerate 1M '" + Path("frames.txt") + "'");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out.rfind("  at the start of the capture: no start-up, none of its 46 "
-                               "writes: the capture began after it, the frames are checked "
-                               "alone\n",
+    EXPECT_EQ(result.out.rfind("AR0330 bus capture '" + Path("frames.txt") +
+                                   "' live at 1 MHz, against image mode 1 (2M 1080p), linear\n"
+                                   "  at the start of the capture: no start-up, none of its 46 "
+                                   "writes: the capture began after it, the frames are checked "
+                                   "alone\n",
                                0),
               0)
         << result.out;
@@ -304,7 +308,7 @@ TEST_F(SavedCaptureTest, RefusalsGetOneLineAndExitTwo) {
     };
     const Case cases[] = {
         {"a rate that disagrees with the dump's", "SCL", "SDA", "--samplerate 2M",
-         "'FILE': sample rate 2000000 Hz asked, but the capture was sampled at 1000000 Hz"},
+         "'FILE': sample rate 2 MHz asked, but the capture was sampled at 1 MHz"},
         {"no default channels", "A", "B", "",
          "'FILE': no channels SCL and SDA, nor D0 and D1, in the capture (it has A, B): name "
          "them with --scl and --sda"},

@@ -157,7 +157,11 @@ TEST(WireSigrok, TakesTheCapturesRateAndRefusesAnotherAsked) {
         {4e6, 4e6, 4e6, ""},
         {24e6, 23999999, 24e6, ""},  // a dump's timescale in femtoseconds
         {0, 1e6, 1e6, ""},
-        {4e6, 8e6, 0, "sample rate 8000000 Hz asked, but the capture was sampled at 4000000 Hz"},
+        {4e6, 8e6, 0, "sample rate 8 MHz asked, but the capture was sampled at 4 MHz"},
+        {1e9, 1.000002e9, 0,
+         "sample rate 1000.002 MHz asked, but the capture was sampled at 1000 MHz"},
+        {24e6, 24000030, 0,
+         "sample rate 24.00003 MHz asked, but the capture was sampled at 24 MHz"},
         {0, 0, 0, "the capture does not say its sample rate: give it with --samplerate"},
     };
     for (const auto &c : cases) {
@@ -169,6 +173,55 @@ TEST(WireSigrok, TakesTheCapturesRateAndRefusesAnotherAsked) {
         EXPECT_EQ(c.rate > 0 ? std::to_string(rate) : error,
                   c.rate > 0 ? std::to_string(c.rate) : c.error);
     }
+}
+
+// Where a dump begins inside a transfer: SCL falling before the first start
+// the decoder waits for; the stop after it, or that start where none came.
+TEST(WireSigrok, FindsATransferCutByTheDumpsStart) {
+    const std::string head =
+        "$timescale 1 us $end\n$scope module bus $end\n$var wire 1 ! SCL $end\n"
+        "$var wire 1 \" SDA $end\n$var wire 8 # BYTE $end\n$upscope $end\n"
+        "$enddefinitions $end\n";
+    const struct {
+        const char *name;
+        std::string body;
+        double until;  // seconds; -1: begins on an idle bus
+    } cases[] = {
+        {"an idle bus, then a start", "#0\n1!\n1\"\n#10\n0\"\n#15\n0!\n", -1},
+        {"the initial values in $dumpvars", "$dumpvars 1! 1\" b0 # $end\n#7\n0\"\n#9\n0!\n", -1},
+        {"a byte's clock, then its stop, then a start",
+         "#100\n1!\n0\"\n#105\n0!\n#110\nb101 #\n1!\n#112\n1\"\n#130\n0\"\n", 12e-6},
+        // The start may be a repeated one: what the decoder takes for a
+        // transfer from there is judged as one.
+        {"a clock, then a start", "#0\n1!\n1\"\n#5\n0!\n#8\n1!\n#9\n0\"\n#12\n0!\n", -1},
+        {"both lines low at the start: a bus not yet powered",
+         "#0\n0!\n0\"\n#50\n1!\n#51\n0!\n#52\n1!\n#53\n1\"\n#60\n0\"\n", -1},
+        {"SCL and SDA change at once: a start as the decoder sees it", "#0\n0!\n1\"\n#4\n1!\n0\"\n",
+         -1},
+        {"a clock and no start at all", "#0\n1!\n1\"\n#5\n0!\n#8\n1!\n", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::FILE *file = TextFile(head + c.body);
+        double until = 0;
+        std::string error;
+        EXPECT_TRUE(ScanCaptureStart(file, "SCL", "SDA", until, error)) << error;
+        EXPECT_NEAR(until, c.until, 1e-12);
+        std::fclose(file);
+    }
+    // sigrok-cli names a dump's fourth wire "$".
+    std::FILE *file = TextFile(
+        "$timescale 100 ps $end\n$var wire 1 # SCL $end\n$var wire 1 $ SDA $end\n"
+        "$enddefinitions $end\n#0 1# 0$\n#50 0#\n#60 1#\n#70 1$\n#90 0$\n");
+    double until = 0;
+    std::string error;
+    EXPECT_TRUE(ScanCaptureStart(file, "SCL", "SDA", until, error)) << error;
+    EXPECT_NEAR(until, 7e-9, 1e-15);
+    std::fclose(file);
+    file = TextFile(head);
+    EXPECT_FALSE(ScanCaptureStart(file, "D0", "D1", until, error));
+    EXPECT_EQ(error, "a dump without a timescale or the wires D0 and D1");
+    std::fclose(file);
 }
 
 TEST(WireSigrok, BuildsTheDecodersCommand) {
@@ -273,6 +326,83 @@ TEST(WireSigrok, DecodesADumpThroughSigrok) {
     rmdir(dir);
 }
 
+// Transfers of an address and a byte, each byte's ACK `span` steps after
+// its first rising edge of SCL; each step `grid` samples.
+std::string Bytes(std::uint64_t grid, const std::vector<std::uint64_t> &spans,
+                  std::uint64_t lead = 3) {
+    std::string text;
+    std::uint64_t at = 0;
+    auto row = [&](std::uint64_t from, std::uint64_t to, const char *what) {
+        text += std::to_string(from * grid) + "-" + std::to_string(to * grid) + " i2c-1: " + what +
+                "\n";
+    };
+    for (const std::uint64_t span : spans) {
+        row(at, at, "Start");
+        row(at + lead, at + lead + span, "Address write: 50");
+        row(at + lead + span, at + lead + span + 1, "ACK");
+        const std::uint64_t data = at + lead + span + 2;
+        row(data, data + span, "Data write: 00");
+        row(data + span, data + span + 1, "ACK");
+        row(data + span + 5, data + span + 5, "Stop");
+        at = data + span + 40;
+    }
+    return text;
+}
+
+// How finely a capture resolves the bus: the grid its edges lie on, against
+// the clock of its fastest byte; too coarse below 5.5 steps a period where
+// the clock slides over the grid.
+TEST(WireReader, MeasuresHowFinelyTheCaptureResolvesTheBus) {
+    const struct {
+        const char *name;
+        std::uint64_t grid;
+        std::vector<std::uint64_t> spans;  // in steps, eight periods of SCL each
+        std::uint64_t measuredGrid;
+        double steps;
+        bool coarse;
+    } cases[] = {
+        {"ten steps a period", 1, {80, 81, 79}, 1, 79 / 8.0, false},
+        {"a dump's unit finer than its grid", 25, {80, 81, 79}, 25, 79 / 8.0, false},
+        {"four steps a period, sliding", 1, {32, 33, 32}, 1, 4.0, true},
+        {"four steps a period on a grid of 250", 250, {33, 32}, 250, 4.0, true},
+        {"four steps a period in step with the grid, as a generated dump",
+         1,
+         {32, 32, 32},
+         1,
+         4.0,
+         false},
+        {"5.5 steps, the least that is read", 1, {44, 45}, 1, 5.5, false},
+        {"a step a byte less", 1, {43, 45}, 1, 43 / 8.0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WireReader reader("bytes", [](const WireTransfer &) {});
+        const std::string text = Bytes(c.grid, c.spans);
+        std::size_t from = 0;
+        for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+            ASSERT_TRUE(reader.Line(std::string_view(text).substr(from, end - from)))
+                << reader.Error();
+        }
+        ASSERT_TRUE(reader.Finish()) << reader.Error();
+        EXPECT_EQ(reader.Resolution().grid, c.measuredGrid);
+        EXPECT_DOUBLE_EQ(reader.Resolution().StepsPerPeriod(), c.steps);
+        EXPECT_EQ(reader.Resolution().TooCoarse(), c.coarse);
+    }
+    WireResolution coarse;
+    coarse.grid = 1;
+    coarse.shortestByte = 32;
+    coarse.longestByte = 33;
+    EXPECT_EQ(coarse.Refusal(1e6),
+              "too coarse to read the bus safely: 4.0 samples a period of SCL's clock (250 kHz, "
+              "on a grid of 1 MHz), where it takes 5.5: sample at 1.38 MHz or faster");
+    coarse.grid = 625;
+    coarse.shortestByte = 20000;
+    coarse.longestByte = 20625;
+    EXPECT_EQ(coarse.Refusal(1e9),
+              "too coarse to read the bus safely: 4.0 samples a period of SCL's clock (400 kHz, "
+              "on a grid of 1.6 MHz), where it takes 5.5: sample at 2.2 MHz or faster");
+}
+
 // Decoder rows at 1 MHz, as the decoder prints them.
 class Rows {
   public:
@@ -348,7 +478,14 @@ LiveRun Live(std::FILE *in, bool terminal) {
     std::FILE *out = std::tmpfile();
     std::FILE *status = std::tmpfile();
     LiveRun run;
-    run.status = CheckLive(expected, 1e6, {in, "live", out, status, terminal}, run.error);
+    LiveStreams streams;
+    streams.in = in;
+    streams.name = "live";
+    streams.out = out;
+    streams.status = status;
+    streams.statusIsTerminal = terminal;
+    streams.header = "the header\n";
+    run.status = CheckLive(expected, 1e6, streams, run.error);
     run.out = Contents(out);
     run.status_line = Contents(status);
     std::fclose(out);
@@ -376,9 +513,11 @@ TEST(WireLive, PrintsEachFindingThenTheSummary) {
         std::fclose(in);
         EXPECT_EQ(run.status, 1) << run.error;
         EXPECT_EQ(run.out,
+                  "the header\n"
                   "  transfer 26 at sample 500000 (500.0000 ms): 0x300C = 0x04E0 written, not a "
                   "register of the sync table\n"
-                  "start-up     2 register writes and 1 pauses expected: 2 in order, 0 differ, 0 "
+                  "the capture ends inside a transfer at 2.000000 s; it is not judged\n"
+                  "start-up     2 register writes and 1 pause expected: 2 in order, 0 differ, 0 "
                   "missing, 0 extra, 0 not acknowledged, 0 pauses short\n"
                   "frames       17 bursts, 33 register writes: 1 outside the sync table, 0 "
                   "illegal values, 0 periods off, 0 not acknowledged\n"
@@ -402,13 +541,36 @@ TEST(WireLive, AttachedAfterTheStartUpChecksTheFramesAlone) {
     std::fclose(in);
     EXPECT_EQ(run.status, 0) << run.error;
     EXPECT_EQ(run.out,
+              "the header\n"
               "  at the start of the capture: no start-up, none of its 2 writes: the capture "
               "began after it, the frames are checked alone\n"
-              "start-up     2 register writes and 1 pauses expected: not in the capture, which "
+              "start-up     2 register writes and 1 pause expected: not in the capture, which "
               "began after it\n"
               "frames       10 bursts, 20 register writes: 0 outside the sync table, 0 illegal "
               "values, 0 periods off, 0 not acknowledged\n"
               "other        0 transfers to other addresses\nfindings     0\n");
+}
+
+// A bus that carries other devices alone: no camera is running there.
+TEST(WireLive, ABusWithoutTheSensorIsAFinding) {
+    std::string text;
+    for (int k = 0; k < 3; ++k) {
+        const std::string at = std::to_string(1000 * k);
+        text += at + "-" + at + " i2c-1: Start\n" + at + "-" + at + " i2c-1: Address write: 50\n" +
+                at + "-" + at + " i2c-1: ACK\n" + at + "-" + at + " i2c-1: Data write: 00\n" + at +
+                "-" + at + " i2c-1: ACK\n" + at + "-" + at + " i2c-1: Stop\n";
+    }
+    std::FILE *in = TextFile(text);
+    const LiveRun run = Live(in, false);
+    std::fclose(in);
+    EXPECT_EQ(run.status, 1) << run.error;
+    EXPECT_NE(
+        run.out.find("\n  at the end of the capture: not one transfer to the sensor (0x10)\n"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nother        3 transfers to other addresses\nfindings     1\n"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST(WireLive, BadInputAndNoTransferExitTwo) {
@@ -426,9 +588,9 @@ TEST(WireLive, BadInputAndNoTransferExitTwo) {
     std::fclose(in);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.error,
-              "live: no I2C transfer in the decoder's output (check the channel "
+              "live:1: no I2C transfer in the decoder's output (check the channel "
               "names given to the decoder, -P i2c:scl=NAME:sda=NAME)");
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, "the header\n");  // no verdict
 }
 
 // The decoder keeps running; SIGTERM ends the check with its summary.

@@ -33,6 +33,11 @@ TEST_F(WireTest, BadFilesGetOneLineNamingTheFileAndLineAndNoReport) {
     const std::string kNoTransfer =
         "no I2C transfer in the decoder's output (check the channel names given to the "
         "decoder, -P i2c:scl=NAME:sda=NAME)";
+    const std::string kSwapped =
+        "no I2C transfer with a data byte to its stop, though the decoder found";
+    const std::string kSwappedHint =
+        "SCL and SDA may be swapped (check the channel names given to the decoder, "
+        "-P i2c:scl=NAME:sda=NAME)";
     struct Case {
         const char *name;
         std::string text;
@@ -55,8 +60,13 @@ TEST_F(WireTest, BadFilesGetOneLineNamingTheFileAndLineAndNoReport) {
          "70-72 i2c-1: ACK\n40-40 i2c-1: Stop\n",
          "4: sample 40 goes back before sample 50, the last start of this transfer"},
         {"a stop outside a transfer", "5-5 i2c-1: Stop\n" + start, "1: a stop outside a transfer"},
-        {"a transfer cut off by the end", "7-9 i2c-1: 1\n" + start + address,
-         "2: the transfer begun here is cut off by the end of the file"},
+        // Starts, but not one transfer to its stop: as a decode of swapped
+        // lines gives.
+        {"the one transfer cut off by the end", "7-9 i2c-1: 1\n" + start + address,
+         "4: " + kSwapped + " 1 start: " + kSwappedHint},
+        {"a decoder line without its sample numbers (sigrok-cli's default)", "i2c-1: Start\n",
+         "1: a decoder line without its sample numbers: ask sigrok-cli for them with "
+         "--protocol-decoder-samplenum"},
         {"an empty file", "", "1: " + kNoTransfer},
         {"no address or data row (channels swapped, say)",
          "5-9 i2c-1: Warning: ...\n7-9 i2c-1: 1\n", "2: " + kNoTransfer},
@@ -64,8 +74,9 @@ TEST_F(WireTest, BadFilesGetOneLineNamingTheFileAndLineAndNoReport) {
          start + "10-82 i2c-1: Address write: A0\n",
          "2: address 0xA0 above 0x7F: the decoder shows 7-bit addresses (leave its "
          "address_format at shifted)"},
-        {"nothing but starts stopped before an address", start + "5-5 i2c-1: Stop\n",
-         "2: " + kNoTransfer},
+        {"nothing but starts stopped before an address",
+         start + "5-5 i2c-1: Stop\n6-6 i2c-1: Start\n7-7 i2c-1: Stop\n",
+         "4: " + kSwapped + " 2 starts: " + kSwappedHint},
         {"a byte without its acknowledge",
          start + "10-80 i2c-1: Address write: 10\n90-90 i2c-1: Stop\n",
          "3: a byte without its ACK or NACK"},
@@ -95,8 +106,16 @@ TEST_F(WireTest, RefusesACaptureWithoutItsSampleRateOrFile) {
     result = Run("wire '" + Path("cap.txt") + "' --samplerate fast");
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err,
-              "ar0330-sim: invalid sample rate 'fast' for --samplerate (1 to 1e12 Hz, k or M "
+              "ar0330-sim: invalid sample rate 'fast' for --samplerate (1 to 1e12 Hz, k, M or G "
               "suffix)\n");
+    // Rates as sigrok-cli takes them, k, M and G in either case: taken, the
+    // empty file refused for what it is.
+    for (const char *rate : {"1G", "4m", "400K", "2.5g"}) {
+        result = Run("wire '" + Path("cap.txt") + "' --samplerate " + rate);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(":1: no I2C transfer in the decoder's output"), std::string::npos)
+            << rate << ": " << result.err;
+    }
     result = Run("wire '" + Path("none.txt") + "' --samplerate 1M");
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err,
@@ -162,8 +181,8 @@ TEST_F(WireTest, FramesGetTheirRegistersValuesAndPeriodsChecked) {
         << result.out;
     EXPECT_NE(
         result.out.find("frames       6 bursts, 9 register writes: 1 outside the sync table, 2 "
-                        "illegal values, 1 periods off, 1 not acknowledged\n"
-                        "other        1 transfers to other addresses\nfindings     5\n"),
+                        "illegal values, 1 period off, 1 not acknowledged\n"
+                        "other        1 transfer to other addresses\nfindings     5\n"),
         std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find(" ms): integration time 1308 lines with a frame length of 1309: "
@@ -181,7 +200,7 @@ TEST_F(WireTest, FramesGetTheirRegistersValuesAndPeriodsChecked) {
         << result.out;
     EXPECT_NE(
         result.out.find(" ms): burst begins 41.3330 ms after the one before: 41.3330 ms "
-                        "a frame over 1 frames, where a frame of 1309 lines takes 33.3333 ms\n"),
+                        "a frame over 1 frame, where a frame of 1309 lines takes 33.3333 ms\n"),
         std::string::npos)
         << result.out;
 }
@@ -229,18 +248,18 @@ TEST_F(WireTest, ValuesAtTheBoundsOfTheCheck) {
     };
     const Case cases[] = {
         {"each pause exactly as asked", 0, frame, 600, nullptr},
-        {"the first pause one sample short", -1, frame, 600, "pauses short"},
+        {"the first pause one sample short", -1, frame, 600, "pause short"},
         // At 999999 Hz the first pause (100 ms) is 99999.9 samples: measured
         // as 99999 on the grid it may have been as long, as 99998 it was not.
         {"a pause within a sample of the asked on the grid", -1, frame, 600, nullptr, "999999"},
-        {"a pause more than a sample short on the grid", -2, frame, 600, "pauses short", "999999"},
+        {"a pause more than a sample short on the grid", -2, frame, 600, "pause short", "999999"},
         {"the largest integration time, the frame length less the margin", 20, frame, 1307,
          nullptr},
         {"one line more", 20, frame, 1308, "at most 1307 allowed"},
         {"a frame period 1 % long", 20, frame * 1.01, 600, nullptr},
         {"1 % short", 20, frame * 0.99, 600, nullptr},
-        {"5 % long", 20, frame * 1.05, 600, "periods off"},
-        {"5 % short", 20, frame * 0.95, 600, "periods off"},
+        {"5 % long", 20, frame * 1.05, 600, "period off"},
+        {"5 % short", 20, frame * 0.95, 600, "period off"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,18 +275,17 @@ TEST_F(WireTest, ValuesAtTheBoundsOfTheCheck) {
         EXPECT_NE(result.out.find("\nfindings     1\n"), std::string::npos) << result.out;
         EXPECT_NE(result.out.find(c.finding), std::string::npos) << result.out;
         if (c.pauseDelta < 0) {
-            EXPECT_NE(result.out.find(", 1 pauses short\n"), std::string::npos) << result.out;
+            EXPECT_NE(result.out.find(", 1 pause short\n"), std::string::npos) << result.out;
         } else if (c.integration > 1307) {
-            EXPECT_NE(result.out.find(" 1 illegal values,"), std::string::npos) << result.out;
+            EXPECT_NE(result.out.find(" 1 illegal value,"), std::string::npos) << result.out;
         } else {
-            EXPECT_NE(result.out.find(" 1 periods off,"), std::string::npos) << result.out;
+            EXPECT_NE(result.out.find(" 1 period off,"), std::string::npos) << result.out;
         }
     }
 }
 
 // A host that reads the sensor: the address read after the repeated start
-// not acknowledged is named as such, and the read is still a transfer the
-// frames may not carry.
+// not acknowledged is named as such, and is that transfer's one finding.
 TEST_F(WireTest, ANackOnTheAddressReadAfterARepeatedStart) {
     Capture capture;
     capture.StartUp(StartUpScript());
@@ -279,14 +297,148 @@ TEST_F(WireTest, ANackOnTheAddressReadAfterARepeatedStart) {
                               "repeated start)\n"),
               std::string::npos)
         << result.out;
-    EXPECT_NE(result.out.find(" ms): not a register write (2 bytes written, 0 read, in 2 "
-                              "messages)\n"),
+    EXPECT_NE(result.out.find("frames       2 bursts, 2 register writes: 0 outside the sync "
+                              "table, 0 illegal values, 0 periods off, 1 not acknowledged\n"
+                              "other        0 transfers to other addresses\nfindings     1\n"),
               std::string::npos)
         << result.out;
-    EXPECT_NE(result.out.find("frames       2 bursts, 2 register writes: 1 outside the sync "
-                              "table, 0 illegal values, 0 periods off, 1 not acknowledged\n"),
-              std::string::npos)
-        << result.out;
+}
+
+// The findings of a report, "transfer N: TEXT" each (or the text alone
+// where it names no transfer).
+std::vector<std::string> FindingsOf(const std::string &report) {
+    std::vector<std::string> found;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find(" at sample ");
+        const std::size_t text = line.find(" ms): ");
+        if (line.rfind("  transfer ", 0) == 0 && at != std::string::npos &&
+            text != std::string::npos) {
+            found.push_back(line.substr(2, at - 2) + ": " + line.substr(text + 6));
+        } else if (line.rfind("  ", 0) == 0) {
+            found.push_back(line.substr(2));
+        }
+    }
+    return found;
+}
+
+// Each fault one finding, at its transfer; two faults of one transfer, two
+// findings there. The start-up of 1920x1080 pauses 100, 100, 34, 10 and 30 ms
+// before its writes 1, 3, 5, 28 and 43; the host stops at a refused byte.
+TEST_F(WireTest, OneFaultOneFindingAtItsTransfer) {
+    const std::string script = StartUpScript();
+    using Fault = Capture::StartUpFault;
+    auto fault = [](std::size_t write, int nack, std::uint16_t flip, long pauseDelta, bool retry) {
+        Fault f;
+        f.write = write;
+        f.nack = nack;
+        f.flip = flip;
+        f.pauseDelta = pauseDelta;
+        f.retry = retry;
+        return f;
+    };
+    struct Case {
+        const char *name;
+        Fault fault;
+        int frameNack;  // data byte of frame 2's first write refused; -1 none
+        std::vector<std::string> findings;
+        const char *startup;  // the start-up's counts, after "expected: "
+        const char *frames;   // the frames' counts, after ": "
+    };
+    const char *kClean =
+        "46 in order, 0 differ, 0 missing, 0 extra, 0 not acknowledged, 0 pauses short";
+    const char *kOneNack =
+        "45 in order, 0 differ, 0 missing, 0 extra, 1 not acknowledged, 0 pauses short";
+    const char *kFrames =
+        "0 outside the sync table, 0 illegal values, 0 periods off, 0 not acknowledged";
+    const Case cases[] = {
+        {"a NACK of a data byte",
+         fault(3, 2, 0, 20, false),
+         -1,
+         {"transfer 3: not acknowledged (data byte 2)"},
+         kOneNack,
+         kFrames},
+        {"a NACK of the address",
+         fault(3, 0, 0, 20, false),
+         -1,
+         {"transfer 3: not acknowledged (address)"},
+         kOneNack,
+         kFrames},
+        {"a NACK of the last byte",
+         fault(3, 4, 0, 20, false),
+         -1,
+         {"transfer 3: not acknowledged (data byte 4)"},
+         kOneNack,
+         kFrames},
+        {"a NACK of the write right after a pause",
+         fault(43, 2, 0, 20, false),
+         -1,
+         {"transfer 43: not acknowledged (data byte 2)"},
+         kOneNack,
+         kFrames},
+        {"a NACK after a short pause",
+         fault(43, 2, 0, -15000, false),
+         -1,
+         {"transfer 43: pause before it 15.0000 ms from the end of transfer 42, the driver "
+          "asked 30 ms",
+          "transfer 43: not acknowledged (data byte 2)"},
+         "45 in order, 0 differ, 0 missing, 0 extra, 1 not acknowledged, 1 pause short",
+         kFrames},
+        {"a changed value after a short pause",
+         fault(5, -1, 0xFFFF, -17000, false),
+         -1,
+         {"transfer 5: pause before it 17.0000 ms from the end of transfer 4, the driver asked "
+          "34 ms",
+          "transfer 5: 0x3064 = 0xE7FD differs, the driver wrote 0x1802 (start-up write 5)"},
+         "45 in order, 1 differs, 0 missing, 0 extra, 0 not acknowledged, 1 pause short",
+         kFrames},
+        {"a refused write the host writes again",
+         fault(3, 2, 0, 20, true),
+         -1,
+         {"transfer 3: not acknowledged (data byte 2)"},
+         "46 in order, 0 differ, 0 missing, 0 extra, 1 not acknowledged, 0 pauses short",
+         kFrames},
+        // The pause stays with the transfer the driver paused before.
+        {"a short pause before a refused write, written again",
+         fault(28, 0, 0, -5000, true),
+         -1,
+         {"transfer 28: pause before it 5.0000 ms from the end of transfer 27, the driver "
+          "asked 10 ms",
+          "transfer 28: not acknowledged (address)"},
+         "46 in order, 0 differ, 0 missing, 0 extra, 1 not acknowledged, 1 pause short",
+         kFrames},
+        {"a NACK in a burst",
+         Fault{},
+         3,
+         {"transfer 50: not acknowledged (data byte 3)"},
+         kClean,
+         "0 outside the sync table, 0 illegal values, 0 periods off, 1 not acknowledged"},
+    };
+    const double frame = 1000.0 * 1309 / 39270;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Capture capture;
+        capture.StartUp(script, c.fault);
+        for (int k = 0; k < 4; ++k) {
+            capture.At(400 + k * frame);
+            if (k == 2 && c.frameNack >= 0) {
+                capture.Write(0x10, {0x30, 0x12, 0x02, 0x58}, c.frameNack, true);
+            } else {
+                capture.Register(0x3012, 600);
+            }
+            capture.Register(0x300A, 1309);
+        }
+        const Result result = Check(capture.Text());
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_EQ(FindingsOf(result.out), c.findings) << result.out;
+        EXPECT_NE(result.out.find("expected: " + std::string(c.startup) + "\n"), std::string::npos)
+            << result.out;
+        EXPECT_NE(
+            result.out.find("frames       4 bursts, " + std::string(c.frameNack >= 0 ? "7" : "8") +
+                            " register writes: " + c.frames + "\n"),
+            std::string::npos)
+            << result.out;
+    }
 }
 
 // The dump's SCL runs at the bus speed asked: every bit one period of the
