@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The options the bring-up tools share (script, readback, compare), and
-// their usage lines.
+// The options the bring-up tools share (script, readback, compare, and wire's
+// --sequence), and the facts their help states.
 #pragma once
 
 #include "command_line.h"
@@ -10,15 +10,13 @@ namespace ar0330::simcli {
 
 // --realtime, --sequence and --start-up-only; --i2c-bus where the tool
 // prints commands for a bus.
-void AddBringUpOptions(CommandLine &line, Options &options, bool withBus);
-void AddSequenceOption(CommandLine &line, Options &options);
+void AddBringUpOptions(CLI::App &tool, Options &options, bool withBus);
+void AddSequenceOption(CLI::App &tool, Options &options);
 
-// Their usage lines, --i2c-bus last.
-extern const char kBringUpUsage[];
-extern const char kBusUsage[];
 // How the scripts map the driver's bus onto i2ctransfer, and the capture
-// format, with the chip's numbers to fill in (WithChipFacts).
-extern const char kBusMappingUsage[];
-extern const char kCaptureFormatUsage[];
+// format, with the chip's numbers, for the tools' help; a number "0x301A".
+std::string BusMapping();
+std::string CaptureFormat();
+std::string Hex(unsigned value, int digits);
 
 }  // namespace ar0330::simcli

@@ -1,47 +1,28 @@
 // SPDX-License-Identifier: MIT
 // ar0330-sim decode: the command line of the explanation of a capture.
+#include <memory>
 #include <string>
 
 #include "bringup_options.h"
-#include "chip_facts.h"
-#include "command_line.h"
 #include "decode.h"
-#include "exit_status.h"
 #include "request_options.h"
 #include "tools.h"
 
 namespace ar0330::simcli {
-namespace {
 
-std::string Usage() {
-    return WithChipFacts(std::string(R"(Usage: ar0330-sim decode [OPTION]... FILE
-Explain a capture or a state file: window, frame and line length, integration
-time, gains, reset and streaming, and every other register as it is, for the
-request in the capture's header where the options name none; FILE - for
-standard input.
-
-)") + kRequestUsage + "\n" +
-                         kCaptureFormatUsage +
-                         R"(
-Exit status: 0 on success, 2 for bad options or a bad capture file (one with
-no register line too).
-)");
-}
-
-}  // namespace
-
-int DecodeCommand(int argc, char **argv, int first) {
-    Options o;
-    CommandLine line("decode", Usage());
-    AddRequestOptions(line, o);
-    line.File("file name", o.decodePath);
-    if (const auto code = line.Parse(argc, argv, first)) {
-        return *code;
-    }
-    if (o.decodePath.empty()) {
-        return UsageError("decode needs a capture FILE (try --help)");
-    }
-    return RunDecode(o);
+void AddDecodeTool(CLI::App &app, int &status) {
+    const auto o = std::make_shared<Options>();
+    CLI::App *decode = app.add_subcommand(
+        "decode",
+        "A capture or a state file explained. Window, frame and line length, integration time, "
+        "gains, reset and streaming, and every other register as it is, for the request in "
+        "the capture's header where the options name none.");
+    decode->footer(CaptureFormat() +
+                   "\nExit status: 0 on success, 2 for bad options or a bad capture file (one "
+                   "with no register line too).");
+    AddFile(*decode, "FILE", "the capture, \"-\" for standard input", o->decodePath)->required();
+    AddRequestOptions(*decode, *o);
+    decode->callback([o, &status] { status = RunDecode(*o); });
 }
 
 }  // namespace ar0330::simcli

@@ -2,6 +2,8 @@
 // The options every tool takes: the request the driver is configured for.
 #pragma once
 
+#include <string>
+
 #include "command_line.h"
 #include "options.h"
 
@@ -9,9 +11,9 @@ namespace ar0330::simcli {
 
 // --size, --fps and --wdr; the tools whose input names a request (a capture's
 // header) take the parts these do not name from it.
-void AddRequestOptions(CommandLine &line, Options &options);
+void AddRequestOptions(CLI::App &tool, Options &options);
 
-// The usage lines of those options.
-extern const char kRequestUsage[];
+// What --fps and --min-fps take: the driver's frame rates.
+std::string FrameRates();
 
 }  // namespace ar0330::simcli

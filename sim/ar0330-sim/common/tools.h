@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The tools of ar0330-sim, each with its own command line: argv[first...]
-// are its options. Each returns the exit status.
+// The tools of ar0330-sim. Each adds its subcommand to the command line, with
+// its options, and a callback that runs the tool and leaves its exit status
+// in `status`.
 #pragma once
+
+#include <CLI/CLI.hpp>
 
 namespace ar0330::simcli {
 
-int RunCommand(int argc, char **argv, int first);       // session/run_command.cpp
-int DefaultsCommand(int argc, char **argv, int first);  // tuning/defaults_command.cpp
-int ScriptCommand(int argc, char **argv, int first);    // bringup/script_command.cpp
-int ReadbackCommand(int argc, char **argv, int first);  // bringup/readback_command.cpp
-int CompareCommand(int argc, char **argv, int first);   // bringup/compare_command.cpp
-int DecodeCommand(int argc, char **argv, int first);    // bringup/decode_command.cpp
-int WireCommand(int argc, char **argv, int first);      // wire/wire_command.cpp
+void AddRunTool(CLI::App &app, int &status);       // session/run_command.cpp
+void AddDefaultsTool(CLI::App &app, int &status);  // tuning/defaults_command.cpp
+void AddScriptTool(CLI::App &app, int &status);    // bringup/script_command.cpp
+void AddReadbackTool(CLI::App &app, int &status);  // bringup/script_command.cpp
+void AddCompareTool(CLI::App &app, int &status);   // bringup/compare_command.cpp
+void AddDecodeTool(CLI::App &app, int &status);    // bringup/decode_command.cpp
+void AddWireTool(CLI::App &app, int &status);      // wire/wire_command.cpp
 
 }  // namespace ar0330::simcli

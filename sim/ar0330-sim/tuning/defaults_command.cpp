@@ -3,38 +3,29 @@
 // size, frame rate and WDR mode, as text, as JSON (docs/defaults-json.md) and
 // as a chart of the tone curves, without starting the sensor.
 #include <cstdio>
+#include <memory>
 #include <string>
 
-#include "command_line.h"
 #include "curves_plot.h"
 #include "defaults_json.h"
 #include "defaults_text.h"
 #include "driver_harness.h"
 #include "exit_status.h"
-#include "option_values.h"
 #include "request_options.h"
 #include "tools.h"
 
 namespace ar0330::simcli {
 namespace {
 
-std::string Usage() {
-    return std::string(R"(Usage: ar0330-sim defaults [OPTION]...
-Configure the driver for the request and show every default it hands the host
-(the ISP pipeline, the black level, the AE and AWB records), without starting
-the sensor. Without a file named, the view is printed.
+constexpr char kAbout[] =
+    "Every default the driver hands the host, as text, JSON or a chart of the tone curves. "
+    "The driver is configured for the request without starting the sensor: the ISP pipeline, "
+    "the black level, the AE and AWB records. Without a file named, the view is printed.";
 
-)") + kRequestUsage +
-           R"(  --print              print the view, also where a file is named
-  --json FILE          write the same defaults as JSON
-  --plot-curves FILE.svg
-                       draw the tone curves of the chosen mode
-
-FILE may be "-" for standard output (the view then goes to standard error).
-Exit status: 0 on success, 2 for bad options or a request the driver refuses,
-1 when an output file cannot be written.
-)";
-}
+constexpr char kFooter[] =
+    "FILE may be \"-\" for standard output (the view then goes to standard error).\n"
+    "Exit status: 0 on success, 2 for bad options or a request the driver refuses, 1 when an "
+    "output file cannot be written.";
 
 int RunDefaults(const Options &o) {
     DriverHarness harness;
@@ -65,22 +56,18 @@ int RunDefaults(const Options &o) {
 
 }  // namespace
 
-int DefaultsCommand(int argc, char **argv, int first) {
-    Options o;
-    CommandLine line("defaults", Usage());
-    AddRequestOptions(line, o);
-    line.Flag("--print", [&o] { o.printDefaults = true; });
-    line.Value("--json", "file name", "",
-               [&o](const std::string &v) { return ParseFileName(v, o.jsonPath); });
-    line.Value("--plot-curves", "file name", "",
-               [&o](const std::string &v) { return ParseFileName(v, o.curvesPath); });
-    if (const auto code = line.Parse(argc, argv, first)) {
-        return *code;
-    }
-    if (o.jsonPath.empty() && o.curvesPath.empty()) {
-        o.printDefaults = true;
-    }
-    return RunDefaults(o);
+void AddDefaultsTool(CLI::App &app, int &status) {
+    const auto o = std::make_shared<Options>();
+    CLI::App *defaults = app.add_subcommand("defaults", kAbout)->footer(kFooter);
+    AddRequestOptions(*defaults, *o);
+    AddFlag(*defaults, "--print", "print the view, also where a file is named", o->printDefaults);
+    AddFile(*defaults, "--json", "write the same defaults as JSON", o->jsonPath);
+    AddFile(*defaults, "--plot-curves", "draw the tone curves of the chosen mode as SVG",
+            o->curvesPath);
+    defaults->callback([o, &status] {
+        o->printDefaults = o->printDefaults || (o->jsonPath.empty() && o->curvesPath.empty());
+        status = RunDefaults(*o);
+    });
 }
 
 }  // namespace ar0330::simcli

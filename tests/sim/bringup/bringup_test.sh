@@ -11,7 +11,8 @@
 #                          and exactly as long where sleep takes fractions
 #   header                 the capture names its request, compare takes it
 #                          from there and refuses a capture of another one
-#   ignore                 --ignore leaves out a register the board changed
+#   ignore                 --ignore leaves out registers the board changed,
+#                          listed or repeated
 #   first_frame            a replayed board holds the frame length and the
 #                          exposure of the requested rate
 set -eu
@@ -171,6 +172,9 @@ ignore)
         grep -q '^40 match, 0 differ, 0 missing, 0 extra, 2 ignored$' "$work/both.out" ||
         fail "$(cat "$work/both.out")"
     ! grep -q 'differs$' "$work/both.out" || fail "$(cat "$work/both.out")"
+    # A list, or the option once a register in the same order: the same report.
+    expect_status 0 run_sim compare "$work/altered.txt" --ignore 0x3012 --ignore 300a >"$work/each.out"
+    cmp -s "$work/both.out" "$work/each.out" || fail "$(diff "$work/both.out" "$work/each.out")"
     echo "ignored: $(grep -c '^  0x.* ignored$' "$work/both.out") registers"
     ;;
 

@@ -261,8 +261,9 @@ TEST_F(ReadBackTest, BadCapturesGetOneLineNamingTheFileAndLine) {
     for (const char *args :
          {"compare", "readback --size 4000x3000", "readback --fps 0", "readback --compare x.txt",
           "readback --i2ctransfer", "readback --ignore 0x3012", "compare x.txt --ignore 0x10000",
-          "compare x.txt --ignore 0x3012,0x3012", "compare x.txt --ignore 0x3012,",
-          "--start-up-only", "defaults --sequence sensor_init_3M_1536p_mipi"}) {
+          "compare x.txt --ignore 0x3012,0x3012", "compare x.txt --ignore 0x3012 --ignore 3012",
+          "compare x.txt --ignore 0x3012,", "compare x.txt --ignore ''", "--start-up-only",
+          "defaults --sequence sensor_init_3M_1536p_mipi"}) {
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2) << args;
         EXPECT_EQ(Lines(result.err), 1) << args << ": " << result.err;

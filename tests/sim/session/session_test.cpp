@@ -57,7 +57,8 @@ struct Csv {
 };
 
 // Each tool's help names its own options and none of another tool's; the
-// overview names the tools and the platform's environment.
+// overview names the tools and the platform's environment. "help TOOL" and
+// -h say the same as --help.
 TEST_F(SimTest, EachToolsHelpNamesItsOwnOptionsOnly) {
     struct Case {
         const char *args;
@@ -66,8 +67,8 @@ TEST_F(SimTest, EachToolsHelpNamesItsOwnOptionsOnly) {
     };
     const Case cases[] = {
         {"--help",
-         {"run ", "defaults ", "script ", "readback ", "compare ", "decode ", "wire ",
-          "AR0330_SIM_STATE=FILE", "AR0330_SIM_CHIP_VERSION=0xHHHH"},
+         {"run ", "defaults ", "script ", "readback ", "compare ", "decode ", "wire ", "help ",
+          "--version", "AR0330_SIM_STATE=FILE", "AR0330_SIM_CHIP_VERSION=0xHHHH"},
          {"--frames"}},
         {"run --help",
          {"--size", "--fps", "--wdr", "--frames", "--scene", "--realtime", "--trace", "--script",
@@ -81,7 +82,7 @@ TEST_F(SimTest, EachToolsHelpNamesItsOwnOptionsOnly) {
          {"--frames", "--ignore", "--json"}},
         {"readback --help",
          {"--i2c-bus", "w2@0x10 0x30 0x1a r2", "\"# first frame: yes|no\"",
-          "\"0xADDR 0xVALUE\", four hex digits each"},
+          "\"0xADDR 0xVALUE\" in hex"},
          {"--frames", "--ignore"}},
         {"compare --help", {"--ignore ADDR[,ADDR...]", "--start-up-only", "FILE"}, {"--i2c-bus"}},
         {"decode --help", {"FILE", "\"0xADDR 0xVALUE\""}, {"--sequence", "--ignore"}},
@@ -92,17 +93,31 @@ TEST_F(SimTest, EachToolsHelpNamesItsOwnOptionsOnly) {
         const Result result = Run(c.args);
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.err, "");
+        const std::string help = Flowed(result.out);
         for (const char *text : c.texts) {
-            EXPECT_NE(result.out.find(text), std::string::npos) << text;
+            EXPECT_NE(help.find(text), std::string::npos) << text;
         }
         for (const char *text : c.absent) {
-            EXPECT_EQ(result.out.find(text), std::string::npos) << text;
+            EXPECT_EQ(help.find(text), std::string::npos) << text;
         }
-        // -h is --help.
-        const std::string shortForm = std::string(c.args).replace(
-            std::string(c.args).find("--help"), std::strlen("--help"), "-h");
-        EXPECT_EQ(Run(shortForm).out, result.out);
+        const std::string args = c.args;
+        const std::size_t flag = args.find("--help");
+        EXPECT_EQ(Run(std::string(args).replace(flag, std::strlen("--help"), "-h")).out,
+                  result.out);
+        const Result named = Run("help " + args.substr(0, flag));
+        EXPECT_EQ(named.exitCode, 0);
+        EXPECT_EQ(named.out, result.out);
     }
+}
+
+// --version is the program and the project's version, a line of its own,
+// before any tool.
+TEST_F(SimTest, VersionIsTheProjectsVersion) {
+    const Result result = Run("--version");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "ar0330-sim " AR0330_PROJECT_VERSION "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Run("run --version").exitCode, 2);
 }
 
 // Without a tool named, ar0330-sim runs the camera session.
@@ -155,22 +170,27 @@ TEST_F(SimTest, BadInputGetsOneLineAndExitTwo) {
 }
 
 // The command line's refusals in the words scripts rely on, whichever tool
-// reads it.
+// reads it: the simulator's own, CLI11's, and each reader's with what it takes.
 TEST_F(SimTest, CommandLineRefusalsKeepTheirWords) {
     const std::pair<const char *, const char *> cases[] = {
-        {"--bogus", "unknown option '--bogus' (try --help)"},
+        {"--bogus", "The following argument was not expected: --bogus"},
         {"frobnicate --fps 25", "unknown tool 'frobnicate' (try --help)"},
-        {"run frobnicate", "unknown option 'frobnicate' (try --help)"},
-        {"defaults --frames 3", "unknown option '--frames' (try --help)"},
-        {"run --fps", "option --fps needs a value"},
-        {"script --realtime=yes", "option --realtime takes no value"},
-        {"readback --i2c-bus 1 --i2c-bus 2", "option --i2c-bus is given twice"},
-        {"--fps 31", "invalid frame rate '31' for --fps (1 to 30)"},
-        {"compare --size 4000",
-         "invalid size '4000' for --size (the driver takes up to "
-         "2048x1536, or 2304x1296)"},
-        {"compare", "compare needs a capture FILE (try --help)"},
-        {"decode ''", "invalid file name '' for decode"},
+        {"'' --fps 25", "unknown tool '' (try --help)"},
+        {"help frobnicate",
+         "TOOL: frobnicate not in {run,defaults,script,readback,compare,decode,wire}"},
+        {"run frobnicate", "The following argument was not expected: frobnicate"},
+        {"defaults --realtime", "The following argument was not expected: --realtime"},
+        {"run --fps", "--fps: 1 required RATE missing"},
+        {"script --realtime=yes", "realtime was given a disallowed flag override"},
+        {"readback --i2c-bus 1 --i2c-bus 2", "--i2c-bus: At Most 1 required but received 2"},
+        {"--trace --frames 2 --trace", "--trace: At Most 1 required but received 2"},
+        {"--fps 31", "--fps: invalid frame rate '31' (1 to 30, up to 6 significant digits)"},
+        {"--frames 100001", "--frames: Value 100001 not in range 1 to 100000"},
+        {"compare --size 4000", "--size: invalid size '4000' (up to 2048x1536 or 2304x1296)"},
+        {"compare", "FILE is required"},
+        {"decode ''", "FILE: invalid file name ''"},
+        {"--vcd-fault drop", "--vcd-fault requires --vcd"},
+        {"wire - --live --plot x.svg", "--live excludes --plot"},
     };
     for (const auto &[args, line] : cases) {
         SCOPED_TRACE(args);

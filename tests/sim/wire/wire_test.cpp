@@ -94,9 +94,7 @@ TEST_F(WireTest, RefusesACaptureWithoutItsSampleRateOrFile) {
                               "': no sample rate: wire needs --samplerate RATE\n");
     result = Run("wire '" + Path("cap.txt") + "' --samplerate fast");
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err,
-              "ar0330-sim: invalid sample rate 'fast' for --samplerate (1 to 1e12 Hz, k or M "
-              "suffix)\n");
+    EXPECT_EQ(result.err, "ar0330-sim: --samplerate: invalid sample rate 'fast' (1 to 1e12 Hz)\n");
     result = Run("wire '" + Path("none.txt") + "' --samplerate 1M");
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err,
