@@ -90,6 +90,10 @@ std::string Bus::StateFile() const {
     return Locked([](Platform &p) { return p.state.Path(); });
 }
 
+std::string Bus::SetupError() const {
+    return Locked([](Platform &p) { return p.setupError; });
+}
+
 void Bus::Inject(const Fault &fault) {
     ArmLocked(fault);
 }

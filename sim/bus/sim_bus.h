@@ -217,6 +217,9 @@ class Bus {
     // the sensor is then at power-on and nothing is saved.
     bool UseStateFile(const std::string &path, std::string *error = nullptr);
     std::string StateFile() const;  // empty when none is in use
+    // Why the platform cannot come up (a chip version in the environment
+    // that does not read); empty when it can.
+    std::string SetupError() const;
 
     // --- Faults ------------------------------------------------------------
     void Inject(const Fault &fault);

@@ -777,18 +777,42 @@ void ModelIntTime(std::uint32_t lines) {
     }
 }
 
-std::uint32_t GainCode(std::uint32_t index) {
-    if (index <= 15) {
-        return index;
-    }
-    if (index <= 23) {
-        return 2 * index - 16;
-    }
-    if (index <= 27) {
-        return 4 * index - 64;
-    }
-    return index == 28 ? 48 : 0;
+constexpr double Distance(double a, double b) {
+    return a < b ? b - a : a - b;
 }
+
+// The code the driver must write for a gain step: of the chip's codes, the one
+// whose gain as the chip model reads it lies nearest the step's gain; beyond
+// the steps, 1x.
+constexpr std::uint32_t GainCode(std::uint32_t index) {
+    if (index >= kAgainCount) {
+        return 0;
+    }
+    const double wanted = kAgainSteps[index] / 1024.0;
+    std::uint32_t best = 0;
+    for (std::uint32_t code = 1; ar0330::sim::chip::IsAnalogGainCode(code); ++code) {
+        if (Distance(ar0330::sim::chip::AnalogGainOfCode(code), wanted) <
+            Distance(ar0330::sim::chip::AnalogGainOfCode(best), wanted)) {
+            best = code;
+        }
+    }
+    return best;
+}
+
+// Each step lies within 0.5 % of its code's gain, and the chip's codes lie at
+// least 3 % apart, so the nearest code is the step's own.
+constexpr bool StepsMatchTheirCodes() {
+    for (std::uint32_t i = 0; i < kAgainCount; ++i) {
+        const double gain = ar0330::sim::chip::AnalogGainOfCode(GainCode(i));
+        if (Distance(gain, kAgainSteps[i] / 1024.0) > 0.005 * gain) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(StepsMatchTheirCodes());
+static_assert(GainCode(0) == 0x00 && GainCode(16) == 0x10 && GainCode(24) == 0x20 &&
+              GainCode(28) == 0x30);
 
 void ModelGains(std::uint32_t index, std::uint32_t digital) {
     gModel.table.astEntries[1].u32Value = GainCode(index);

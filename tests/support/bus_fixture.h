@@ -40,7 +40,7 @@ class BusTest : public DriverTest {
 };
 
 // A line the driver prints, repeated.
-inline std::string Lines(const std::string &line, std::size_t times) {
+inline std::string RepeatedLine(const std::string &line, std::size_t times) {
     std::string text;
     for (std::size_t i = 0; i < times; ++i) {
         text += line + "\n";

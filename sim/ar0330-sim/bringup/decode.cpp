@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ar0330/ar0330.h"
 #include "ar0330_chip.h"
 #include "capture.h"
 #include "driver_harness.h"
 #include "made_for.h"
 #include "mode_names.h"
+#include "same_file.h"
+#include "sensor/image_modes.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -61,7 +62,21 @@ std::string Format(const char *format, ...) {
 
 constexpr char kAbsent[] = "not in the file";
 
-void ExplainWindow(std::FILE *out, Registers &r) {
+// The image mode that starts a window of this size, other than `mode`.
+const ImageMode *ModeStarting(int width, int height, unsigned mode) {
+    for (const ImageMode &m : kImageModes) {
+        if (m.mode != mode && static_cast<int>(m.window.Width()) == width &&
+            static_cast<int>(m.window.Height()) == height && m.maxWidth == width &&
+            m.maxHeight == height) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+// The window, and the image mode it is the window of where that is not the
+// mode the timing is read for.
+void ExplainWindow(std::FILE *out, Registers &r, unsigned mode) {
     if (!r.HasAll({chip::kXAddrStart, chip::kXAddrEnd, chip::kYAddrStart, chip::kYAddrEnd})) {
         Row(out, "window", kAbsent);
         return;
@@ -74,6 +89,18 @@ void ExplainWindow(std::FILE *out, Registers &r) {
     Row(out, "window",
         Format("%dx%d, columns %u-%u, rows %u-%u", w.Width(), w.Height(), w.firstColumn,
                w.lastColumn, w.firstRow, w.lastRow));
+    const ImageMode *record = FindImageMode(mode);
+    if (record != nullptr && (static_cast<int>(record->window.Width()) != w.Width() ||
+                              static_cast<int>(record->window.Height()) != w.Height())) {
+        const ImageMode *other = ModeStarting(w.Width(), w.Height(), mode);
+        Row(out, "note",
+            other == nullptr
+                ? Format("no image mode starts a %dx%d window", w.Width(), w.Height())
+                : Format("a %dx%d window is what image mode %u (%s) starts: --size %dx%d reads "
+                         "the timing of that mode",
+                         w.Width(), w.Height(), other->mode, ImageModeName(other->mode).c_str(),
+                         w.Width(), w.Height()));
+    }
 }
 
 void ExplainTiming(std::FILE *out, Registers &r, double lineRate) {
@@ -143,8 +170,9 @@ int RunDecode(const Options &options) {
     std::vector<Comment> comments;
     std::string error;
     Options o = options;
-    if (!ReadCapture(o.decodePath, capture, error, &comments) ||
-        !TakeCaptureHeader(o.decodePath, comments, o, error)) {
+    bool headerFound = false;
+    if (!NotOwnOutput(o.Inputs(), error) || !ReadCapture(o.decodePath, capture, error, &comments) ||
+        !TakeCaptureHeader(o.decodePath, comments, o, error, &headerFound)) {
         return UsageError(error);
     }
     // Nothing to explain is not an explanation: an empty file, a header alone.
@@ -152,41 +180,40 @@ int RunDecode(const Options &options) {
         return UsageError(NoRegisterLine(o.decodePath));
     }
     // The line rate is the one the driver's AE gives the requested mode.
-    DriverHarness harness;
-    int code = harness.Configure(o);
-    if (code != kExitOk) {
-        return code;
-    }
-    harness.Release();
-    const unsigned imageMode = gu8SensorImageMode;
-    const double lineRate = harness.host().LineRate();
-    code = harness.Stop();
-    if (code != kExitOk) {
-        return code;
-    }
-
-    std::FILE *out = harness.out();
-    std::fprintf(out, "AR0330 registers in '%s': %zu\n", o.decodePath.c_str(), capture.size());
-    Row(out, "mode",
-        Format("image mode %u (%s), %s, at %s fps: %.0f lines/s", imageMode,
-               ImageModeName(imageMode), WdrModeName(o.request.wdrMode),
-               FpsText(o.request.fps).c_str(), lineRate));
-    Registers registers(capture);
-    ExplainWindow(out, registers);
-    ExplainTiming(out, registers, lineRate);
-    ExplainGains(out, registers);
-    ExplainControl(out, registers);
-    std::size_t others = 0;
-    for (const auto &entry : capture) {
-        others += registers.Used(entry.first) ? 0 : 1;
-    }
-    std::fprintf(out, "other registers: %zu\n", others);
-    for (const auto &[reg, value] : capture) {
-        if (!registers.Used(reg)) {
-            std::fprintf(out, "  %s\n", CaptureLine(reg, value).c_str());
+    RunPlan plan;
+    plan.request = o.request;
+    plan.inputs = o.Inputs();
+    return RunTool(plan, [&](Run &run) {
+        const double lineRate = run.host().LineRate();
+        std::FILE *out = run.out();
+        std::fprintf(out, "AR0330 registers in '%s': %zu\n", o.decodePath.c_str(), capture.size());
+        Row(out, "mode",
+            Format("%s, at %s fps: %.0f lines/s", run.host().ModeText().c_str(),
+                   FpsText(o.request.fps).c_str(), lineRate));
+        if (const std::string note = ImageModeNote(run.host().imageMode); !note.empty()) {
+            Row(out, "note", note);
         }
-    }
-    return harness.Finish(kExitOk);
+        if (const std::string assumed = AssumedRequest(o.decodePath, headerFound, o);
+            !assumed.empty()) {
+            Row(out, "note", assumed);
+        }
+        Registers registers(capture);
+        ExplainWindow(out, registers, run.host().imageMode);
+        ExplainTiming(out, registers, lineRate);
+        ExplainGains(out, registers);
+        ExplainControl(out, registers);
+        std::size_t others = 0;
+        for (const auto &entry : capture) {
+            others += registers.Used(entry.first) ? 0 : 1;
+        }
+        std::fprintf(out, "other registers: %zu\n", others);
+        for (const auto &[reg, value] : capture) {
+            if (!registers.Used(reg)) {
+                std::fprintf(out, "  %s\n", CaptureLine(reg, value).c_str());
+            }
+        }
+        return kExitOk;
+    });
 }
 
 }  // namespace ar0330::simcli

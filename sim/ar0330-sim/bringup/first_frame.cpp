@@ -11,7 +11,7 @@
 
 namespace ar0330::simcli {
 
-bool RunFirstFrame(const Options &o, HostSide &host, std::string &error) {
+bool RunFirstFrame(int target, HostSide &host, std::string &error) {
     sim::FrameCycle cycle;
     if (!cycle.Attach(sim::host(), &host.aeDefault)) {
         error = "the host holds no sensor or AE table";
@@ -22,7 +22,7 @@ bool RunFirstFrame(const Options &o, HostSide &host, std::string &error) {
     }
     const bool wdr = host.Wdr();
     // Nothing measured yet: the AE holds the exposure the start-up left.
-    const AutoExposure loop(o.target, host.aeDefault, ExposureOnSensor());
+    const AutoExposure loop(target, host.aeDefault, ExposureOnSensor());
     ExposeNext(loop, wdr, cycle);
     cycle.EndFrame();
     // Frame 1: what fell due before its exposure, and in WDR before the

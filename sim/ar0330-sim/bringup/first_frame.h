@@ -11,12 +11,11 @@
 #include <string>
 
 #include "driver_harness.h"
-#include "options.h"
 
 namespace ar0330::simcli {
 
-// Runs it on the simulated platform; false with `error` set when the host
-// cannot open its bus.
-bool RunFirstFrame(const Options &options, HostSide &host, std::string &error);
+// Runs it on the simulated platform, the AE aiming at `target`; false with
+// `error` set when the host cannot open its bus.
+bool RunFirstFrame(int target, HostSide &host, std::string &error);
 
 }  // namespace ar0330::simcli

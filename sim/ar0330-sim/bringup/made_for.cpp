@@ -143,11 +143,23 @@ bool TakeMadeFor(const std::string &path, const MadeFor &madeFor, Options &o, st
 }
 
 bool TakeCaptureHeader(const std::string &path, const std::vector<Comment> &comments,
-                       Options &options, std::string &error) {
+                       Options &options, std::string &error, bool *headerFound) {
     MadeFor madeFor = MadeForOf(options, 0);
     bool found = false;
-    return ReadMadeFor(path, comments, madeFor, found, error) &&
-           (!found || TakeMadeFor(path, madeFor, options, error));
+    const bool taken = ReadMadeFor(path, comments, madeFor, found, error) &&
+                       (!found || TakeMadeFor(path, madeFor, options, error));
+    if (headerFound != nullptr) {
+        *headerFound = found;
+    }
+    return taken;
+}
+
+std::string AssumedRequest(const std::string &path, bool headerFound, const Options &o) {
+    if (headerFound || o.sizeGiven || o.fpsGiven || o.wdrGiven) {
+        return "";
+    }
+    return "no header in '" + path + "': taken for the request " + RequestText(o) +
+           "; --size, --fps and --wdr name another";
 }
 
 }  // namespace ar0330::simcli

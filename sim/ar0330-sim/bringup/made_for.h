@@ -46,7 +46,12 @@ bool TakeMadeFor(const std::string &path, const MadeFor &madeFor, Options &optio
 // Both: the options with the parts of the request a capture's header names.
 // False with the reason for a header line that does not read or a request
 // other than the options name.
+// `headerFound`, when given, says whether the capture had a header.
 bool TakeCaptureHeader(const std::string &path, const std::vector<Comment> &comments,
-                       Options &options, std::string &error);
+                       Options &options, std::string &error, bool *headerFound = nullptr);
+
+// Where a capture had no header and the options name no request, what it is
+// taken for, in words; empty otherwise.
+std::string AssumedRequest(const std::string &path, bool headerFound, const Options &options);
 
 }  // namespace ar0330::simcli

@@ -5,11 +5,8 @@
 // should hold afterwards is what the simulated chip holds.
 #pragma once
 
-#include <vector>
-
 #include "i2ctransfer.h"
 #include "options.h"
-#include "sim_bus.h"
 
 namespace ar0330::simcli {
 
@@ -17,10 +14,5 @@ namespace ar0330::simcli {
 int RunI2cTransfer(const Options &options);
 int RunExpect(const Options &options);
 int RunCompare(const Options &options);
-
-// Runs the chosen start-up on the configured driver (the sequence named by
-// --sequence on the open bus, else sensor_init through the table the host
-// holds) and returns its steps on the bus.
-std::vector<sim::BusStep> RunStartUp(const Options &options);
 
 }  // namespace ar0330::simcli

@@ -4,30 +4,58 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
-#include <vector>
 
 #include "ar0330/ar0330.h"
-#include "output_file.h"
-#include "same_file.h"
-#include "sim_bus.h"
-#include "sim_host.h"
+#include "first_frame.h"
+#include "mode_names.h"
+#include "sensor/image_modes.h"
+#include "start_up_sequences.h"
 #include "write_tally.h"
 
 namespace ar0330::simcli {
 
-int DriverHarness::Fail(int code, const std::string &message) {
+std::string HostSide::ImageModeText() const {
+    return "image mode " + std::to_string(imageMode) + " (" + ImageModeName(imageMode) + ")";
+}
+
+std::string HostSide::ModeText() const {
+    return ImageModeText() + ", " + WdrModeName(wdrMode);
+}
+
+std::FILE *Run::out() const {
+    if (stopped_ && plan_.driverLinesToStandardError) {
+        return outputTakesStandardOutput_ ? stderr : stdout;
+    }
+    return output_.out();
+}
+
+bool Run::Write(const std::string &path, std::string text, std::string &error) {
+    return files_.Prepare(path, std::move(text), error);
+}
+
+int Run::Fail(int code, const std::string &message) {
     output_.Drain();
     return ReportError(code, message);
 }
 
-int DriverHarness::Configure(const Options &o, const HarnessSettings &settings) {
+int Run::Failed(int code, const std::string &message) {
+    failed_ = true;
+    return ReportError(code, message);
+}
+
+int Run::Failed(int code) {
+    failed_ = true;
+    return code;
+}
+
+int Run::Configure() {
     std::string error;
     // The outputs are one set: none reaches another's file or one the run
     // reads, and each can be written at the end; otherwise the run is
     // refused first.
-    const std::vector<NamedFile> outputs = o.Outputs();
-    std::vector<NamedFile> inputs = o.Inputs();
+    std::vector<NamedFile> inputs = plan_.inputs;
     if (const char *state = std::getenv(sim::kStateVariable); state != nullptr && *state != '\0') {
         inputs.push_back({"the state file", state});
     }
@@ -36,33 +64,32 @@ int DriverHarness::Configure(const Options &o, const HarnessSettings &settings) 
     // output is that stream, the output is the one checked).
     for (const char *stream : {"/dev/stdout", "/dev/stderr"}) {
         const int fd = OwnDescriptor(stream);
-        const bool named = std::any_of(outputs.begin(), outputs.end(), [fd](const NamedFile &f) {
-            return (f.path == "-" ? 1 : OwnDescriptor(f.path)) == fd;
-        });
+        const bool named = std::any_of(
+            plan_.outputs.begin(), plan_.outputs.end(),
+            [fd](const NamedFile &f) { return (f.path == "-" ? 1 : OwnDescriptor(f.path)) == fd; });
         if (!named) {
             inputs.push_back({fd == 1 ? "standard output" : "standard error", stream});
         }
     }
-    if (!DistinctFiles(outputs, inputs, error)) {
+    if (!DistinctFiles(plan_.outputs, inputs, error)) {
         return ReportError(kExitBadArguments, error);
     }
     std::vector<std::string> paths;
-    bool toStandardError = settings.driverLinesToStandardError;
-    for (const NamedFile &output : outputs) {
+    for (const NamedFile &output : plan_.outputs) {
         paths.push_back(output.path);
-        toStandardError = toStandardError || output.path == "-";
+        outputTakesStandardOutput_ = outputTakesStandardOutput_ || output.path == "-";
     }
     if (!CheckOutputs(paths, error)) {
         return ReportError(kExitFailed, error);
     }
-    if (!output_.Open(error, toStandardError)) {
+    if (!output_.Open(error, plan_.driverLinesToStandardError || outputTakesStandardOutput_)) {
         return ReportError(kExitFailed, error);
     }
-    if (settings.preamble != nullptr) {
-        output_.Put(settings.preamble);
+    if (plan_.preamble != nullptr) {
+        output_.Put(plan_.preamble);
     }
-    if (settings.prefix != nullptr) {
-        output_.SetPrefix(settings.prefix);
+    if (plan_.prefix != nullptr) {
+        output_.SetPrefix(plan_.prefix);
     }
 
     sim::bus().Reset();
@@ -74,19 +101,21 @@ int DriverHarness::Configure(const Options &o, const HarnessSettings &settings) 
     }
     const SensorExpFunction &sensor = *sim::host().Sensor();
     const AeExpFunction &ae = *sim::host().Ae();
+    const Request &r = plan_.request;
 
     sensor.pfn_sensor_global_init();
-    sim::host().SelectWdrMode(o.request.wdrMode);
+    sim::host().SelectWdrMode(r.wdrMode);
     host_.wdrMode = sim::host().WdrMode();
-    ImageModeRequest request{o.request.width, o.request.height, o.request.fps};
+    ImageModeRequest request{r.width, r.height, r.fps};
     if (sensor.pfn_cmos_set_image_mode(&request) != 0) {
         // Refused: nothing of the run goes out.
         output_.Discard();
         char text[96];
-        std::snprintf(text, sizeof text, "unsupported mode: %ux%u at %g fps", o.request.width,
-                      o.request.height, static_cast<double>(o.request.fps));
+        std::snprintf(text, sizeof text, "unsupported mode: %ux%u at %g fps", r.width, r.height,
+                      static_cast<double>(r.fps));
         return Fail(kExitBadArguments, text);
     }
+    host_.imageMode = gu8SensorImageMode;
     const bool defaults = Drive([&] {
         return sensor.pfn_cmos_get_isp_default(&host_.isp) == 0 &&
                sensor.pfn_cmos_get_isp_black_level(&host_.blackLevel) == 0 &&
@@ -97,38 +126,157 @@ int DriverHarness::Configure(const Options &o, const HarnessSettings &settings) 
         return Fail(kExitFailed, "the driver refused to give its defaults");
     }
     // The host sets the frame rate before the sensor starts.
-    Drive([&] { ae.pfn_cmos_set_fps(o.request.fps, &host_.aeDefault); });
+    Drive([&] { ae.pfn_cmos_set_fps(r.fps, &host_.aeDefault); });
+    if (host_.Wdr()) {
+        for (const std::uint32_t ratio : {64u, 256u, 1024u}) {
+            std::uint32_t lines = 0;
+            Drive([&] { ae.pfn_cmos_get_int_time_max(ratio, &lines); });
+            host_.shortExposures.push_back({ratio, lines});
+        }
+    }
     return kExitOk;
 }
 
-void DriverHarness::Release() {
-    output_.Release();
+int Run::StartSensor() {
+    const bool reference = plan_.failedReference != kExitOk;
+    if (plan_.start == Start::kNone || !reference) {
+        output_.Release();
+    }
+    if (plan_.start == Start::kNone) {
+        return kExitOk;
+    }
+    sim::Bus &bus = sim::bus();
+    // A platform that cannot come up would fail every step of the start-up.
+    if (const std::string setup = bus.SetupError(); reference && !setup.empty()) {
+        output_.Discard();
+        return ReportError(plan_.failedReference, "the simulated bus did not come up: " + setup);
+    }
+    bus.SetRealSleep(plan_.realtime);
+    if (plan_.observer) {
+        bus.SetObserver([this](const sim::Operation &op) { plan_.observer(op, out()); });
+    }
+    startUpFrom_ = bus.LogSize();
+    // A run shown as it goes passes the start-up's lines on at once; a
+    // reference holds them until the stop, behind what the tool prints.
+    void (*sequence)(void) = nullptr;
+    const Request &r = plan_.request;
+    auto startUp = [&] {
+        if (r.sequence != nullptr && FindSequence(r.sequence, &sequence) != nullptr) {
+            sensor_i2c_init();
+            sequence();
+        } else {
+            sim::host().Sensor()->pfn_sensor_init();
+        }
+    };
+    if (reference) {
+        startUp();
+    } else {
+        Drive(startUp);
+    }
+    startUp_ = bus.Steps(startUpFrom_);
+    NoteTheWindow(r.sequence);
+    if (!reference) {
+        return kExitOk;
+    }
+    const bool firstFrame = plan_.start == Start::kFirstFrame && r.firstFrame;
+    const std::size_t frameFrom = bus.LogSize();
+    std::string error;
+    if (firstFrame && !RunFirstFrame(plan_.target, host_, error)) {
+        output_.Discard();
+        return ReportError(plan_.failedReference, error);
+    }
+    if (const int code = CheckStartUp(); code != kExitOk) {
+        return code;
+    }
+    firstFrame_ = bus.Steps(frameFrom);
+    // The chip answers what the start-up and the first frame leave set since
+    // the last soft reset.
+    for (const sim::RegisterWrite &reg : bus.LeftSet()) {
+        leftSet_[reg.address] = reg.value;
+    }
+    return kExitOk;
 }
 
-int DriverHarness::ReleaseIfWritesTook(std::size_t from, const char *what) {
-    const WriteTally tally = TallyWrites(sim::bus().Log(), from);
-    if (tally.failed != 0) {
+void Run::NoteTheWindow(const char *sequence) {
+    const ImageMode *mode = FindImageMode(host_.imageMode);
+    const sim::Window window = sim::bus().OutputWindow();
+    if (sequence == nullptr || mode == nullptr ||
+        (window.Width() == static_cast<int>(mode->window.Width()) &&
+         window.Height() == static_cast<int>(mode->window.Height()))) {
+        return;
+    }
+    startUpNote_ = std::string(sequence) + " starts a " + std::to_string(window.Width()) + "x" +
+                   std::to_string(window.Height()) + " window, not the " +
+                   std::to_string(mode->window.Width()) + "x" +
+                   std::to_string(mode->window.Height()) + " of " + host_.ImageModeText() +
+                   ", which the request selects and the host's frames follow";
+}
+
+// The run a tool judges or writes from: the driver opened the bus, wrote,
+// and the sensor took every write. What the driver printed is dropped where
+// it did not, and passed on where it did.
+int Run::CheckStartUp() {
+    const std::vector<sim::Operation> log = sim::bus().Log();
+    const bool firstFrame = plan_.start == Start::kFirstFrame && plan_.request.firstFrame;
+    const char *what = firstFrame ? "the start-up and the first frame" : "the start-up";
+    std::string failure;
+    WriteTally tally;
+    std::size_t refused = 0;
+    for (std::size_t i = startUpFrom_; i < log.size(); ++i) {
+        const sim::Operation &op = log[i];
+        if (op.op == sim::Op::kOpen && op.result < 0 && failure.empty()) {
+            failure = std::string("the driver's start-up cannot open ") + sim::kBusPath + ": " +
+                      std::strerror(op.error);
+        }
+        tally.Add(op);
+        refused += op.op == sim::Op::kWrite && !WriteFailed(op) && !op.applied ? 1 : 0;
+    }
+    if (failure.empty() && tally.failed != 0) {
+        failure = BusFailure(tally, what);
+    } else if (failure.empty() && tally.writes == 0) {
+        failure = std::string("the driver wrote nothing to the sensor in ") + what;
+    } else if (failure.empty() && refused != 0) {
+        failure = "the sensor did not take " + std::to_string(refused) + " of " +
+                  std::to_string(tally.writes) + " writes of " + what;
+    }
+    if (!failure.empty()) {
         output_.Discard();
-        return ReportError(kExitFailed, BusFailure(tally, what));
+        return ReportError(plan_.failedReference, failure);
     }
     output_.ReleaseHeld();
     return kExitOk;
 }
 
-int DriverHarness::Stop() {
+std::vector<std::uint16_t> Run::SyncRegisters() {
+    std::vector<std::uint16_t> registers;
+    SnsRegsInfo table{};
+    if (Drive([&] { return sim::host().Sensor()->pfn_cmos_get_sns_regs_info(&table); }) == 0) {
+        for (std::uint32_t i = 0; i < table.u32EntryCount && i < AR0330_SNS_REG_ENTRIES; ++i) {
+            registers.push_back(static_cast<std::uint16_t>(table.astEntries[i].u32Register));
+        }
+    }
+    return registers;
+}
+
+bool Run::Attach(sim::FrameCycle &cycle, std::string &error) {
+    if (!cycle.Attach(sim::host(), &host_.aeDefault)) {
+        error = "the host holds no sensor or AE table";
+        return false;
+    }
+    return true;
+}
+
+int Run::Stop() {
     output_.Drain();
     sim::host().Sensor()->pfn_sensor_exit();
     const std::int32_t unregistered = Drive([] { return sensor_unregister_callback(); });
     sim::bus().SetObserver({});
     output_.Restore();
+    stopped_ = true;
     return unregistered == 0 ? kExitOk : ReportError(kExitFailed, "unregistration failed");
 }
 
-bool DriverHarness::Write(const std::string &path, std::string text, std::string &error) {
-    return files_.Prepare(path, std::move(text), error);
-}
-
-int DriverHarness::Finish(int code) {
+int Run::Finish(int code) {
     if (FinishStream(out(), kExitOk, output_.WriteError()) != kExitOk ||
         FinishStream(stdout, kExitOk) != kExitOk) {
         return kExitFailed;
@@ -138,6 +286,26 @@ int DriverHarness::Finish(int code) {
         return ReportError(kExitFailed, error);
     }
     return code;
+}
+
+int RunTool(const RunPlan &plan, const std::function<int(Run &)> &running,
+            const std::function<int(Run &)> &stopped) {
+    Run run(plan);
+    int code = run.Configure();
+    if (code == kExitOk) {
+        code = run.StartSensor();
+    }
+    if (code == kExitOk && running) {
+        code = running(run);
+    }
+    if (code == kExitOk) {
+        code = run.Stop();
+    }
+    if (code != kExitOk) {
+        return code;
+    }
+    const int verdict = stopped ? stopped(run) : kExitOk;
+    return run.failed_ ? verdict : run.Finish(verdict);
 }
 
 }  // namespace ar0330::simcli

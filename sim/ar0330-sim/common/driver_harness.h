@@ -1,117 +1,180 @@
 // SPDX-License-Identifier: MIT
-// One run of the real driver on the simulated platform, for every tool: the
-// harness owns the driver's output, the configuration a host makes before the
-// sensor starts (register, reset the driver, select the WDR and image modes,
-// fetch every default, set the frame rate) and the stop. A tool plugs its
-// body in between: it calls the driver through Drive, which passes on what
-// the driver printed, and writes its text to out() and its files through
-// Write.
+// One run of the real driver on the simulated platform, for every tool. The
+// harness owns the run: it checks the run's files as one set, takes the
+// driver's output, powers the simulated platform on afresh, configures the
+// driver as a host does before the sensor starts (register, reset the driver,
+// select the WDR and image modes, fetch every default, set the frame rate),
+// starts the sensor where the tool asks, checks that start-up, stops the
+// driver and commits the outputs. A tool is a body that runs in between, on a
+// Run: the host's side of the run, its text stream and its output files.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "ar0330/types.h"
+#include "bus_step.h"
 #include "driver_output.h"
 #include "exit_status.h"
-#include "options.h"
+#include "frame_cycle.h"
 #include "output_file.h"
+#include "request.h"
+#include "same_file.h"
+#include "sim_bus.h"
 #include "sim_host.h"
 
 namespace ar0330::simcli {
 
-// The records the host fetched. The tables it calls the driver through are
-// the ones sim::host() holds.
+// What the host fetched for the request, and the modes it runs in.
 struct HostSide {
     IspCmosDefault isp{};
     IspBlackLevel blackLevel{};
     AeSensorDefault aeDefault{};
     AwbSensorDefault awbDefault{};
     std::uint32_t wdrMode = 0;  // as the host selected it
+    // In WDR, the longest short exposure the AE gives for the ratios of long
+    // to short a host asks about (in 1/64: 64 is 1:1).
+    struct ShortExposure {
+        std::uint32_t ratio;
+        std::uint32_t intTimeMax;
+    };
+    std::vector<ShortExposure> shortExposures;
+    unsigned imageMode = 0;  // as the driver chose it for the request
     // Lines a second at the configured rate, as the AE record gives them.
     double LineRate() const { return 2.0 * aeDefault.u32HalfSecondLines; }
     bool Wdr() const { return sim::IsWdrMode(wdrMode); }
+    // The lines the longest integration time stays short of the frame.
+    std::uint32_t IntegrationMargin() const {
+        return aeDefault.u32FrameLines - aeDefault.u32IntTimeMax;
+    }
+    // "image mode 1 (2M 1080p)", and with the WDR mode behind it.
+    std::string ImageModeText() const;
+    std::string ModeText() const;
 };
 
-// The files of the run are the options' (Options::Outputs, Options::Inputs,
-// and the simulated bus's state file): checked as one set before anything
-// runs, prepared by Write and committed by Finish. Where one output is "-",
-// the tool's text and the driver's lines go to standard error.
-struct HarnessSettings {
-    // Where the output is a script: the driver's lines behind this, and the
-    // script's first line, held back with them.
+// How far a tool's run starts the sensor before its body.
+enum class Start {
+    kNone,     // configured only
+    kStartUp,  // the start-up sequence
+    // The start-up, then the host's first frame where the request asks for it.
+    kFirstFrame,
+};
+
+// What a tool asks of its run.
+struct RunPlan {
+    Request request;
+    // The files the body writes through Run::Write, each with its option,
+    // and the files the run reads, which no output may reach.
+    std::vector<NamedFile> outputs;
+    std::vector<NamedFile> inputs;
+    Start start = Start::kNone;
+    int target = 118;       // the AE's aim for the first frame
+    bool realtime = false;  // the start-up's pauses really sleep
+    // A tool that judges or writes from the run gets no body when the run
+    // went wrong (the simulated bus did not come up, the driver's start-up
+    // failed, the sensor did not take every write): standard output stays
+    // empty, one line says what failed, and the run ends with this status.
+    // A tool that shows the run as it goes (kExitOk here) carries on.
+    int failedReference = kExitFailed;
+    // Where the output is a script: the driver's lines behind this prefix
+    // and the script's first lines, held back with them.
     const char *prefix = nullptr;
     const char *preamble = nullptr;
-    // The driver's lines go to standard error, the tool's text stays on
-    // standard output once the driver has stopped.
+    // The driver's lines go to standard error; the body's text after the
+    // stop goes to standard output.
     bool driverLinesToStandardError = false;
+    // Sees every bus operation from the start-up on, with the stream of the
+    // tool's text.
+    std::function<void(const sim::Operation &, std::FILE *out)> observer;
 };
 
-class DriverHarness {
+// A running or stopped run, as its body sees it.
+class Run {
   public:
-    DriverHarness() = default;
-    DriverHarness(const DriverHarness &) = delete;
-    DriverHarness &operator=(const DriverHarness &) = delete;
-    // Standard output is given back. A run that failed before Stop is left
-    // as it stood, the sensor as the failure found it; outputs not committed
-    // are dropped, their files as they were.
-    ~DriverHarness() = default;
-
-    // Checks the outputs, takes the driver's output and powers the simulated
-    // platform on afresh to configure the driver for the request. What the
-    // driver printed is held back until Release (dropped when it refuses the
-    // request). Returns kExitOk, or the exit status after its one line on
-    // standard error: kExitBadArguments for two outputs that reach one file,
-    // an output over an input, and a size or frame rate no image mode takes;
-    // kExitFailed for an output that cannot be written.
-    int Configure(const Options &options, const HarnessSettings &settings = {});
-
+    const HostSide &host() const { return host_; }
+    // Where the tool's text goes: standard output, or standard error where
+    // an output file takes standard output (or, while the driver runs, where
+    // its lines go to standard error).
+    std::FILE *out() const;
     // Calls the driver through `call`, then passes on what it printed.
     template <typename Call>
     auto Drive(Call &&call) -> decltype(call()) {
         const DrainAfter drain{output_};
         return call();
     }
-
-    // The driver's lines may be shown: the request was accepted.
-    void Release();
-    // Releases the lines held when every write on the bus log since `from`
-    // took (what the driver printed since the last Drive follows at the next
-    // one, or at Stop); otherwise drops them all and reports "the simulated bus failed N of M
-    // writes of WHAT" (kExitFailed).
-    int ReleaseIfWritesTook(std::size_t from, const char *what);
-    // Stops the sensor, withdraws the registration, passes on the driver's
-    // last lines and gives standard output back, so that the outputs written
-    // after the stop reach the real one. Returns the exit status (reported).
-    int Stop();
-
-    // Where the tool's own text goes: standard output, or standard error
-    // where an output file takes standard output.
-    std::FILE *out() const { return output_.out(); }
-    // Prepares one of the run's output files whole (output_file.h); the
-    // file itself is written by Finish.
+    // Prepares one of the run's output files whole (output_file.h); it is
+    // committed with the others when the body gives its verdict.
     bool Write(const std::string &path, std::string text, std::string &error);
-    // The end of a run that went well: the tool's text flushed and checked,
-    // then every output committed. Returns code, or kExitFailed after the
-    // one line of what could not be written (standard output first: then no
-    // file is touched).
-    int Finish(int code);
+    // A failure of the body, reported here in one line (or already, without
+    // a message): the run ends with `code` and commits none of its outputs.
+    int Failed(int code, const std::string &message);
+    int Failed(int code);
+    // The registers of the sync table the host fetches every frame; with the
+    // driver running.
+    std::vector<std::uint16_t> SyncRegisters();
+    // Puts a frame cycle on the host's tables and this run's AE record.
+    bool Attach(sim::FrameCycle &cycle, std::string &error);
 
-    const HostSide &host() const { return host_; }
-    HostSide &host() { return host_; }
+    // What the start-up put on the bus, where the run started the sensor,
+    // its position in the bus log, and the host's first frame.
+    const std::vector<sim::BusStep> &startUp() const { return startUp_; }
+    std::size_t startUpFrom() const { return startUpFrom_; }
+    const std::vector<sim::BusStep> &firstFrame() const { return firstFrame_; }
+    // Where the start-up sequence named in the request leaves another window
+    // than the one the request's image mode starts, that in words; else empty.
+    const std::string &startUpNote() const { return startUpNote_; }
+    // The registers the start-up and the first frame leave set since the last
+    // soft reset, by address.
+    const std::map<std::uint16_t, std::uint16_t> &leftSet() const { return leftSet_; }
 
   private:
+    friend int RunTool(const RunPlan &, const std::function<int(Run &)> &,
+                       const std::function<int(Run &)> &);
     struct DrainAfter {
         DriverOutput &output;
         ~DrainAfter() { output.Drain(); }
     };
+    explicit Run(const RunPlan &plan) : plan_(plan) {}
+    int Configure();
+    int StartSensor();
+    int CheckStartUp();
+    void NoteTheWindow(const char *sequence);
+    int Stop();
+    int Finish(int code);
     int Fail(int code, const std::string &message);
 
+    const RunPlan &plan_;
     DriverOutput output_;
     HostSide host_;
     OutputFiles files_;
+    bool stopped_ = false;
+    bool failed_ = false;
+    bool outputTakesStandardOutput_ = false;
+    std::size_t startUpFrom_ = 0;
+    std::vector<sim::BusStep> startUp_;
+    std::string startUpNote_;
+    std::vector<sim::BusStep> firstFrame_;
+    std::map<std::uint16_t, std::uint16_t> leftSet_;
 };
+
+// Runs one tool: configures the driver for the plan's request and starts the
+// sensor as far as it asks, calls `running` (with the driver running; may be
+// empty), stops the driver, calls `stopped`, whose status is the verdict, and
+// commits the outputs. Returns the exit status. Every failure is reported in
+// one line on standard error: kExitBadArguments for two outputs that reach
+// one file, an output over an input, and a request no image mode takes;
+// kExitFailed for an output that cannot be written; the plan's
+// failedReference for a run that went wrong. A body's own failures go
+// through Run::Failed; a `running` body returns kExitOk or such a failure.
+int RunTool(const RunPlan &plan, const std::function<int(Run &)> &running,
+            const std::function<int(Run &)> &stopped);
+inline int RunTool(const RunPlan &plan, const std::function<int(Run &)> &stopped) {
+    return RunTool(plan, {}, stopped);
+}
 
 }  // namespace ar0330::simcli

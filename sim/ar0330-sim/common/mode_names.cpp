@@ -1,48 +1,72 @@
 // SPDX-License-Identifier: MIT
 #include "mode_names.h"
 
+#include <cmath>
+
 #include "ar0330/types.h"
+#include "sensor/image_modes.h"
 
 namespace ar0330::simcli {
 namespace {
 
-struct ImageModeText {
-    unsigned mode;
-    const char *name;  // as the driver's messages name it
-    const char *note;  // what the name does not say, or null
-};
-constexpr ImageModeText kImageModeTexts[] = {
-    {IMAGE_MODE_2M_1080P, "2M 1080p", nullptr},
-    {IMAGE_MODE_3M_1536P, "3M 1536p", nullptr},
-    {IMAGE_MODE_3M_1296P, "3M 1296p",
-     "starts the 2048x1536 window of image mode 2; the AE uses the 1080p line rate of image "
-     "mode 1"},
-};
-
-const ImageModeText *FindText(unsigned mode) {
-    for (const ImageModeText &text : kImageModeTexts) {
-        if (text.mode == mode) {
-            return &text;
+// The first mode, other than `self`, that `match` holds for.
+template <typename Match>
+const ImageMode *OtherMode(const ImageMode &self, Match match) {
+    for (const ImageMode &mode : kImageModes) {
+        if (&mode != &self && match(mode)) {
+            return &mode;
         }
     }
     return nullptr;
 }
 
-}  // namespace
-
-const char *ImageModeName(unsigned mode) {
-    const ImageModeText *text = FindText(mode);
-    return text != nullptr ? text->name : "?";
+bool StartsItsOwnSize(const ImageMode &m) {
+    return m.window.Width() == m.maxWidth && m.window.Height() == m.maxHeight;
 }
 
-const char *ImageModeNote(unsigned mode) {
-    const ImageModeText *text = FindText(mode);
-    return text != nullptr ? text->note : nullptr;
+}  // namespace
+
+std::string ImageModeName(unsigned mode) {
+    const ImageMode *m = FindImageMode(mode);
+    if (m == nullptr) {
+        return "?";
+    }
+    // "2M 1080p": the megapixels of the largest request, and its lines.
+    const long megapixels = std::lround(m->maxWidth * static_cast<double>(m->maxHeight) / 1e6);
+    return std::to_string(megapixels) + "M " + std::to_string(m->maxHeight) + "p";
+}
+
+std::string ImageModeNote(unsigned mode) {
+    const ImageMode *m = FindImageMode(mode);
+    if (m == nullptr || StartsItsOwnSize(*m)) {
+        return "";
+    }
+    // A mode named for a size it does not start: the mode whose window it
+    // starts, and the mode whose line rate its AE uses.
+    std::string note = "starts the " + std::to_string(m->window.Width()) + "x" +
+                       std::to_string(m->window.Height()) + " window";
+    const ImageMode *window = OtherMode(*m, [m](const ImageMode &o) {
+        return StartsItsOwnSize(o) && o.window.Width() == m->window.Width() &&
+               o.window.Height() == m->window.Height();
+    });
+    if (window != nullptr) {
+        note += " of image mode " + std::to_string(window->mode);
+    }
+    if (window == nullptr || window->lineRate != m->lineRate) {
+        const ImageMode *rate = OtherMode(*m, [m](const ImageMode &o) {
+            return StartsItsOwnSize(o) && o.lineRate == m->lineRate;
+        });
+        if (rate != nullptr) {
+            note += "; the AE uses the " + std::to_string(rate->maxHeight) +
+                    "p line rate of image mode " + std::to_string(rate->mode);
+        }
+    }
+    return note;
 }
 
 void PrintImageModeNote(std::FILE *out, unsigned mode) {
-    if (const char *note = ImageModeNote(mode)) {
-        std::fprintf(out, "  note         %s\n", note);
+    if (const std::string note = ImageModeNote(mode); !note.empty()) {
+        std::fprintf(out, "  note         %s\n", note.c_str());
     }
 }
 

@@ -9,9 +9,12 @@
 
 namespace ar0330::simcli {
 
-const char *ImageModeName(unsigned mode);
-// What an image mode does that its name does not say, or null.
-const char *ImageModeNote(unsigned mode);
+// Names of the image modes as the driver's records give them: "2M 1080p" for
+// the mode whose largest request is 1920 x 1080; "?" for no mode.
+std::string ImageModeName(unsigned mode);
+// What an image mode does that its name does not say (it starts another
+// mode's window, its AE uses another mode's line rate), or empty.
+std::string ImageModeNote(unsigned mode);
 // The note as a line of the simulator's summary, when there is one.
 void PrintImageModeNote(std::FILE *out, unsigned mode);
 const char *WdrModeName(std::uint32_t mode);

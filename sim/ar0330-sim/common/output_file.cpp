@@ -94,9 +94,11 @@ int WriteInPlace(const std::string &path, const std::string &text) {
 
 // A new file or a regular one: its new content written whole to a temporary
 // beside it, synced, with the old file's mode and owner; the temporary's slot
-// in `slot`. errno or 0; on failure no temporary is left.
+// in `slot`. The temporaries dead runs left there go first. errno or 0; on
+// failure no temporary is left.
 int WriteTemporary(Temporaries &temporaries, const std::string &path, const struct stat *old,
                    const std::string &text, int &slot) {
+    Temporaries::Sweep(path);
     int fd = -1;
     slot = temporaries.Create(path, fd);
     if (slot < 0) {

@@ -134,4 +134,22 @@ bool DistinctFiles(const std::vector<NamedFile> &outputs, const std::vector<Name
     return true;
 }
 
+bool NotOwnOutput(const std::vector<NamedFile> &inputs, std::string &error) {
+    for (const NamedFile &input : inputs) {
+        const Identity read = Identify(input.path, true);
+        // Where both streams are one pipe, the one the input names is said.
+        const int first = read.fd == STDERR_FILENO ? STDERR_FILENO : STDOUT_FILENO;
+        for (const int fd : {first, STDOUT_FILENO + STDERR_FILENO - first}) {
+            struct stat own {};
+            if (read.exists && fstat(fd, &own) == 0 && !S_ISCHR(own.st_mode) &&
+                own.st_dev == read.info.st_dev && own.st_ino == read.info.st_ino) {
+                error = input.what + " " + sim::QuotedName(input.path) + " is the run's own " +
+                        (fd == STDOUT_FILENO ? "standard output" : "standard error");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace ar0330::simcli

@@ -22,4 +22,10 @@ struct NamedFile {
 bool DistinctFiles(const std::vector<NamedFile> &outputs, const std::vector<NamedFile> &inputs,
                    std::string &error);
 
+// False, with one line naming it, when an input reaches what the program's
+// standard output or standard error writes to (a pipe, a FIFO, a file):
+// reading it would wait for the run's own text, or read it back. A terminal
+// or the null device, which give nothing written back, may be both.
+bool NotOwnOutput(const std::vector<NamedFile> &inputs, std::string &error);
+
 }  // namespace ar0330::simcli

@@ -15,6 +15,7 @@
 #include "frame_table.h"
 #include "mode_names.h"
 #include "output_file.h"
+#include "same_file.h"
 #include "script_file.h"
 #include "sim_bus.h"
 #include "sim_host.h"
@@ -80,21 +81,20 @@ StartupCounts CountStartup(const std::vector<sim::Operation> &log, std::size_t f
 class Session {
   public:
     explicit Session(const Options &options) : o_(options) {}
-    int Run();
+    int Main();
 
   private:
-    // Configures the driver and starts the sensor; startupFrom is where the
-    // start-up begins in the bus log. Returns the exit status (reported).
-    int Start(std::size_t &startupFrom);
-    int RunCamera();
+    // With the sensor started: the header, the script and the frames.
+    int Running(Run &run);
+    // After the stop: the outputs and the last line.
+    int Stopped(Run &run);
     void PrintHeader(const StartupCounts &startup);
     void RunScript();
     void RunFrames();
     void WriteDue(int exposure, std::vector<SyncTableWrite> &written);
 
     const Options &o_;
-    DriverHarness harness_;
-    const HostSide &host_ = harness_.host();
+    Run *run_ = nullptr;
     sim::FrameCycle cycle_;
     std::FILE *out_ = stdout;
     std::vector<FrameRecord> records_;
@@ -109,23 +109,23 @@ void Session::PrintHeader(const StartupCounts &startup) {
     std::fprintf(out_, "AR0330 on the simulated platform\n");
     std::fprintf(out_, "  request      %ux%u at %g fps, %s\n", o_.request.width, o_.request.height,
                  static_cast<double>(o_.request.fps), WdrModeName(o_.request.wdrMode));
-    std::fprintf(out_, "  image mode   %u (%s)\n", static_cast<unsigned>(gu8SensorImageMode),
-                 ImageModeName(gu8SensorImageMode));
-    PrintImageModeNote(out_, gu8SensorImageMode);
+    std::fprintf(out_, "  image mode   %u (%s)\n", run_->host().imageMode,
+                 ImageModeName(run_->host().imageMode).c_str());
+    PrintImageModeNote(out_, run_->host().imageMode);
     std::fprintf(out_, "  window       %dx%d, columns %u-%u, rows %u-%u\n", window.Width(),
                  window.Height(), window.firstColumn, window.lastColumn, window.firstRow,
                  window.lastRow);
     std::fprintf(out_,
                  "  frame        %u lines (%u at start-up), integration time up to %u lines\n",
-                 host_.aeDefault.u32FrameLines, sim::bus().FrameLengthLines(),
-                 host_.aeDefault.u32IntTimeMax);
+                 run_->host().aeDefault.u32FrameLines, sim::bus().FrameLengthLines(),
+                 run_->host().aeDefault.u32IntTimeMax);
     std::fprintf(out_,
                  "  start-up     %zu register writes (%zu failed), %zu pauses of %lld ms in all\n",
                  startup.writes.writes, startup.writes.failed, startup.pauses,
                  static_cast<long long>(startup.pausedNs / 1000000));
     std::fprintf(out_, "  defaults     black level %u, AWB reference %u K, gains %u..%u\n",
-                 host_.blackLevel.au16BlackValue[0], host_.awbDefault.u16RefColorTemp,
-                 host_.aeDefault.u32AgainMin, host_.aeDefault.u32AgainMax);
+                 run_->host().blackLevel.au16BlackValue[0], run_->host().awbDefault.u16RefColorTemp,
+                 run_->host().aeDefault.u32AgainMin, run_->host().aeDefault.u32AgainMax);
     if (o_.minFps > 0.0f && o_.minFps < o_.request.fps) {
         std::fprintf(out_, "  frame rate   %g fps, down to %g fps in low light\n",
                      static_cast<double>(o_.request.fps), static_cast<double>(o_.minFps));
@@ -137,7 +137,7 @@ void Session::PrintHeader(const StartupCounts &startup) {
 
 void Session::RunScript() {
     const std::size_t before = sim::bus().LogSize();
-    harness_.Drive([this] { sensor_prog(script_.data()); });
+    run_->Drive([this] { sensor_prog(script_.data()); });
     const StartupCounts counts = CountStartup(sim::bus().Log(), before);
     std::fprintf(out_,
                  "  script       %s: %zu words, %zu register writes (%zu failed), %zu pauses\n",
@@ -160,10 +160,10 @@ void Session::WriteDue(int exposure, std::vector<SyncTableWrite> &written) {
 void Session::RunFrames() {
     const bool wdr = cycle_.Wdr();
     // Lines per second at the configured rate, as the AE record gives it.
-    const double lineRate = host_.LineRate();
+    const double lineRate = run_->host().LineRate();
     // The loop starts from the exposure the start-up (and any script) left
     // on the sensor, the one the first frame is taken with.
-    AutoExposure loop(o_.target, host_.aeDefault, ExposureOnSensor());
+    AutoExposure loop(o_.target, run_->host().aeDefault, ExposureOnSensor());
     bool pixelDetect = false;
     float fps = o_.request.fps;
     const bool slowShutter = o_.minFps > 0.0f && o_.minFps < o_.request.fps;
@@ -172,7 +172,7 @@ void Session::RunFrames() {
     for (int frame = 0; frame < o_.frames; ++frame) {
         if (o_.pixelDetect && (frame == o_.pixelDetect->from || frame == o_.pixelDetect->to)) {
             pixelDetect = frame == o_.pixelDetect->from;
-            harness_.Drive([&] { cycle_.Sensor().pfn_cmos_set_pixel_detect(pixelDetect ? 1 : 0); });
+            run_->Drive([&] { cycle_.Sensor().pfn_cmos_set_pixel_detect(pixelDetect ? 1 : 0); });
         }
 
         FrameRecord record;
@@ -204,14 +204,16 @@ void Session::RunFrames() {
         // The host's AE decides the next frame from this one.
         loop.Update(record.brightness);
         if (slowShutter) {
-            const float wanted = FrameRateFor(loop.exposure(), lineRate, o_.minFps, o_.request.fps);
+            const float wanted =
+                FrameRateFor(loop.exposure(), lineRate, run_->host().IntegrationMargin(), o_.minFps,
+                             o_.request.fps);
             if (wanted != fps) {
                 fps = wanted;
-                harness_.Drive([&] { cycle_.SetFps(fps); });
-                loop.SetIntTimeMax(host_.aeDefault.u32IntTimeMax);
+                run_->Drive([&] { cycle_.SetFps(fps); });
+                loop.SetIntTimeMax(run_->host().aeDefault.u32IntTimeMax);
             }
         }
-        harness_.Drive([&] {
+        run_->Drive([&] {
             ExposeNext(loop, wdr, cycle_);
             cycle_.EndFrame();
         });
@@ -221,67 +223,39 @@ void Session::RunFrames() {
     }
 }
 
-int Session::Start(std::size_t &startupFrom) {
-    // Configuring powers the simulated platform on afresh; the bus settings
-    // of this run and the trace come after it, before the first operation.
-    const int code = harness_.Configure(o_);
-    if (code != kExitOk) {
-        return code;
+int Session::Running(Run &run) {
+    run_ = &run;
+    out_ = run.out();
+    std::string error;
+    if (!run.Attach(cycle_, error)) {
+        return ReportError(kExitFailed, error);
     }
-    out_ = harness_.out();
-    harness_.Release();
-    if (!cycle_.Attach(sim::host(), &harness_.host().aeDefault)) {
-        return ReportError(kExitFailed, "the host holds no sensor or AE table");
-    }
-    sim::Bus &bus = sim::bus();
-    bus.SetRealSleep(o_.realtime);
-    bus.SetObserver([this](const sim::Operation &op) {
-        writes_.Add(op);
-        if (o_.trace) {
-            std::fprintf(out_, "  %s\n", DescribeOperation(op, cycle_.BusFd()).c_str());
-        }
-        if (!o_.vcdPath.empty()) {
-            tap_.Observe(op);
-        }
-    });
-    startupFrom = bus.LogSize();
-    harness_.Drive([this] { cycle_.Sensor().pfn_sensor_init(); });
-    return kExitOk;
-}
-
-int Session::RunCamera() {
-    std::size_t startupFrom = 0;
-    int code = Start(startupFrom);
-    if (code != kExitOk) {
-        return code;
-    }
-    PrintHeader(CountStartup(sim::bus().Log(), startupFrom));
+    PrintHeader(CountStartup(sim::bus().Log(), run.startUpFrom()));
     if (!o_.scriptPath.empty()) {
         RunScript();
     }
-    std::string error;
     if (!cycle_.OpenBus(error)) {
         return ReportError(kExitFailed, error);
     }
     RunFrames();
-    code = harness_.Stop();
-    if (code != kExitOk) {
-        return code;
-    }
+    return kExitOk;
+}
 
+int Session::Stopped(Run &run) {
     // A fault on a transfer the session never made is refused before any file
     // is written.
     std::string dump;
+    std::string error;
     if (!o_.vcdPath.empty() &&
-        !VcdText(tap_, {o_.busHz, host_.LineRate()}, o_.vcdFault, dump, error)) {
-        return ReportError(kExitBadArguments, error);
+        !VcdText(tap_, {o_.busHz, run.host().LineRate()}, o_.vcdFault, dump, error)) {
+        return run.Failed(kExitBadArguments, error);
     }
     if ((!o_.csvPath.empty() &&
-         !harness_.Write(o_.csvPath, CsvText(records_, host_.Wdr()), error)) ||
+         !run.Write(o_.csvPath, CsvText(records_, run.host().Wdr()), error)) ||
         (!o_.plotPath.empty() &&
-         !harness_.Write(o_.plotPath, PlotSvg(records_, ExposureChartTitle(o_)), error)) ||
-        (!o_.vcdPath.empty() && !harness_.Write(o_.vcdPath, dump, error))) {
-        return ReportError(kExitFailed, error);
+         !run.Write(o_.plotPath, PlotSvg(records_, ExposureChartTitle(o_)), error)) ||
+        (!o_.vcdPath.empty() && !run.Write(o_.vcdPath, dump, error))) {
+        return run.Failed(kExitFailed, error);
     }
     if (!records_.empty()) {
         const FrameRecord &last = records_.back();
@@ -292,25 +266,44 @@ int Session::RunCamera() {
     // The run has been shown as it went; a write the bus failed makes it a
     // failure all the same.
     if (writes_.failed != 0) {
-        return ReportError(kExitFailed, BusFailure(writes_, "the run"));
+        return run.Failed(kExitFailed, BusFailure(writes_, "the run"));
     }
-    return harness_.Finish(kExitOk);
+    return kExitOk;
 }
 
-int Session::Run() {
+int Session::Main() {
     std::string error;
     // Bad input is refused before the platform is touched.
-    if (!o_.scriptPath.empty() && !ReadScript(o_.scriptPath, script_, error)) {
+    if (!NotOwnOutput(o_.Inputs(), error) ||
+        (!o_.scriptPath.empty() && !ReadScript(o_.scriptPath, script_, error))) {
         return UsageError(error);
     }
-    return RunCamera();
+    // The session shows the run as it goes, a start-up that failed too.
+    RunPlan plan;
+    plan.request = o_.request;
+    plan.outputs = o_.Outputs();
+    plan.inputs = o_.Inputs();
+    plan.start = Start::kStartUp;
+    plan.failedReference = kExitOk;
+    plan.realtime = o_.realtime;
+    plan.observer = [this](const sim::Operation &op, std::FILE *out) {
+        writes_.Add(op);
+        if (o_.trace) {
+            std::fprintf(out, "  %s\n", DescribeOperation(op, cycle_.BusFd()).c_str());
+        }
+        if (!o_.vcdPath.empty()) {
+            tap_.Observe(op);
+        }
+    };
+    return RunTool(
+        plan, [this](Run &run) { return Running(run); }, [this](Run &run) { return Stopped(run); });
 }
 
 }  // namespace
 
 int RunCameraSession(const Options &options) {
     Session session(options);
-    return session.Run();
+    return session.Main();
 }
 
 }  // namespace ar0330::simcli

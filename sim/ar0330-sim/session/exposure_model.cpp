@@ -36,10 +36,10 @@ double Brightness(double lux, const SensorExposure &exposure, double linesPerSec
     return std::min(level, kFullScale);
 }
 
-float FrameRateFor(double exposure, double linesPerSecond, float lowest, float highest) {
+float FrameRateFor(double exposure, double linesPerSecond, double marginLines, float lowest,
+                   float highest) {
     constexpr double kGainBeforeSlowing = 2.0;
-    constexpr double kMarginLines = 2.0;
-    const double lines = exposure / kGainBeforeSlowing + kMarginLines;
+    const double lines = exposure / kGainBeforeSlowing + marginLines;
     const double fps = std::floor(linesPerSecond / lines * 2.0) / 2.0;
     return static_cast<float>(std::clamp(fps, 1.0 * lowest, 1.0 * highest));
 }

@@ -30,9 +30,10 @@ using sim::chip::AnalogGainOfCode;
 double Brightness(double lux, const SensorExposure &exposure, double linesPerSecond);
 
 // The frame rate, in steps of half a frame per second between lowest and
-// highest, whose longest integration time lets an exposure (lines at 1x)
-// use at most 2x gain.
-float FrameRateFor(double exposure, double linesPerSecond, float lowest, float highest);
+// highest, whose longest integration time (the frame less marginLines) lets
+// an exposure (lines at 1x) use at most 2x gain.
+float FrameRateFor(double exposure, double linesPerSecond, double marginLines, float lowest,
+                   float highest);
 
 // Where an exposure stands against the loop's range when the picture is off
 // its target: as short as it goes and still too bright, or as long as it goes,

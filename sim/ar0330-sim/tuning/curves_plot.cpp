@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "curves_plot.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "ar0330_chip.h"
+#include "sensor/again_table.h"
 #include "svg.h"
 
 namespace ar0330::simcli {
@@ -22,6 +25,69 @@ std::vector<double> PointsOf(const std::uint16_t (&points)[N]) {
     return std::vector<double>(points, points + N);
 }
 
+// A diamond around a point, for a gain step.
+std::vector<std::pair<double, double>> Diamond(double x, double y) {
+    constexpr double r = 4;
+    return {{x - r, y}, {x, y - r}, {x + r, y}, {x, y + r}, {x - r, y}};
+}
+
+constexpr double kGainPanelHeight = 220;
+// Under the panel: its ticks, its axis label and a legend of two lines.
+constexpr double kGainPanelFoot = 100;
+
+// The driver's analog gain steps in a panel of their own: each step's gain
+// over its code for 0x3060, on a gain axis of doublings, over the chip's
+// gain for every code up to the last step's.
+void DrawGainSteps(Svg &svg, double top) {
+    const Svg::Area area{80, top, 520, kGainPanelHeight};
+    const double lastCode = kAgainTable[kAgainSteps - 1].code;
+    const double highest = kAgainMax / double{AR0330_AE_GAIN_UNIT};
+    const auto x = [&](double code) { return area.left + area.width * code / lastCode; };
+    const auto y = [&](double factor) {
+        return area.top + area.height * (1.0 - std::log2(factor) / std::log2(highest));
+    };
+    svg.Text(area.left, top - 12,
+             "analog gain steps: the code of each for 0x3060 and its gain (cmos_calc_again)");
+    svg.Frame(area);
+    // Codes every 8, the coarse steps (every 16) major; gains at each
+    // doubling (major) and half way up it.
+    for (int code = 0; code <= lastCode; code += 8) {
+        char label[8];
+        std::snprintf(label, sizeof label, "0x%02X", code);
+        svg.GridLine(x(code), area.top, x(code), area.top + area.height, code % 16 == 0);
+        svg.XTick(area, x(code), label);
+    }
+    for (double factor = 1; factor <= highest; factor *= 2) {
+        for (const double tick : {factor, 1.5 * factor}) {
+            if (tick <= highest) {
+                svg.GridLine(area.left, y(tick), area.left + area.width, y(tick), tick == factor);
+                svg.YTick(area, y(tick), TickLabel(tick, "x"));
+            }
+        }
+    }
+    svg.XLabel(area, "analog gain code (0x3060)");
+    svg.YLabel(area, "gain (logarithmic)");
+
+    constexpr const char *kChip = "#999";
+    constexpr const char *kStep = "#d33";
+    std::vector<std::pair<double, double>> chip;
+    for (int code = 0; code <= lastCode; ++code) {
+        chip.emplace_back(x(code), y(sim::chip::AnalogGainOfCode(code)));
+    }
+    svg.Path("chip", chip, kChip, 1.5);
+    for (const AgainStep &step : kAgainTable) {
+        svg.Path("step", Diamond(x(step.code), y(step.gain / double{AR0330_AE_GAIN_UNIT})), kStep,
+                 1.5);
+    }
+
+    const double legend = area.top + area.height + 60;
+    svg.LegendEntry(area.left, legend, kChip, "", "the chip's gain for each code", 1.5);
+    svg.Path("key", Diamond(area.left + 12, legend + 16), kStep, 1.5);
+    svg.Text(area.left + 30, legend + 20,
+             "the driver's " + std::to_string(kAgainSteps) + " steps: the AE's gain of each (" +
+                 std::to_string(AR0330_AE_GAIN_UNIT) + " = 1x) at its code");
+}
+
 }  // namespace
 
 std::string CurvesSvg(const IspCmosDefault &isp, bool wdr, const std::string &title) {
@@ -38,8 +104,10 @@ std::string CurvesSvg(const IspCmosDefault &isp, bool wdr, const std::string &ti
                           "#d33", "", PointsOf(isp.stToneCurve.au16Curve), 4095});
     }
 
-    // The legend sits under the chart, a line per curve.
-    Svg svg(640, 500 + 20.0 * static_cast<double>(curves.size()));
+    // The legend sits under the chart, a line per curve; the gain steps'
+    // panel under it.
+    const double gainTop = 540 + 20.0 * static_cast<double>(curves.size());
+    Svg svg(640, gainTop + kGainPanelHeight + kGainPanelFoot);
     const Svg::Area area{80, 50, 520, 380};
     svg.Title(title);
     svg.Frame(area);
@@ -69,6 +137,7 @@ std::string CurvesSvg(const IspCmosDefault &isp, bool wdr, const std::string &ti
         legendY += 20;
         svg.LegendEntry(area.left, legendY, c.colour, c.dash, c.label);
     }
+    DrawGainSteps(svg, gainTop);
     return svg.Finish();
 }
 

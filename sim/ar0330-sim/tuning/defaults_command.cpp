@@ -28,30 +28,24 @@ constexpr char kFooter[] =
     "output file cannot be written.";
 
 int RunDefaults(const Options &o) {
-    DriverHarness harness;
-    int code = harness.Configure(o);
-    if (code != kExitOk) {
-        return code;
-    }
-    harness.Release();
-    code = harness.Stop();
-    if (code != kExitOk) {
-        return code;
-    }
-    if (o.printDefaults) {
-        PrintDefaults(harness.out(), o, harness.host());
-        std::fflush(harness.out());
-    }
-    std::string error;
-    if ((!o.jsonPath.empty() &&
-         !harness.Write(o.jsonPath, DefaultsJson(o, harness.host()), error)) ||
-        (!o.curvesPath.empty() && !harness.Write(o.curvesPath,
-                                                 CurvesSvg(harness.host().isp, harness.host().Wdr(),
+    RunPlan plan;
+    plan.request = o.request;
+    plan.outputs = o.Outputs();
+    return RunTool(plan, [&o](Run &run) {
+        if (o.printDefaults) {
+            PrintDefaults(run.out(), o, run.host());
+            std::fflush(run.out());
+        }
+        std::string error;
+        if ((!o.jsonPath.empty() && !run.Write(o.jsonPath, DefaultsJson(o, run.host()), error)) ||
+            (!o.curvesPath.empty() && !run.Write(o.curvesPath,
+                                                 CurvesSvg(run.host().isp, run.host().Wdr(),
                                                            "AR0330 tone curves, " + RequestText(o)),
                                                  error))) {
-        return ReportError(kExitFailed, error);
-    }
-    return harness.Finish(kExitOk);
+            return run.Failed(kExitFailed, error);
+        }
+        return kExitOk;
+    });
 }
 
 }  // namespace

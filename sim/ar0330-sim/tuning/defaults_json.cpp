@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ar0330/ar0330.h"
+#include "ar0330_chip.h"
 #include "number_text.h"
+#include "sensor/again_table.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -107,6 +109,21 @@ Json Awb(const AwbSensorDefault &awb) {
     };
 }
 
+// The driver's analog gain steps: the AE's gain, its factor, the code for
+// the sensor and the chip's gain for that code.
+Json GainSteps() {
+    Json steps = Json::array();
+    for (std::size_t i = 0; i < kAgainSteps; ++i) {
+        const AgainStep &step = kAgainTable[i];
+        steps.push_back({{"index", i},
+                         {"code", step.code},
+                         {"gain", step.gain},
+                         {"factor", step.gain / double{AR0330_AE_GAIN_UNIT}},
+                         {"chip_factor", sim::chip::AnalogGainOfCode(step.code)}});
+    }
+    return steps;
+}
+
 }  // namespace
 
 std::string DefaultsJson(const Options &o, const HostSide &h) {
@@ -117,11 +134,12 @@ std::string DefaultsJson(const Options &o, const HostSide &h) {
           {"height", o.request.height},
           {"fps", Value(o.request.fps)},
           {"wdr_mode", o.request.wdrMode}}},
-        {"image_mode", static_cast<unsigned>(gu8SensorImageMode)},
+        {"image_mode", h.imageMode},
         {"isp", Isp(h.isp)},
         {"black_level", {{"au16BlackValue", Array(h.blackLevel.au16BlackValue)}}},
         {"ae", Ae(h.aeDefault)},
         {"awb", Awb(h.awbDefault)},
+        {"analog_gain_steps", GainSteps()},
     };
     return document.dump(2) + "\n";
 }

@@ -11,6 +11,7 @@
 #include "driver_harness.h"
 #include "mode_names.h"
 #include "number_text.h"
+#include "sensor/again_table.h"
 
 // A macro's value as text.
 #define AR0330_SIM_TEXT_OF(value) #value
@@ -133,14 +134,56 @@ constexpr AeRow kAeRows[] = {
     {"", "f32DgainAccuracy", nullptr, &AeSensorDefault::f32DgainAccuracy, Unit::kPlain},
 };
 
+// What WDR adds to the AE: two exposures a frame, the long one bounded as a
+// linear frame's, the short one as cmos_get_int_time_max gives it for the
+// ratio of the two, so that the long fits the frame.
+void PrintWdrPair(std::FILE *out, const HostSide &h, double lineRate) {
+    std::fprintf(out,
+                 "\nWDR exposure pair (cmos_update_int_time twice a frame, the long exposure "
+                 "first, then the short)\n");
+    Row(out, "longest long exposure", "u32IntTimeMax",
+        InUnit(h.aeDefault.u32IntTimeMax, Unit::kLines, lineRate));
+    const char *label = "longest short exposure";
+    for (const HostSide::ShortExposure &e : h.shortExposures) {
+        const std::string field =
+            "ratio " + std::to_string(e.ratio) + " (" + std::to_string(e.ratio / 64) + ":1)";
+        Row(out, label, field.c_str(), InUnit(e.intTimeMax, Unit::kLines, lineRate));
+        label = "";
+    }
+    std::fprintf(out,
+                 "    the short one's bound as cmos_get_int_time_max gives it: (u32FrameLines - "
+                 "%u) x 64 / ratio\n",
+                 static_cast<unsigned>(h.IntegrationMargin()));
+}
+
+// The driver's analog gain steps: the AE's gain of each, the code written to
+// the sensor for it, and the gain the chip gives that code (as decode and
+// the wire report show it).
+void PrintGainSteps(std::FILE *out) {
+    std::fprintf(out,
+                 "\nAnalog gain steps (cmos_calc_again rounds down to a step, cmos_update_gains "
+                 "writes its code to 0x%04X)\n",
+                 sim::chip::kAnalogGain);
+    const std::string gain = "AE gain, " + Number(AR0330_AE_GAIN_UNIT) + " = 1x";
+    std::fprintf(out, "  step  code    %-20s on the chip\n", gain.c_str());
+    for (std::size_t i = 0; i < kAgainSteps; ++i) {
+        const AgainStep &step = kAgainTable[i];
+        char text[24];
+        std::snprintf(text, sizeof text, "%u (%.3fx)", static_cast<unsigned>(step.gain),
+                      step.gain / double{AR0330_AE_GAIN_UNIT});
+        std::fprintf(out, "  %4zu  0x%04X  %-20s %.3fx\n", i, static_cast<unsigned>(step.code),
+                     text, sim::chip::AnalogGainOfCode(step.code));
+    }
+}
+
 }  // namespace
 
 void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
     const IspCmosDefault &isp = h.isp;
     const AeSensorDefault &ae = h.aeDefault;
     const AwbSensorDefault &awb = h.awbDefault;
-    std::fprintf(out, "AR0330 defaults for %s: image mode %u (%s)\n", RequestText(o).c_str(),
-                 static_cast<unsigned>(gu8SensorImageMode), ImageModeName(gu8SensorImageMode));
+    std::fprintf(out, "AR0330 defaults for %s: %s\n", RequestText(o).c_str(),
+                 h.ImageModeText().c_str());
 
     std::fprintf(out, "\nISP pipeline (IspCmosDefault, cmos_get_isp_default)\n");
     Row(out, "host words", "au32Word", List(isp.au32Word));
@@ -195,12 +238,16 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
         Row(out, namesUnit ? digitalUnit : row.label, row.field,
             row.real != nullptr ? Number(ae.*row.real) : InUnit(ae.*row.whole, row.unit, lineRate));
     }
-    Row(out, "ramp", "au8Ramp", List(ae.au8Ramp));
+    Row(out, h.Wdr() ? "ramp (WDR)" : "ramp", "au8Ramp", List(ae.au8Ramp));
     Row(out, "host parameters", "u8Param4", Number(ae.u8Param4));
     Row(out, "", "u32Param12", Number(ae.u32Param12));
     Row(out, "", "au32Param128", List(ae.au32Param128));
     Row(out, "", "au32Param400", List(ae.au32Param400));
     Row(out, "", "au32Param2884", List(ae.au32Param2884));
+    if (h.Wdr()) {
+        PrintWdrPair(out, h, lineRate);
+    }
+    PrintGainSteps(out);
 
     std::fprintf(out, "\nAWB calibration (AwbSensorDefault, cmos_get_awb_default)\n");
     Row(out, "reference temperature", "u16RefColorTemp", Number(awb.u16RefColorTemp) + " K");
@@ -210,7 +257,7 @@ void PrintDefaults(std::FILE *out, const Options &o, const HostSide &h) {
         std::snprintf(item, sizeof item, "%s%.3f", i ? " " : "", awb.au16RefGain[i] / 256.0);
         gains += item;
     }
-    Row(out, "channel gains (256 = 1)", "au16RefGain", gains + ")");
+    Row(out, "R Gr Gb B gains (256 = 1)", "au16RefGain", gains + ")");
     Row(out, "parameters", "as32Param", List(awb.as32Param));
     Row(out, "table", "stTable16.au8Value",
         awb.stTable16.bPresent ? List(awb.stTable16.au8Value) : "absent");

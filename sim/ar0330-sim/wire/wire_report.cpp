@@ -3,27 +3,23 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "ar0330/ar0330.h"
 #include "ar0330_chip.h"
 #include "driver_harness.h"
 #include "mode_names.h"
-#include "readback.h"
-#include "sim_bus.h"
-#include "sim_host.h"
+#include "same_file.h"
 #include "wire_check.h"
 #include "wire_decoder.h"
 #include "wire_frames.h"
 #include "wire_input.h"
 #include "wire_live.h"
-#include "write_tally.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -33,47 +29,28 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Runs the driver's start-up of the chosen mode on the simulated bus and
-// takes what it wrote, and what the host's frames may write, from it.
-int Expect(const Options &o, DriverHarness &harness, WireExpectation &expected) {
-    // Standard output carries the report alone: the driver's lines go to
-    // standard error. The chart and the table are checked before anything runs.
-    HarnessSettings settings;
-    settings.driverLinesToStandardError = true;
-    int code = harness.Configure(o, settings);
-    if (code != kExitOk) {
-        return code;
-    }
-    const HostSide &host = harness.host();
-    const std::size_t from = sim::bus().LogSize();
-    expected.startup = RunStartUp(o);
-    code = harness.ReleaseIfWritesTook(from, "the start-up");
-    if (code != kExitOk) {
-        return code;
-    }
-    SnsRegsInfo table{};
-    if (sim::host().Sensor()->pfn_cmos_get_sns_regs_info(&table) == 0) {
-        for (std::uint32_t i = 0; i < table.u32EntryCount && i < AR0330_SNS_REG_ENTRIES; ++i) {
-            expected.syncRegisters.push_back(
-                static_cast<std::uint16_t>(table.astEntries[i].u32Register));
-        }
-    }
+// What the driver's start-up of the chosen mode wrote, and what the host's
+// frames may write, as the check expects them.
+WireExpectation Expected(Run &run, std::vector<std::uint16_t> syncRegisters) {
+    const HostSide &host = run.host();
+    WireExpectation expected;
+    expected.startup = run.startUp();
+    expected.syncRegisters = std::move(syncRegisters);
     expected.device = sim::chip::kDeviceAddress;
     expected.frameLengthRegister = sim::chip::kFrameLengthLines;
     expected.integrationRegister = sim::chip::kCoarseIntegrationTime;
     expected.analogGainRegister = sim::chip::kAnalogGain;
     expected.lineRate = host.LineRate();
     expected.baseFrameLines = host.aeDefault.u32BaseFrameLines;
-    expected.integrationMargin = host.aeDefault.u32FrameLines - host.aeDefault.u32IntTimeMax;
-    return harness.Stop();
+    expected.integrationMargin = host.IntegrationMargin();
+    return expected;
 }
 
-// The title of the chart: the capture and the mode it is checked against.
-std::string ChartTitle(const Options &o) {
-    return "AR0330 bus capture " + o.wirePath + ", image mode " +
-           std::to_string(static_cast<unsigned>(gu8SensorImageMode)) + " (" +
-           ImageModeName(gu8SensorImageMode) + "), " +
-           (o.request.sequence != nullptr ? o.request.sequence : WdrModeName(o.request.wdrMode));
+// The mode a capture is checked against: the image mode, and the start-up
+// sequence where one is named, else the WDR mode.
+std::string CheckedMode(const Options &o, const HostSide &host) {
+    return host.ImageModeText() + ", " +
+           (o.request.sequence != nullptr ? o.request.sequence : WdrModeName(host.wdrMode));
 }
 
 int Live(const WireExpectation &expected, WireInput &input) {
@@ -96,37 +73,19 @@ int Live(const WireExpectation &expected, WireInput &input) {
     return decoder != kExitOk ? decoder : code;
 }
 
-}  // namespace
-
-int RunWire(const Options &o, const WireRequest &w) {
-    if (w.live && !o.Outputs().empty()) {
-        return UsageError(
-            "--plot and --csv keep every frame of the capture: not with --live, whose memory "
-            "stays flat");
-    }
-    WireInput input;
-    int code = input.Open(o.wirePath, w.scl, w.sda, o.sampleRate);
-    if (code != kExitOk) {
-        return code;
-    }
-    DriverHarness harness;
-    WireExpectation expected;
-    code = Expect(o, harness, expected);
-    if (code != kExitOk) {
-        return code;
-    }
-    code = input.Start();
-    if (code != kExitOk) {
-        return code;
+// The check of the capture against the run's start-up, after the stop: the
+// findings wait in a scratch file until the whole capture has read well.
+int Check(const Options &o, const WireRequest &w, WireInput &input, const WireExpectation &expected,
+          Run &run) {
+    if (const int code = input.Start(); code != kExitOk) {
+        return run.Failed(code);
     }
     if (w.live) {
-        return Live(expected, input);
+        return run.Failed(Live(expected, input));
     }
-
-    // Findings wait in a scratch file until the whole capture has read well.
     File findings(std::tmpfile());
     if (!findings) {
-        return ReportError(kExitFailed, std::string("no scratch file: ") + std::strerror(errno));
+        return run.Failed(kExitFailed, std::string("no scratch file: ") + std::strerror(errno));
     }
     const double rate = input.SampleRate();
     WireCheck check(expected, rate, findings.get());
@@ -140,38 +99,32 @@ int RunWire(const Options &o, const WireRequest &w) {
     if (!reader.ReadAll(input.Stream())) {
         // Where the decoder's output ended early, the decoder is to blame.
         const int decoder = std::feof(input.Stream()) != 0 ? input.Finish() : kExitOk;
-        return decoder != kExitOk ? decoder : ReportError(kExitBadArguments, reader.Error());
+        return decoder != kExitOk ? run.Failed(decoder)
+                                  : run.Failed(kExitBadArguments, reader.Error());
     }
-    code = input.Finish();
-    if (code != kExitOk) {
-        return code;
+    if (const int code = input.Finish(); code != kExitOk) {
+        return run.Failed(code);
     }
     check.SetEmptyStarts(reader.EmptyStarts());
     check.Finish();
 
+    const std::string mode = CheckedMode(o, run.host());
     std::string error;
-    if ((!o.csvPath.empty() && !harness.Write(o.csvPath, WireCsvText(frames), error)) ||
+    if ((!o.csvPath.empty() && !run.Write(o.csvPath, WireCsvText(frames), error)) ||
         (!o.plotPath.empty() &&
-         !harness.Write(o.plotPath, WirePlotSvg(frames, ChartTitle(o)), error))) {
-        return ReportError(kExitFailed, error);
+         !run.Write(o.plotPath,
+                    WirePlotSvg(frames, "AR0330 bus capture " + o.wirePath + ", " + mode),
+                    error))) {
+        return run.Failed(kExitFailed, error);
     }
-
-    // The driver's lines went to standard error, and the harness's stop gave
-    // standard output back: it carries the report alone, or goes to standard
-    // error where an output takes standard output.
-    const std::vector<NamedFile> outputs = o.Outputs();
-    const bool outputTakesStdout = std::any_of(outputs.begin(), outputs.end(),
-                                               [](const NamedFile &f) { return f.path == "-"; });
-    std::FILE *out = outputTakesStdout ? stderr : stdout;
+    std::FILE *out = run.out();
     const bool mega = rate >= 1e6;
-    std::fprintf(
-        out,
-        "AR0330 bus capture '%s' at %g %s: %zu lines, %zu transfers, against image mode "
-        "%u (%s), %s\n",
-        o.wirePath.c_str(), rate / (mega ? 1e6 : 1e3), mega ? "MHz" : "kHz", reader.Lines(),
-        reader.Transfers(), static_cast<unsigned>(gu8SensorImageMode),
-        ImageModeName(gu8SensorImageMode),
-        o.request.sequence != nullptr ? o.request.sequence : WdrModeName(o.request.wdrMode));
+    std::fprintf(out, "AR0330 bus capture '%s' at %g %s: %zu lines, %zu transfers, against %s\n",
+                 o.wirePath.c_str(), rate / (mega ? 1e6 : 1e3), mega ? "MHz" : "kHz",
+                 reader.Lines(), reader.Transfers(), mode.c_str());
+    if (!run.startUpNote().empty()) {
+        std::fprintf(out, "note: %s\n", run.startUpNote().c_str());
+    }
     std::fflush(findings.get());
     std::rewind(findings.get());
     char buffer[4096];
@@ -179,7 +132,42 @@ int RunWire(const Options &o, const WireRequest &w) {
         std::fwrite(buffer, 1, n, out);
     }
     check.PrintSummary(out);
-    return harness.Finish(check.Findings() == 0 ? kExitOk : kExitFailed);
+    return check.Findings() == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int RunWire(const Options &o, const WireRequest &w) {
+    if (w.live && !o.Outputs().empty()) {
+        return UsageError(
+            "--plot and --csv keep every frame of the capture: not with --live, whose memory "
+            "stays flat");
+    }
+    if (std::string error; !NotOwnOutput(o.Inputs(), error)) {
+        return UsageError(error);
+    }
+    WireInput input;
+    int code = input.Open(o.wirePath, w.scl, w.sda, o.sampleRate);
+    if (code != kExitOk) {
+        return code;
+    }
+    // Standard output carries the report alone: the driver's lines go to
+    // standard error. A start-up that went wrong gives no verdict.
+    RunPlan plan;
+    plan.request = o.request;
+    plan.outputs = o.Outputs();
+    plan.inputs = o.Inputs();
+    plan.start = Start::kStartUp;
+    plan.failedReference = kExitBadArguments;
+    plan.driverLinesToStandardError = true;
+    std::vector<std::uint16_t> syncRegisters;
+    return RunTool(
+        plan,
+        [&syncRegisters](Run &run) {
+            syncRegisters = run.SyncRegisters();
+            return kExitOk;
+        },
+        [&](Run &run) { return Check(o, w, input, Expected(run, syncRegisters), run); });
 }
 
 }  // namespace ar0330::simcli

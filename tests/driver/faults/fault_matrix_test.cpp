@@ -452,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(Bus, FaultMatrixTest, testing::ValuesIn(Cells()), CellN
 TEST_F(BusTest, MissingDeviceStartsWithOneMessagePerWrite) {
     sim::bus().SetDeviceMissing(true);
     const std::string printed = Printed(sensor_init);
-    EXPECT_EQ(printed, std::string(kOpenError) + "\n" + Lines(kRegWidthError, 43) +
+    EXPECT_EQ(printed, std::string(kOpenError) + "\n" + RepeatedLine(kRegWidthError, 43) +
                            "Aptina AR0330 sensor 3M-1536p 25fps DC init success!\n");
     EXPECT_EQ(bSensorInit, 1u);
     EXPECT_LT(g_i2c_fd, 0);
@@ -462,8 +462,8 @@ TEST_F(BusTest, MissingDeviceStartsWithOneMessagePerWrite) {
 TEST_F(BusTest, MissingSensorStartsWithOneMessagePerWrite) {
     sim::bus().SetSensorMissing(true);
     const std::string printed = Printed(sensor_init);
-    EXPECT_EQ(printed,
-              Lines(kWriteError, 43) + "Aptina AR0330 sensor 3M-1536p 25fps DC init success!\n");
+    EXPECT_EQ(printed, RepeatedLine(kWriteError, 43) +
+                           "Aptina AR0330 sensor 3M-1536p 25fps DC init success!\n");
     EXPECT_EQ(bSensorInit, 1u);
     EXPECT_GE(g_i2c_fd, 0);
     EXPECT_EQ(Bus().Count(Op::kWrite), 43u);

@@ -170,7 +170,7 @@ TEST_P(EachSequenceTest, LeavesTheSensorStreamingInItsWindowAndTiming) {
 // and the closing line still happen.
 TEST_P(EachSequenceTest, RunsToItsEndOnAClosedBus) {
     const Sequence &s = GetParam();
-    EXPECT_EQ(Printed(s.run), Lines("CMD_SET_REG_WIDTH error!", s.writes) + s.message);
+    EXPECT_EQ(Printed(s.run), RepeatedLine("CMD_SET_REG_WIDTH error!", s.writes) + s.message);
     std::vector<std::int64_t> pauses;
     for (const sim::Pause &pause : Bus().Pauses()) {
         pauses.push_back(pause.nanoseconds / kNsPerMs);
@@ -341,7 +341,7 @@ TEST_F(SequenceTest, SensorInitRefusesAModeWrittenFromOutside) {
 TEST_F(SequenceTest, SensorInitWithoutTheDeviceStillRunsTheSequence) {
     Bus().SetDeviceMissing(true);
     EXPECT_EQ(Printed(sensor_init), "Open /dev/i2c-0 error!\n" +
-                                        Lines("CMD_SET_REG_WIDTH error!", 43) +
+                                        RepeatedLine("CMD_SET_REG_WIDTH error!", 43) +
                                         "Aptina AR0330 sensor 3M-1536p 25fps DC init success!\n");
     EXPECT_EQ(bSensorInit, 1u);
     EXPECT_LT(g_i2c_fd, 0);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # bringup_test.sh CASE WORKDIR AR0330-SIM [ARG...]
-# Environment: as replay_test.sh.
+# Environment: as replay_lib.sh says.
 # What a board engineer relies on in the bring-up scripts, each case with the
 # real i2ctransfer on the simulated sensor:
 #   chip_check             both scripts stop on a chip of another version
@@ -24,10 +24,6 @@ sim=$3
 shift 3
 replay_require_tools
 replay_setup "$work"
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 # expect_status WANTED COMMAND...: runs the command, fails unless it exits
 # with WANTED.
 expect_status() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sim_fixture.h"
 
@@ -95,7 +96,7 @@ TEST_F(SimTest, DecodeRefusesABadFileWithOneLine) {
         const Result result = Run("decode '" + Path("bad.txt") + "' " + c.args);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_NE(result.err.find(Path("bad.txt") + c.message), std::string::npos) << result.err;
     }
     // Read a bounded line at a time: a line longer than any valid one is
@@ -114,7 +115,7 @@ TEST_F(SimTest, DecodeRefusesABadFileWithOneLine) {
         const Result result = Run("decode '" + Path("bad.txt") + "'");
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_NE(result.err.find(Path("bad.txt") + message), std::string::npos) << result.err;
     }
     // A folder named as the file is a file that cannot be read, for either
@@ -134,7 +135,7 @@ TEST_F(SimTest, DecodeRefusesABadFileWithOneLine) {
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2) << args;
         EXPECT_EQ(result.out, "") << args;
-        EXPECT_EQ(Lines(result.err), 1) << args << ": " << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << args << ": " << result.err;
     }
 }
 
@@ -158,6 +159,49 @@ TEST_F(SimTest, DecodeAndCompareReadStandardInput) {
     EXPECT_EQ(empty.exitCode, 2);
     EXPECT_EQ(empty.err,
               "ar0330-sim: standard input: no register line (expected \"0xADDR 0xVALUE\")\n");
+}
+
+// Where decode guesses, it says so: a file without a header is read for the
+// request of the options (the default where they name none), and window
+// registers of another mode than that request's point at it. Mode 3 is
+// named for 1296p but starts mode 2's window at mode 1's line rate.
+TEST_F(SimTest, DecodeSaysWhatItAssumes) {
+    const std::string window1536 = "0x3002 0x0006\n0x3004 0x0086\n0x3006 0x0605\n0x3008 0x0885\n";
+    WriteText("board.state", window1536);
+    WriteText("header.txt", "# size: 2048x1536\n" + window1536);
+    const std::string noHeader = "  note              no header in '" + Path("board.state") +
+                                 "': taken for the request 1920x1080 at 30 fps, linear; --size, "
+                                 "--fps and --wdr name another\n";
+    const std::string otherWindow =
+        "  note              a 2048x1536 window is what image mode 2 (3M 1536p) starts: --size "
+        "2048x1536 reads the timing of that mode\n";
+    const std::string mode3 =
+        "  note              starts the 2048x1536 window of image mode 2; the AE uses the 1080p "
+        "line rate of image mode 1\n";
+    struct Case {
+        std::string args;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"decode '" + Path("board.state") + "'", {noHeader, otherWindow}, {mode3}},
+        // Naming any part of the request is no guess.
+        {"decode '" + Path("board.state") + "' --fps 30", {otherWindow}, {noHeader, mode3}},
+        {"decode '" + Path("board.state") + "' --size 2048x1536", {}, {noHeader, otherWindow}},
+        {"decode '" + Path("board.state") + "' --size 2304x1296", {mode3}, {noHeader, otherWindow}},
+        {"decode '" + Path("header.txt") + "'", {}, {noHeader, otherWindow, mode3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result result = Run(c.args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        for (const std::string &line : c.present) {
+            EXPECT_NE(result.out.find(line), std::string::npos) << result.out;
+        }
+        for (const std::string &line : c.absent) {
+            EXPECT_EQ(result.out.find(line), std::string::npos) << result.out;
+        }
+    }
 }
 
 }  // namespace

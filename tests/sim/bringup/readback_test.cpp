@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "sim_fixture.h"
 
@@ -247,7 +248,7 @@ TEST_F(ReadBackTest, BadCapturesGetOneLineNamingTheFileAndLine) {
         WriteText("bad.txt", c.text);
         const Result result = Run("compare '" + Path("bad.txt") + "'");
         EXPECT_EQ(result.exitCode, 2);
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         const std::string where = std::string(c.message).rfind("no ", 0) == 0 ? "': " : ":";
         EXPECT_NE(result.err.find(Path("bad.txt") + where + c.message), std::string::npos)
             << result.err;
@@ -266,7 +267,7 @@ TEST_F(ReadBackTest, BadCapturesGetOneLineNamingTheFileAndLine) {
           "defaults --sequence sensor_init_3M_1536p_mipi"}) {
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2) << args;
-        EXPECT_EQ(Lines(result.err), 1) << args << ": " << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << args << ": " << result.err;
     }
 }
 
@@ -275,6 +276,60 @@ TEST_F(SimTest, ScriptMatchesTheReviewedStartUpOf1536pAt25Fps) {
     const Result result = Run("script --size 2048x1536 --fps 25");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, ReadFile(std::string(AR0330_SIM_EXPECTED_DIR) + "/startup_1536p.sh"));
+}
+
+// compare says what it compared against where it had to choose: a capture
+// without a header against the options' request, a register to ignore that
+// the driver never sets, a start-up sequence of another window than the
+// request's mode. A capture with a header, or named parts of the request,
+// take no note.
+TEST_F(SimTest, CompareSaysWhatItAssumes) {
+    WriteText("bare.txt", "0x301A 0x10DC\n");
+    WriteText("header.txt", "# size: 1920x1080\n0x301A 0x10DC\n");
+    const std::string noHeader = "  note: no header in '" + Path("bare.txt") +
+                                 "': taken for the request 1920x1080 at 30 fps, linear; --size, "
+                                 "--fps and --wdr name another\n";
+    const std::string unknown =
+        "  0x9999  meant -       read -       ignored, not one the driver "
+        "sets\n";
+    const std::string known = "  0x301A  meant 0x0004  read 0x10DC  ignored\n";
+    const std::string sequence =
+        "  note: sensor_init_2M_1080p starts a 1920x1080 window, not the 2048x1536 of image mode 2 "
+        "(3M 1536p), which the request selects and the host's frames follow\n";
+    struct Case {
+        std::string args;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"compare '" + Path("bare.txt") + "'", {noHeader}, {sequence}},
+        {"compare '" + Path("bare.txt") + "' --fps 30", {}, {noHeader}},
+        {"compare '" + Path("header.txt") + "'", {}, {noHeader}},
+        {"compare '" + Path("header.txt") + "' --ignore 0x9999,0x301A", {unknown, known}, {}},
+        {"compare '" + Path("bare.txt") + "' --size 2048x1536 --sequence sensor_init_2M_1080p",
+         {sequence},
+         {noHeader}},
+        {"compare '" + Path("bare.txt") + "' --size 2048x1536 --sequence sensor_init_3M_1536p",
+         {},
+         {"note: sensor_init"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        for (const std::string &line : c.present) {
+            EXPECT_NE(result.out.find(line), std::string::npos) << result.out;
+        }
+        for (const std::string &line : c.absent) {
+            EXPECT_EQ(result.out.find(line), std::string::npos) << result.out;
+        }
+    }
+    // The script carries the same note in its header, as a comment.
+    const Result script = Run("script --size 2048x1536 --sequence sensor_init_2M_1080p");
+    ASSERT_EQ(script.exitCode, 0) << script.err;
+    EXPECT_NE(script.out.find("\n# note: sensor_init_2M_1080p starts a 1920x1080 window"),
+              std::string::npos)
+        << script.out;
 }
 
 }  // namespace

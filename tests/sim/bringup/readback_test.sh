@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # readback_test.sh WORKDIR AR0330-SIM OPTION...
-# Environment: as replay_test.sh.
+# Environment: as replay_lib.sh says.
 # The bring-up of a board, end to end with the real i2ctransfer on the
 # simulated sensor: replay the start-up (script), read every register
 # back (readback), and compare the capture with what the driver meant

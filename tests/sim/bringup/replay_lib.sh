@@ -4,36 +4,19 @@
 # (AR0330_SIM_STATE), so it outlives each of the many processes a script
 # starts, and a test can look at it, or change it, between steps.
 #
-# Environment:
+# Environment, besides what ../common/test_lib.sh says:
 #   AR0330_PRELOAD   what LD_PRELOAD must hold: the simulated bus library (and,
 #                    in sanitizer builds, the sanitizer runtime before it)
 #   I2C_TOOLS_DIR    where the real i2c-tools live (default /usr/sbin)
-#   AR0330_REQUIRE_TOOLS  1 where every replay must run (.ci/run sets it):
-#                    missing tools fail, not skip
-#   AR0330_SIM_EMULATOR   a command to run ar0330-sim under (such as valgrind)
+
+# The scripts that source this file live beside it.
+. "$(dirname "$0")/../common/test_lib.sh"
 
 I2C_TOOLS_DIR=${I2C_TOOLS_DIR:-/usr/sbin}
 
-# run_sim ARG...: ar0330-sim, the program the script names in `sim`. A run
-# with a variable of its own is written out in full: POSIX leaves open whether
-# an assignment before a function call outlives the call.
-run_sim() {
-    ${AR0330_SIM_EMULATOR:-} "$sim" "$@"
-}
-
-# Returns when the real i2ctransfer is there; otherwise says why and exits
-# 77 (CTest's skip), or 1 where AR0330_REQUIRE_TOOLS=1 asks for every replay.
+# Returns when the real i2ctransfer is there; otherwise skips or fails.
 replay_require_tools() {
-    if [ -x "$I2C_TOOLS_DIR/i2ctransfer" ]; then
-        return 0
-    fi
-    reason="$I2C_TOOLS_DIR/i2ctransfer not found (install i2c-tools)"
-    if [ "${AR0330_REQUIRE_TOOLS:-}" = 1 ]; then
-        echo "FAIL: $reason; AR0330_REQUIRE_TOOLS=1 asks for every replay test" >&2
-        exit 1
-    fi
-    echo "SKIP: $reason"
-    exit 77
+    require_tool "$I2C_TOOLS_DIR/i2ctransfer" i2c-tools
 }
 
 # replay_setup WORKDIR: an empty working directory with a sleep that returns

@@ -1,4 +1,6 @@
 #!/bin/sh
+cr=
+[ -z "$cr" ] || { printf '%s\n' 'this script has CR LF line ends: convert it with sed -i "s/\r$//" FILE and run it again' >&2; exit 1; } #
 {
 # One block: the shell runs none of it unless it reads all of it.
 # [driver] linear mode

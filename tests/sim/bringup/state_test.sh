@@ -14,10 +14,6 @@ set -eu
 work=$1
 replay_require_tools
 replay_setup "$work"
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # Eight processes, 200 writes each, to registers of their own in one file.
 writers=8

@@ -12,10 +12,6 @@ work=$1
 expected=$2
 replay_require_tools
 replay_setup "$work"
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 state=$work/board.state
 
 replay_exec "$state" i2cdetect -y 0 >"$work/i2cdetect.out" 2>"$work/i2cdetect.err" ||

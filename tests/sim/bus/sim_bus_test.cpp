@@ -133,7 +133,7 @@ TEST_F(SimBusTest, FaultsCountFromWhenTheyAreArmedAndCanLast) {
                       sensor_write_register(0x3000 + i, i);
                   }
               }),
-              Lines("I2C_WRITE error!", 3));
+              RepeatedLine("I2C_WRITE error!", 3));
     EXPECT_EQ(Bus().Writes(), (std::vector<RegisterWrite>{{0x3000, 0}}));
     EXPECT_EQ(Bus().Log().back().error, EREMOTEIO);
     EXPECT_TRUE(Bus().Log().back().injected);

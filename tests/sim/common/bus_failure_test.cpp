@@ -41,6 +41,7 @@ class BusFailureTest : public SimTest {
     }
     void TearDown() override {
         unsetenv("AR0330_SIM_STATE");
+        unsetenv("AR0330_SIM_CHIP_VERSION");
         SimTest::TearDown();
     }
     static void UseState(const std::string &path) { setenv("AR0330_SIM_STATE", path.c_str(), 1); }
@@ -73,42 +74,88 @@ TEST_F(BusFailureTest, ACameraRunCountsTheFailedWritesAndExitsOne) {
     UseState(Path("desk.state"));
     const Result saved = Run(args);
     EXPECT_EQ(saved.exitCode, 0) << saved.err;
-    EXPECT_EQ(Lines(ReadFile(Path("run.csv"))), 3);
+    EXPECT_EQ(LineCount(ReadFile(Path("run.csv"))), 3);
     EXPECT_NE(saved.out.find("  start-up     46 register writes (0 failed), 5 pauses"),
               std::string::npos)
         << saved.out;
     EXPECT_EQ(saved.err, "");
 }
 
-// The one-shot bring-up modes rest on the start-up: built on one the bus
-// failed, they print nothing at all on standard output.
-TEST_F(BusFailureTest, BringUpOnAFailedStartUpPrintsNothingAndExitsOne) {
+// The tools that judge a board or write for one rest on the simulated run:
+// where it went wrong, they print nothing on standard output and one line on
+// standard error. compare and wire give no verdict (2); the scripts fail (1).
+// The simulated bus's own lines stand behind another name.
+struct FailedReference {
+    std::string args;
+    int exitCode;
+    bool firstFrame;  // the run reaches the host's first frame
+};
+
+std::vector<FailedReference> ReferenceTools(const std::string &capture, const std::string &wire) {
+    return {
+        {"script", 1, true},
+        {"readback", 1, true},
+        {"script --start-up-only", 1, false},
+        {"compare '" + capture + "'", 2, true},
+        {"compare '" + capture + "' --start-up-only", 2, false},
+        {"wire '" + wire + "' --samplerate 1M", 2, false},
+    };
+}
+
+TEST_F(BusFailureTest, AStartUpTheSensorRefusedGivesNoVerdictAndNoScript) {
     WriteText("cap.txt", "0x301A 0x10D8\n");
     WriteText("wire.txt", "");
-    const std::string withFrame =
-        "the simulated bus failed 50 of 50 writes of the start-up and "
-        "the first frame";
-    const std::string startUp = "the simulated bus failed 46 of 46 writes of the start-up";
-    struct Case {
-        std::string args;
-        std::string line;
-    };
-    const Case cases[] = {
-        {"script", withFrame},
-        {"readback", withFrame},
-        {"script --start-up-only", startUp},
-        {"compare '" + Path("cap.txt") + "'", withFrame},
-        {"compare '" + Path("cap.txt") + "' --start-up-only", startUp},
-        {"wire '" + Path("wire.txt") + "' --samplerate 1M", startUp},
-    };
-    for (const Case &c : cases) {
+    for (const FailedReference &c : ReferenceTools(Path("cap.txt"), Path("wire.txt"))) {
+        SCOPED_TRACE(c.args);
+        const std::string line =
+            c.firstFrame ? "the simulated bus failed 50 of 50 writes of the start-up and the "
+                           "first frame"
+                         : "the simulated bus failed 46 of 46 writes of the start-up";
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(SimulatorLines(result.err), std::vector<std::string>{"ar0330-sim: " + line});
+        EXPECT_TRUE(EndsWith(result.err, "ar0330-sim: " + line + "\n")) << result.err;
+    }
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"cap.txt", "err", "out", "wire.txt"}));
+}
+
+// A platform that cannot come up (a chip version that does not read) runs
+// no start-up at all: the one line says why, and nothing else is printed.
+// The camera session shows the run as it goes and fails at its end; the
+// tools that never start the sensor are untouched by it.
+TEST_F(BusFailureTest, ABusThatCannotComeUpGivesNoVerdictAndNoScript) {
+    unsetenv("AR0330_SIM_STATE");
+    setenv("AR0330_SIM_CHIP_VERSION", "9", 1);
+    WriteText("cap.txt", "0x301A 0x10D8\n");
+    WriteText("wire.txt", "");
+    const std::string line =
+        "ar0330-sim: the simulated bus did not come up: AR0330_SIM_CHIP_VERSION=9: not 0x and "
+        "four hex digits\n";
+    for (const FailedReference &c : ReferenceTools(Path("cap.txt"), Path("wire.txt"))) {
         SCOPED_TRACE(c.args);
         const Result result = Run(c.args);
-        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(SimulatorLines(result.err), std::vector<std::string>{"ar0330-sim: " + c.line});
-        EXPECT_TRUE(EndsWith(result.err, "ar0330-sim: " + c.line + "\n")) << result.err;
+        EXPECT_EQ(result.err, line);
     }
+    const Result session = Run("--frames 1");
+    EXPECT_EQ(session.exitCode, 1);
+    EXPECT_NE(session.out.find("[driver] Open /dev/i2c-0 error!"), std::string::npos)
+        << session.out;
+    EXPECT_NE(session.err.find("ar0330 simulated bus: AR0330_SIM_CHIP_VERSION=9"),
+              std::string::npos)
+        << session.err;
+    for (const std::string &args : {std::string("defaults"), "decode '" + Path("cap.txt") + "'"}) {
+        SCOPED_TRACE(args);
+        const Result result = Run(args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+    }
+    // A good chip version changes nothing: the start-up takes.
+    setenv("AR0330_SIM_CHIP_VERSION", "0x2604", 1);
+    EXPECT_EQ(Run("script").exitCode, 0);
+    unsetenv("AR0330_SIM_CHIP_VERSION");
     EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"cap.txt", "err", "out", "wire.txt"}));
 }
 

@@ -63,7 +63,7 @@ TEST_F(NumbersTest, OnlyPlainDecimalsInRangeAreTaken) {
         const Result result = Run(c.args);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_EQ(result.err.rfind("ar0330-sim: " + c.option, 0), 0u) << result.err;
         EXPECT_NE(result.err.find(c.value), std::string::npos) << result.err;
     }
@@ -124,7 +124,7 @@ TEST_F(NumbersTest, AValueIsTheWordAfterItsOption) {
         SCOPED_TRACE(csv);
         const Result result = Run(std::string("--frames 2 ") + csv);
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(Lines(ReadFile("-x")), 3);
+        EXPECT_EQ(LineCount(ReadFile("-x")), 3);
         EXPECT_EQ(std::remove("-x"), 0);
     }
     Result result = Run("--frames 2 --plot '" + Path("-p.svg") + "'");

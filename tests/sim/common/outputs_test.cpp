@@ -161,7 +161,7 @@ TEST_F(OutputTest, DashIsStandardOutput) {
     result = Run("--frames 2 --csv -");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out.rfind("frame,lux,fps,", 0), 0u) << result.out;
-    EXPECT_EQ(Lines(result.out), 3);
+    EXPECT_EQ(LineCount(result.out), 3);
     EXPECT_NE(result.err.find("done: 2 frames"), std::string::npos) << result.err;
 
     // /dev/stdout is written in place, after what the run printed before it.
@@ -204,7 +204,7 @@ TEST_F(OutputTest, AFailedWriteExitsOneAndLeavesNoTemporary) {
 
     const Result missing = Run("defaults --json '" + Path("no/such/folder.json") + "'");
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(Lines(missing.err), 1);
+    EXPECT_EQ(LineCount(missing.err), 1);
     EXPECT_NE(missing.err.find("'" + Path("no/such/folder.json") + "'"), std::string::npos);
 
     std::sort(expected.begin(), expected.end());
@@ -233,7 +233,7 @@ TEST_F(OutputTest, EveryLegalNameIsWrittenAndAnErrorNamesItOnOneLine) {
         SCOPED_TRACE(tool);
         const Result missing = Run(std::string(tool) + " '" + Path(input) + "'");
         EXPECT_EQ(missing.exitCode, 2);
-        EXPECT_EQ(Lines(missing.err), 1) << missing.err;
+        EXPECT_EQ(LineCount(missing.err), 1) << missing.err;
         EXPECT_NE(missing.err.find("'" + shown + "': No such file or directory\n"),
                   std::string::npos)
             << missing.err;
@@ -283,7 +283,7 @@ TEST_F(OutputTest, AnOutputThatCannotBeWrittenRefusesTheRunFirst) {
         const Result result = Run(c.args);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_EQ(result.err.rfind("ar0330-sim: cannot write '" + c.bad + "': ", 0), 0u)
             << result.err;
         EXPECT_EQ(Entries(dir_), entries);
@@ -293,13 +293,15 @@ TEST_F(OutputTest, AnOutputThatCannotBeWrittenRefusesTheRunFirst) {
 
 // The run is stopped while the temporary is being written (a preloaded fsync
 // raises the signal): the program dies of that signal, the temporary is gone
-// and the file holds its old content.
+// and the file holds its old content. SIGKILL, which no program can catch,
+// leaves the temporary, written whole; the next run that writes into the
+// folder removes it.
 TEST_F(OutputTest, ARunStoppedByASignalLeavesNoTemporary) {
     if (RunsUnderAnotherProgram()) {
         GTEST_SKIP() << "a preloaded library reaches the emulator, not the program";
     }
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    const std::string curves = Curves();
+    const auto stopped = [this](int signal) {
         WriteText("kept.svg", "old\n");
         const std::string command =
             "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
@@ -313,8 +315,21 @@ TEST_F(OutputTest, ARunStoppedByASignalLeavesNoTemporary) {
                             (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal);
         EXPECT_TRUE(killed) << "status " << status << ": " << ReadFile(Path("err"));
         EXPECT_EQ(ReadFile(Path("kept.svg")), "old\n");
+    };
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        stopped(signal);
         EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err", "kept.svg", "out"}));
     }
+    stopped(SIGKILL);
+    const std::vector<std::string> left = Entries(dir_);
+    ASSERT_EQ(left.size(), 4u);
+    EXPECT_EQ(left[0].rfind(".ar0330-sim.", 0), 0u) << left[0];
+    EXPECT_EQ(ReadFile(Path(left[0])), curves);
+    const Result result = Run("defaults --plot-curves '" + Path("kept.svg") + "'");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(Path("kept.svg")), curves);
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err", "kept.svg", "out"}));
 }
 
 // --- Refused requests -------------------------------------------------------
@@ -385,7 +400,7 @@ TEST_F(OutputTest, RefusedRequestsWriteNothing) {
         const Result result = Run(c.args);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_EQ(result.err.rfind("ar0330-sim: ", 0), 0u) << result.err;
         for (const std::string &name : c.names) {
             EXPECT_NE(result.err.find(name), std::string::npos) << name << ": " << result.err;
@@ -442,7 +457,7 @@ TEST_F(OutputTest, OneRunWritesEveryOutputAskedOfIt) {
 
     result = Run("--frames 3 --csv '" + Path("r.csv") + "' --plot '" + Path("p.svg") + "'");
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(Lines(ReadFile(Path("r.csv"))), 4);
+    EXPECT_EQ(LineCount(ReadFile(Path("r.csv"))), 4);
     EXPECT_TRUE(IsSvg(ReadFile(Path("p.svg"))));
 }
 

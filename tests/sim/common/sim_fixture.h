@@ -95,7 +95,8 @@ inline std::vector<std::string> Entries(const std::string &dir) {
     return names;
 }
 
-inline int Lines(const std::string &text) {
+// The lines of a text, counted by their ends.
+inline int LineCount(const std::string &text) {
     int lines = 0;
     for (char c : text) {
         lines += c == '\n';

@@ -2,14 +2,17 @@
 // Standard output is an output like the others: every tool's text, into a
 // full device, a closed descriptor or a pipe without a reader (SIGPIPE
 // ignored), fails the run with one line and exit 1. A bring-up script cut
-// short runs no command when the shell is given it.
+// short runs no command when the shell is given it. What the run's own
+// streams write is no input of the run.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -147,13 +150,27 @@ TEST_F(StandardOutputTest, AScriptCutShortRunsNoCommand) {
         WriteText("cut.sh", whole);
         unlink(Path("log").c_str());
         ASSERT_EQ(std::system(shell.c_str()), 0) << ReadFile(Path("run.err"));
-        EXPECT_GT(Lines(ReadFile(Path("log"))), 10);
+        EXPECT_GT(LineCount(ReadFile(Path("log"))), 10);
         // Every cut: a stdio buffer can break anywhere, the last brace too.
         std::vector<std::size_t> cuts;
         for (std::size_t at = 0; at + 2 <= whole.size(); at += 1 + whole.size() / 97) {
             cuts.push_back(at);
         }
         cuts.push_back(whole.size() - 2);
+        // Saved with CR LF line ends (an editor, a mail client), the whole
+        // copy stops at its first command with one line that names them.
+        std::string crlf;
+        for (const char c : whole) {
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        }
+        WriteText("cut.sh", crlf);
+        unlink(Path("log").c_str());
+        EXPECT_NE(std::system(shell.c_str()), 0) << "a CR LF script passed";
+        EXPECT_EQ(ReadFile(Path("log")), "") << "a CR LF script ran commands";
+        EXPECT_EQ(ReadFile(Path("run.out")), "");
+        EXPECT_EQ(ReadFile(Path("run.err")),
+                  "this script has CR LF line ends: convert it with sed -i \"s/\\r$//\" FILE and "
+                  "run it again\n");
         for (std::size_t at : cuts) {
             SCOPED_TRACE(at);
             WriteText("cut.sh", whole.substr(0, at));
@@ -161,12 +178,183 @@ TEST_F(StandardOutputTest, AScriptCutShortRunsNoCommand) {
             const int status = std::system(shell.c_str());
             EXPECT_EQ(ReadFile(Path("log")), "") << "a cut script ran commands";
             EXPECT_EQ(ReadFile(Path("run.out")), "");
-            // Cut before the block opens, the copy holds no command at all.
-            if (at >= std::string("#!/bin/sh\n{").size()) {
+            // Cut before the block opens, the copy holds no command that
+            // reaches the bus.
+            if (at >= whole.find("\n{\n") + 2) {
                 EXPECT_NE(status, 0) << "a cut script passed";
             }
         }
     }
+}
+
+// How a run's streams are set up: standard output and standard error each a
+// pipe of their own, both one pipe, or standard input the read end of the
+// pipe standard output writes to.
+enum class Streams { kTwoPipes, kOnePipe, kInputFromOutput };
+
+struct Piped {
+    bool ended = false;  // both pipes closed before the guard ran out
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// Runs ar0330-sim with its streams as `streams` says and `input` on
+// standard input (a pipe, for kTwoPipes and kOnePipe), reading both pipes to
+// their end. A run that reads its own output never ends: after a guard of a
+// minute, far beyond any run, it is killed and counted as not ended.
+Piped RunPiped(const std::string &args, Streams streams, const std::string &input = "") {
+    int out[2], err[2], in[2];
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    EXPECT_EQ(pipe(in), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(streams == Streams::kInputFromOutput ? out[0] : in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(streams == Streams::kOnePipe ? out[1] : err[1], STDERR_FILENO);
+        for (int fd : {out[0], out[1], err[0], err[1], in[0], in[1]}) {
+            close(fd);
+        }
+        const std::string command = "exec " + SimCommand(args);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    for (int fd : {out[1], err[1], in[0]}) {
+        close(fd);
+    }
+    // A few bytes: the pipe takes them whole, whether or not they are read.
+    EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(in[1]);
+    Piped piped;
+    pollfd ends[] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string *texts[] = {&piped.out, &piped.err};
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int open = 2;
+    while (open > 0 && std::chrono::steady_clock::now() < guard) {
+        if (poll(ends, 2, 100) <= 0) {
+            continue;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (ends[i].fd >= 0 && ends[i].revents != 0) {
+                char chunk[4096];
+                const ssize_t got = read(ends[i].fd, chunk, sizeof chunk);
+                if (got > 0) {
+                    texts[i]->append(chunk, static_cast<std::size_t>(got));
+                } else {
+                    close(ends[i].fd);
+                    ends[i].fd = -1;
+                    --open;
+                }
+            }
+        }
+    }
+    piped.ended = open == 0;
+    if (!piped.ended) {
+        kill(pid, SIGKILL);
+    }
+    for (const pollfd &end : ends) {
+        if (end.fd >= 0) {
+            close(end.fd);
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    piped.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return piped;
+}
+
+// An input that is the run's own standard output or standard error, a pipe
+// here, would be read for ever: every tool that reads a file refuses it
+// before reading, with one line naming it and the stream, and exit 2, by
+// every name of the stream and where both streams are one pipe. A pipe that
+// is not the run's own is read.
+TEST_F(StandardOutputTest, AnInputThatIsTheRunsOwnOutputIsRefused) {
+    struct Tool {
+        const char *args;
+        const char *what;
+    };
+    const Tool tools[] = {
+        {"decode", "the capture"},
+        {"compare", "the capture"},
+        {"wire --samplerate 1M", "the capture"},
+        {"run --script", "the script file"},
+        {"--frames 2 --script", "the script file"},
+    };
+    struct Input {
+        const char *path;
+        const char *stream;
+    };
+    const Input inputs[] = {
+        {"/dev/stdout", "standard output"},     {"/dev/fd/1", "standard output"},
+        {"/proc/self/fd/1", "standard output"}, {"/dev/stderr", "standard error"},
+        {"/dev/fd/2", "standard error"},        {"/proc/self/fd/2", "standard error"},
+    };
+    for (const Tool &tool : tools) {
+        for (const Streams streams : {Streams::kTwoPipes, Streams::kOnePipe}) {
+            for (const Input &input : inputs) {
+                const std::string args = std::string(tool.args) + " " + input.path;
+                SCOPED_TRACE(args + (streams == Streams::kOnePipe ? " 2>&1" : ""));
+                const Piped run = RunPiped(args, streams);
+                ASSERT_TRUE(run.ended) << "the run read its own output";
+                EXPECT_EQ(run.exitCode, 2);
+                const std::string line = "ar0330-sim: " + std::string(tool.what) + " '" +
+                                         input.path + "' is the run's own " + input.stream + "\n";
+                const bool one = streams == Streams::kOnePipe;
+                EXPECT_EQ(one ? run.out : run.err, line);
+                EXPECT_EQ(one ? run.err : run.out, "");
+            }
+        }
+        // Standard input is the pipe standard output writes to.
+        const std::string args = std::string(tool.args) + " -";
+        SCOPED_TRACE(args);
+        const Piped run = RunPiped(args, Streams::kInputFromOutput);
+        ASSERT_TRUE(run.ended) << "the run read its own output";
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "ar0330-sim: " + std::string(tool.what) +
+                               " '-' is the run's own standard output\n");
+    }
+    // Another pipe is an input like any other.
+    const Piped decode = RunPiped("decode -", Streams::kTwoPipes, "0x301A 0x10D8\n");
+    ASSERT_TRUE(decode.ended);
+    EXPECT_EQ(decode.exitCode, 0) << decode.err;
+    EXPECT_NE(decode.out.find("AR0330 registers in '-': 1"), std::string::npos) << decode.out;
+    const Piped script = RunPiped("--frames 2 --script -", Streams::kOnePipe, "0xFFFF0000\n");
+    ASSERT_TRUE(script.ended);
+    EXPECT_EQ(script.exitCode, 0) << script.out;
+}
+
+// The same holds for a file a stream appends to, which the run would read
+// back; a device that gives nothing written back, as the null device, may be
+// both.
+TEST_F(StandardOutputTest, AFileAStreamWritesIsRefusedAsAnInputADeviceIsRead) {
+    WriteText("cap.txt", "0x301A 0x10D8\n");
+    const std::string cap = "'" + Path("cap.txt") + "'";
+    for (const std::string &redirect :
+         {" >>" + cap + " 2>'" + Path("err") + "'", " 2>>" + cap + " >'" + Path("err") + "'"}) {
+        for (const char *tool : {"decode", "compare", "wire --samplerate 1M", "run --script"}) {
+            SCOPED_TRACE(tool + redirect);
+            const int status =
+                std::system((SimCommand(std::string(tool) + " " + cap) + redirect).c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+            EXPECT_EQ(ReadFile(Path("cap.txt")).rfind("0x301A 0x10D8\n", 0), 0u);
+            const std::string err = ReadFile(Path("err")) + ReadFile(Path("cap.txt")).substr(14);
+            EXPECT_NE(err.find("'" + Path("cap.txt") + "' is the run's own standard "),
+                      std::string::npos)
+                << err;
+            EXPECT_EQ(LineCount(err), 1) << err;
+            WriteText("cap.txt", "0x301A 0x10D8\n");
+        }
+    }
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a device node in the folder needs root";
+    }
+    ASSERT_EQ(std::system(("mknod '" + Path("null") + "' c 1 3").c_str()), 0);
+    const int status = std::system(
+        (SimCommand("decode /dev/stdout") + " >'" + Path("null") + "' 2>'" + Path("err") + "'")
+            .c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_EQ(ReadFile(Path("err")),
+              "ar0330-sim: '/dev/stdout': no register line (expected \"0xADDR 0xVALUE\")\n");
 }
 
 }  // namespace

@@ -159,13 +159,13 @@ TEST_F(SimTest, BadInputGetsOneLineAndExitTwo) {
     for (const char *args : cases) {
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2) << args;
-        EXPECT_EQ(Lines(result.err), 1) << args << ": " << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << args << ": " << result.err;
         EXPECT_EQ(result.err.rfind("ar0330-sim: ", 0), 0u) << args;
     }
     for (const char *script : {"bad.txt", "open.txt", "after.txt"}) {
         const Result result = Run("--frames 1 --script '" + Path(script) + "'");
         EXPECT_EQ(result.exitCode, 2) << script;
-        EXPECT_EQ(Lines(result.err), 1) << script << ": " << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << script << ": " << result.err;
     }
 }
 

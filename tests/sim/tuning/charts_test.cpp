@@ -2,8 +2,9 @@
 // The exposure chart, the tone-curve chart, the run's last line and the rows
 // of defaults, against figures stated here: the chart geometry (panels 700
 // wide from x 90, 110 high from y 62, 214, 366 and 518, their scales 6 inside
-// the borders; the curve chart's area from 80,50 to 600,430), the driver's
-// limits and the line rates.
+// the borders; the curve chart's area from 80,50 to 600,430, its gain steps'
+// panel 520 wide from x 80 and 220 high from y 540 + 20 a tone curve), the
+// driver's limits, its gain steps and the line rates.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "gain_steps.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -353,6 +355,114 @@ TEST_F(ChartTest, EveryToneCurveEndsOnTheTopEdge) {
     }
 }
 
+class GainPanelTest : public ChartTest {
+  protected:
+    static constexpr double kLeft = 80, kWidth = 520, kHeight = 220;
+    static constexpr double kLastCode = 0x30;
+
+    void Load(const char *wdr) {
+        const Result result =
+            Run(std::string("defaults --wdr ") + wdr + " --plot-curves '" + Path("c.svg") + "'");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        svg_ = ReadFile(Path("c.svg"));
+        top_ = 540 + 20 * static_cast<double>(Traces(svg_, "curve").size());
+    }
+
+    double X(double code) const { return kLeft + kWidth * code / kLastCode; }
+    // A third of the height a doubling, 1x at the bottom.
+    double Y(double gain) const { return top_ + kHeight * (1.0 - std::log2(gain) / 3.0); }
+
+    // The labels of the ticks left of (or under) the panel, with where they
+    // stand, in the order drawn.
+    std::vector<std::pair<double, std::string>> Ticks(bool left) const {
+        static const std::regex text(
+            "<text x=\"([0-9.]+)\" y=\"([0-9.]+)\" fill=\"#000\" "
+            "text-anchor=\"(end|middle)\">([^<]*)<");
+        std::vector<std::pair<double, std::string>> ticks;
+        for (auto m = std::sregex_iterator(svg_.begin(), svg_.end(), text);
+             m != std::sregex_iterator(); ++m) {
+            const double x = std::stod((*m)[1]);
+            const double y = std::stod((*m)[2]);
+            if (left && (*m)[3] == "end" && x == kLeft - 8 && y >= top_ &&
+                y <= top_ + kHeight + 4) {
+                ticks.emplace_back(y - 4, (*m)[4]);
+            } else if (!left && (*m)[3] == "middle" && y == top_ + kHeight + 18) {
+                ticks.emplace_back(x, (*m)[4]);
+            }
+        }
+        return ticks;
+    }
+
+    std::string svg_;
+    double top_ = 0;
+};
+
+// Each of the driver's steps is a diamond centred on its code and its gain,
+// over the chip's gain at every code from 0 to the last step's; 8x on the
+// top edge, 1x on the bottom one.
+TEST_F(GainPanelTest, StepsStandAtTheirCodesAndGains) {
+    for (const auto &[wdr, top] : {std::pair<const char *, double>{"none", 560},
+                                   std::pair<const char *, double>{"2to1-half", 600}}) {
+        SCOPED_TRACE(wdr);
+        Load(wdr);
+        EXPECT_EQ(top_, top);
+        const std::vector<Trace> steps = Traces(svg_, "step");
+        ASSERT_EQ(steps.size(), std::size(kGainSteps));
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            const auto &p = steps[i].points;
+            ASSERT_EQ(p.size(), 5u);
+            EXPECT_NEAR((p[0].first + p[2].first) / 2, X(kGainSteps[i].code), 0.01);
+            EXPECT_NEAR(p[0].second, Y(kGainSteps[i].gain / 1024.0), 0.01);
+        }
+        EXPECT_DOUBLE_EQ(steps.front().points[0].second, top + kHeight);
+        EXPECT_DOUBLE_EQ(steps.back().points[0].second, top);
+        const std::vector<Trace> chip = Traces(svg_, "chip");
+        ASSERT_EQ(chip.size(), 1u);
+        ASSERT_EQ(chip[0].points.size(), 0x31u);
+        for (std::uint32_t code = 0; code <= 0x30; ++code) {
+            EXPECT_NEAR(chip[0].points[code].first, X(code), 0.01) << code;
+            EXPECT_NEAR(chip[0].points[code].second, Y(ChipGain(code)), 0.01) << code;
+        }
+    }
+}
+
+// The gain axis is ticked at each doubling and half way up it, each tick
+// labelled as it is and 30 or more apart; the codes every 8, in hex, under
+// the panel; and nothing stands below the chart's bottom edge.
+TEST_F(GainPanelTest, TicksStayReadable) {
+    Load("2to1-half");
+    const std::vector<std::pair<double, std::string>> gains = Ticks(true);
+    std::vector<std::string> labels;
+    for (const auto &[y, label] : gains) {
+        labels.push_back(label);
+        EXPECT_NEAR(y, Y(std::stod(label)), 0.01) << label;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"1x", "1.5x", "2x", "3x", "4x", "6x", "8x"}));
+    for (std::size_t i = 1; i < gains.size(); ++i) {
+        EXPECT_GE(gains[i - 1].first - gains[i].first, 30) << gains[i].second;
+    }
+    const std::vector<std::pair<double, std::string>> codes = Ticks(false);
+    const std::vector<std::pair<double, std::string>> expected = {
+        {80, "0x00"},    {X(8), "0x08"},  {X(16), "0x10"}, {X(24), "0x18"},
+        {X(32), "0x20"}, {X(40), "0x28"}, {600, "0x30"}};
+    ASSERT_EQ(codes.size(), expected.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        EXPECT_NEAR(codes[i].first, expected[i].first, 0.01);
+        EXPECT_EQ(codes[i].second, expected[i].second);
+    }
+    static const std::regex height("<svg [^>]* height=\"([0-9.]+)\"");
+    static const std::regex y("<text [^>]*y=\"([0-9.]+)\"");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(svg_, m, height));
+    const double bottom = std::stod(m[1]);
+    EXPECT_EQ(bottom, 920);
+    for (auto t = std::sregex_iterator(svg_.begin(), svg_.end(), y); t != std::sregex_iterator();
+         ++t) {
+        EXPECT_LE(std::stod((*t)[1]) + 4, bottom);
+    }
+}
+
 TEST_F(ChartTest, TheLastLineNamesTheExposureLimit) {
     struct Case {
         const char *args;
@@ -381,13 +491,15 @@ TEST_F(ChartTest, DefaultsGiveUnitsAndFactors) {
     const Result result = Run("defaults --size 2048x1536 --fps 25 --wdr 2to1-half");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::vector<std::pair<std::string, std::string>> rows;
-    static const std::regex row("^  .{28} ([a-z]\\S*) +(.*)$");
+    // The field in its column of 20, the value after it.
+    static const std::regex row("^  .{28} ([a-z].{19}) (.*)$");
     std::istringstream in(result.out);
     std::string line;
     std::smatch m;
     while (std::getline(in, line)) {
         if (std::regex_match(line, m, row)) {
-            rows.emplace_back(m[1], m[2]);
+            const std::string field = m[1];
+            rows.emplace_back(field.substr(0, field.find_last_not_of(' ') + 1), m[2]);
         }
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
@@ -433,6 +545,11 @@ TEST_F(ChartTest, DefaultsGiveUnitsAndFactors) {
         {"au32Param128", "1024 256 8 0"},
         {"au32Param400", "0 0"},
         {"au32Param2884", "10 0"},
+        // The WDR pair: the short exposure's bound 2050 x 64 / ratio.
+        {"u32IntTimeMax", "2050 lines (39.961 ms)"},
+        {"ratio 64 (1:1)", "2050 lines (39.961 ms)"},
+        {"ratio 256 (4:1)", "512 lines (9.981 ms)"},
+        {"ratio 1024 (16:1)", "128 lines (2.495 ms)"},
         {"u16RefColorTemp", "5000 K"},
         {"au16RefGain", "384 256 256 458 (1.500 1.000 1.000 1.789)"},
         {"as32Param", "37 107 -111 200420 128 -148673"},

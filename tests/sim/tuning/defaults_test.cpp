@@ -2,156 +2,48 @@
 // defaults: the view, --json and --plot-curves against the records the driver fills
 // when the test asks it directly through the tables it hands out.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <iterator>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ar0330/ar0330.h"
+#include "gain_steps.h"
 #include "sim_fixture.h"
 
 namespace {
 
 using namespace ar0330::simtest;
 
-// --- A minimal JSON reader: objects, arrays, numbers and plain strings -------
+// The document in the order it was written.
+using Json = nlohmann::ordered_json;
 
-struct Json {
-    enum class Kind { kNumber, kString, kArray, kObject } kind = Kind::kNumber;
-    double number = 0;
-    std::string text;
-    std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
-
-    const Json *Member(const std::string &name) const {
-        for (const auto &[key, value] : members) {
-            if (key == name) {
-                return &value;
-            }
-        }
-        return nullptr;
-    }
-};
-
-class JsonReader {
-  public:
-    explicit JsonReader(const std::string &text) : s_(text) {}
-    bool Read(Json &value) { return Value(value) && (Skip(), pos_ == s_.size()); }
-
-  private:
-    void Skip() {
-        while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) {
-            ++pos_;
-        }
-    }
-    bool Take(char c) {
-        Skip();
-        if (pos_ < s_.size() && s_[pos_] == c) {
-            ++pos_;
-            return true;
-        }
-        return false;
-    }
-    bool String(std::string &out) {
-        if (!Take('"')) {
-            return false;
-        }
-        while (pos_ < s_.size() && s_[pos_] != '"') {
-            if (s_[pos_] == '\\') {
-                return false;  // the document has no escapes
-            }
-            out += s_[pos_++];
-        }
-        return Take('"');
-    }
-    bool Value(Json &v) {
-        Skip();
-        if (pos_ >= s_.size()) {
-            return false;
-        }
-        const char c = s_[pos_];
-        if (c == '{') {
-            v.kind = Json::Kind::kObject;
-            ++pos_;
-            if (Take('}')) {
-                return true;
-            }
-            do {
-                std::string key;
-                Json member;
-                if (!String(key) || !Take(':') || !Value(member)) {
-                    return false;
-                }
-                v.members.emplace_back(key, std::move(member));
-            } while (Take(','));
-            return Take('}');
-        }
-        if (c == '[') {
-            v.kind = Json::Kind::kArray;
-            ++pos_;
-            if (Take(']')) {
-                return true;
-            }
-            do {
-                Json item;
-                if (!Value(item)) {
-                    return false;
-                }
-                v.items.push_back(std::move(item));
-            } while (Take(','));
-            return Take(']');
-        }
-        if (c == '"') {
-            v.kind = Json::Kind::kString;
-            return String(v.text);
-        }
-        // Numbers only as JSON writes them: no quotes, no NaN.
-        const std::size_t start = pos_;
-        while (pos_ < s_.size() && std::strchr("+-0123456789.eE", s_[pos_]) != nullptr) {
-            ++pos_;
-        }
-        if (start == pos_ || s_[start] == '+') {
-            return false;
-        }
-        std::size_t used = 0;
-        v.number = std::stod(s_.substr(start, pos_ - start), &used);
-        return used == pos_ - start;
-    }
-
-    const std::string &s_;
-    std::size_t pos_ = 0;
-};
+// The value at a dotted path ("awb.astColorMatrix.0.au16Matrix"), or null.
+const Json *Find(const Json &root, const std::string &path) {
+    std::string pointer = "/" + path;
+    std::replace(pointer.begin(), pointer.end(), '.', '/');
+    const Json::json_pointer at(pointer);
+    return root.contains(at) ? &root.at(at) : nullptr;
+}
 
 // Every number under a value, depth first (a nested array flattened).
 void Numbers(const Json &v, std::vector<double> &out) {
-    if (v.kind == Json::Kind::kNumber) {
-        out.push_back(v.number);
+    if (v.is_number()) {
+        out.push_back(v.get<double>());
     }
-    for (const Json &item : v.items) {
-        Numbers(item, out);
-    }
-}
-
-const Json *Find(const Json &root, const std::string &path) {
-    const Json *v = &root;
-    std::size_t start = 0;
-    while (v != nullptr && start <= path.size()) {
-        const std::size_t dot = std::min(path.find('.', start), path.size());
-        const std::string part = path.substr(start, dot - start);
-        if (!part.empty() && std::isdigit(static_cast<unsigned char>(part[0]))) {
-            const std::size_t index = std::stoul(part);
-            v = index < v->items.size() ? &v->items[index] : nullptr;
-        } else {
-            v = v->Member(part);
+    if (v.is_array()) {
+        for (const Json &item : v) {
+            Numbers(item, out);
         }
-        start = dot + 1;
     }
-    return v;
 }
 
 // --- The record layout, written from include/ar0330/types.h ---------------
@@ -254,14 +146,13 @@ double ValueAt(const std::uint8_t *record, const FieldAt &f, std::size_t i) {
 
 // The keys under a JSON object, as dotted paths down to number arrays.
 void Paths(const Json &v, const std::string &prefix, std::vector<std::string> &out) {
-    if (v.kind == Json::Kind::kObject) {
-        for (const auto &[key, member] : v.members) {
+    if (v.is_object()) {
+        for (const auto &[key, member] : v.items()) {
             Paths(member, prefix.empty() ? key : prefix + "." + key, out);
         }
-    } else if (v.kind == Json::Kind::kArray && !v.items.empty() &&
-               v.items[0].kind == Json::Kind::kObject) {
-        for (std::size_t i = 0; i < v.items.size(); ++i) {
-            Paths(v.items[i], prefix + "." + std::to_string(i), out);
+    } else if (v.is_array() && !v.empty() && v[0].is_object()) {
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            Paths(v[i], prefix + "." + std::to_string(i), out);
         }
     } else {
         out.push_back(prefix);
@@ -311,7 +202,7 @@ void ExpectFields(const Json &root, const std::uint8_t *record, const FieldAt (&
         Numbers(*value, numbers);
         ASSERT_EQ(numbers.size(), f.count);
         if (f.count == 1) {
-            EXPECT_EQ(value->kind, Json::Kind::kNumber);
+            EXPECT_TRUE(value->is_number());
         }
         for (std::size_t i = 0; i < f.count; ++i) {
             // A float is written as the shortest text that reads back as it.
@@ -338,8 +229,8 @@ TEST_F(SimTest, JsonHoldsEveryFieldOfTheRecordsTheDriverFills) {
         const Result result =
             Run("defaults " + std::string(c.args) + " --json '" + Path("d.json") + "'");
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        Json root;
-        ASSERT_TRUE(JsonReader(ReadFile(Path("d.json"))).Read(root));
+        const Json root = Json::parse(ReadFile(Path("d.json")), nullptr, false);
+        ASSERT_FALSE(root.is_discarded());
         const std::unique_ptr<Filled> filled = FillRecords(c.width, c.height, c.fps, c.wdr);
         // The driver was asked for the WDR set: the two records differ there.
         EXPECT_EQ(filled->isp.stWdrCurves.bPresent, c.wdr != 0 ? 1u : 0u);
@@ -352,11 +243,27 @@ TEST_F(SimTest, JsonHoldsEveryFieldOfTheRecordsTheDriverFills) {
         ExpectFields(root, reinterpret_cast<const std::uint8_t *>(&filled->ae), kAe, checked);
         ExpectFields(root, reinterpret_cast<const std::uint8_t *>(&filled->awb), kAwb, checked);
 
-        EXPECT_EQ(Find(root, "schema")->text, "ar0330-defaults/1");
-        EXPECT_EQ(Find(root, "request.width")->number, c.width);
-        EXPECT_EQ(static_cast<float>(Find(root, "request.fps")->number), c.fps);
-        EXPECT_EQ(Find(root, "request.wdr_mode")->number, c.wdr);
-        EXPECT_EQ(Find(root, "image_mode")->number, gu8SensorImageMode);
+        EXPECT_EQ(root["schema"], "ar0330-defaults/1");
+        EXPECT_EQ(root["request"]["width"], c.width);
+        EXPECT_EQ(root["request"]["fps"].get<float>(), c.fps);
+        EXPECT_EQ(root["request"]["wdr_mode"], c.wdr);
+        EXPECT_EQ(root["image_mode"], gu8SensorImageMode);
+        // The gain steps, the same in every mode.
+        const Json &steps = root["analog_gain_steps"];
+        ASSERT_TRUE(steps.is_array());
+        ASSERT_EQ(steps.size(), std::size(kGainSteps));
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            const GainStep &expected = kGainSteps[i];
+            EXPECT_EQ(steps[i]["index"], i);
+            EXPECT_EQ(steps[i]["code"], expected.code);
+            EXPECT_EQ(steps[i]["gain"], expected.gain);
+            EXPECT_EQ(steps[i]["factor"].get<double>(), expected.gain / 1024.0);
+            EXPECT_DOUBLE_EQ(steps[i]["chip_factor"].get<double>(), ChipGain(expected.code));
+            for (const char *key : {"index", "code", "gain", "factor", "chip_factor"}) {
+                checked.push_back("analog_gain_steps." + std::to_string(i) + "." + key);
+            }
+        }
         // Nothing else in the document.
         std::vector<std::string> paths;
         Paths(root, "", paths);
@@ -382,6 +289,134 @@ TEST_F(SimTest, DefaultsAreGroupedAsATuningEngineerReadsThem) {
     }
     EXPECT_NE(Run("defaults").out.find("au16ShortCurve       absent (bPresent 0)\n"),
               std::string::npos);
+}
+
+// The AWB gains name their channels; in WDR the ramp is marked as WDR's and
+// the exposure pair follows the AE section, in linear operation neither.
+TEST_F(SimTest, DefaultsLabelWhatDiffersInWdr) {
+    struct Case {
+        const char *wdr;
+        const char *ramp;
+    };
+    for (const Case &c :
+         {Case{"none", "  ramp                         au8Ramp              13 40 96 128\n"},
+          Case{"2to1-half", "  ramp (WDR)                   au8Ramp              12 24 96 128\n"},
+          Case{"2to1-full",
+               "  ramp (WDR)                   au8Ramp              12 24 96 128\n"}}) {
+        SCOPED_TRACE(c.wdr);
+        const Result result = Run(std::string("defaults --wdr ") + c.wdr);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find(c.ramp), std::string::npos);
+        EXPECT_NE(
+            result.out.find("  R Gr Gb B gains (256 = 1)    au16RefGain          384 256 256 458 "
+                            "(1.500 1.000 1.000 1.789)\n"),
+            std::string::npos);
+        const bool wdr = std::string(c.wdr) != "none";
+        const std::size_t pair = result.out.find("\nWDR exposure pair (");
+        EXPECT_EQ(pair != std::string::npos, wdr);
+        if (wdr) {
+            // Between the AE section and the gain steps.
+            EXPECT_LT(result.out.find("au32Param2884"), pair);
+            EXPECT_LT(pair, result.out.find("\nAnalog gain steps ("));
+            // 1309 lines at 30 fps: the long up to 1307, the short up to
+            // 1307 x 64 / ratio, truncated.
+            EXPECT_NE(
+                result.out.find(
+                    "  longest long exposure        u32IntTimeMax        1307 lines (33.282 ms)\n"
+                    "  longest short exposure       ratio 64 (1:1)       1307 lines (33.282 ms)\n"
+                    "                               ratio 256 (4:1)      326 lines (8.302 ms)\n"
+                    "                               ratio 1024 (16:1)    81 lines (2.063 ms)\n"
+                    "    the short one's bound as cmos_get_int_time_max gives it: "
+                    "(u32FrameLines - 2) x 64 / ratio\n"),
+                std::string::npos)
+                << result.out.substr(pair, 600);
+        }
+    }
+}
+
+// The short exposure's bound in the view is the one the driver gives for the
+// ratio, in every image mode and at rates whose frame divides unevenly.
+TEST_F(SimTest, WdrShortExposureBoundIsTheDriversForEachRatio) {
+    struct Case {
+        const char *args;
+        std::uint16_t width, height;
+        float fps;
+        std::uint32_t wdr;
+    };
+    const Case cases[] = {
+        {"--size 1920x1080 --fps 30 --wdr 2to1-half", 1920, 1080, 30.0f, 3},
+        {"--size 2048x1536 --fps 25 --wdr 2to1-full", 2048, 1536, 25.0f, 4},
+        {"--size 2304x1296 --fps 29.97 --wdr 2to1-half", 2304, 1296, 29.97f, 3},
+        {"--size 1920x1080 --fps 1 --wdr 2to1-full", 1920, 1080, 1.0f, 4},
+    };
+    static const std::regex row("ratio (\\d+) \\(\\d+:1\\) +(\\d+) lines? ");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result result = Run("defaults " + std::string(c.args));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        FillRecords(c.width, c.height, c.fps, c.wdr);
+        AeExpFunction ae{};
+        ASSERT_EQ(cmos_init_ae_exp_function(&ae), 0);
+        std::vector<std::uint32_t> ratios;
+        for (auto m = std::sregex_iterator(result.out.begin(), result.out.end(), row);
+             m != std::sregex_iterator(); ++m) {
+            const std::uint32_t ratio = std::stoul((*m)[1]);
+            std::uint32_t bound = 0;
+            ae.pfn_cmos_get_int_time_max(ratio, &bound);
+            EXPECT_EQ(std::stoul((*m)[2]), bound) << "ratio " << ratio;
+            ratios.push_back(ratio);
+        }
+        EXPECT_EQ(ratios, (std::vector<std::uint32_t>{64, 256, 1024}));
+    }
+}
+
+// Every step of the driver's table once, lowest first: its code, the AE's
+// gain with its factor, and the chip's gain for the code.
+TEST_F(SimTest, DefaultsListTheAnalogGainSteps) {
+    for (const char *wdr : {"none", "2to1-full"}) {
+        SCOPED_TRACE(wdr);
+        const Result result = Run(std::string("defaults --wdr ") + wdr);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::string head =
+            "\nAnalog gain steps (cmos_calc_again rounds down to a step, cmos_update_gains writes "
+            "its code to 0x3060)\n"
+            "  step  code    AE gain, 1024 = 1x   on the chip\n";
+        const std::size_t start = result.out.find(head);
+        ASSERT_NE(start, std::string::npos);
+        // The steps where the code's fine bits start over, and the ends.
+        for (const char *line : {"     0  0x0000  1024 (1.000x)        1.000x\n",
+                                 "     1  0x0001  1054 (1.029x)        1.032x\n",
+                                 "    15  0x000F  1925 (1.880x)        1.882x\n",
+                                 "    16  0x0010  2048 (2.000x)        2.000x\n",
+                                 "    17  0x0012  2181 (2.130x)        2.133x\n",
+                                 "    23  0x001E  3645 (3.560x)        3.556x\n",
+                                 "    24  0x0020  4096 (4.000x)        4.000x\n",
+                                 "    27  0x002C  6553 (6.399x)        6.400x\n",
+                                 "    28  0x0030  8192 (8.000x)        8.000x\n"}) {
+            EXPECT_NE(result.out.find(line, start), std::string::npos) << line;
+        }
+        // Every row, read back, up to the next section.
+        std::istringstream in(result.out.substr(start + head.size()));
+        static const std::regex step(
+            " +(\\d+)  0x([0-9A-F]{4})  (\\d+) \\(([0-9.]+)x\\) +([0-9.]+)x");
+        std::string line;
+        std::size_t i = 0;
+        std::smatch m;
+        while (std::getline(in, line) && !line.empty()) {
+            ASSERT_TRUE(std::regex_match(line, m, step)) << line;
+            ASSERT_LT(i, std::size(kGainSteps));
+            EXPECT_EQ(std::stoul(m[1]), i);
+            EXPECT_EQ(std::stoul(m[2], nullptr, 16), kGainSteps[i].code) << line;
+            EXPECT_EQ(std::stoul(m[3]), kGainSteps[i].gain) << line;
+            EXPECT_NEAR(std::stod(m[4]), kGainSteps[i].gain / 1024.0, 0.0005) << line;
+            EXPECT_NEAR(std::stod(m[5]), ChipGain(kGainSteps[i].code), 0.0005) << line;
+            ++i;
+        }
+        EXPECT_EQ(i, std::size(kGainSteps));
+        EXPECT_EQ(line, "");
+        ASSERT_TRUE(std::getline(in, line));
+        EXPECT_EQ(line.rfind("AWB calibration (", 0), 0u) << line;
+    }
 }
 
 // --- SVG ------------------------------------------------------------------
@@ -492,7 +527,10 @@ TEST_F(SimTest, CurvesChartHoldsOnePathPerToneCurve) {
         const std::string svg = ReadFile(Path("c.svg"));
         ExpectWellFormed(Path("c.svg"));
         EXPECT_EQ(Count(svg, "<path class=\"curve\""), c.curves);
-        EXPECT_EQ(Count(svg, "<path "), c.curves);
+        // Beside them only the gain steps' panel: the chip's gains, a marker
+        // a step and one in its legend.
+        EXPECT_EQ(Count(svg, "<path "), c.curves + 1 + 29 + 1);
+        EXPECT_EQ(Count(svg, "<path class=\"step\""), 29);
         for (const char *label :
              {"input, % of full scale", "output, % of full scale", ">100</text>"}) {
             EXPECT_NE(svg.find(label), std::string::npos) << label;
@@ -530,7 +568,7 @@ TEST_F(SimTest, DefaultsRejectBadInputAndUnwritableFiles) {
           "defaults --json ''", "script --json d.json", "defaults --frames 2", "defaults d.json"}) {
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2) << args;
-        EXPECT_EQ(Lines(result.err), 1) << args << ": " << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << args << ": " << result.err;
     }
     // A folder that does not exist, and a name that is a folder: reported with
     // the path, and nothing left under the name or beside it.
@@ -544,7 +582,7 @@ TEST_F(SimTest, DefaultsRejectBadInputAndUnwritableFiles) {
                           Case{"run --csv", Path("taken.svg"), " --frames 2"}}) {
         const Result result = Run(c.option + " '" + c.path + "'" + c.more);
         EXPECT_EQ(result.exitCode, 1) << c.option;
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_NE(result.err.find("cannot write '" + c.path + "'"), std::string::npos)
             << result.err;
     }

@@ -16,7 +16,7 @@ work=$1
 sim=$2
 shift 2
 . "$(dirname "$0")/wire_lib.sh"
-need_sigrok "saved captures are decoded by it"
+require_tool sigrok-cli sigrok-cli
 rm -rf "$work"
 mkdir -p "$work"
 

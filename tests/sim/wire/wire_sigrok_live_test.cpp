@@ -203,11 +203,12 @@ TEST(WireSigrok, AChildThatIsMissingOrFailsGetsOneLine) {
 // The real decoder on a dump of one register write, read as it comes.
 TEST(WireSigrok, DecodesADumpThroughSigrok) {
     if (std::system("command -v sigrok-cli >/dev/null 2>&1") != 0) {
+        const std::string reason = "sigrok-cli not found (install sigrok-cli)";
         const char *require = std::getenv("AR0330_REQUIRE_TOOLS");
         if (require != nullptr && std::string(require) == "1") {
-            FAIL() << "sigrok-cli not found; AR0330_REQUIRE_TOOLS=1 needs it";
+            FAIL() << reason << "; AR0330_REQUIRE_TOOLS=1 asks for every test that needs it";
         }
-        GTEST_SKIP() << "sigrok-cli not found (install sigrok-cli)";
+        GTEST_SKIP() << reason;
     }
     char dir[] = "/tmp/wire-sigrok-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
