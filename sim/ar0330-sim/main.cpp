@@ -15,12 +15,24 @@
 #include "command_line.h"
 #include "exit_status.h"
 #include "quoted_name.h"
-#include "tools.h"
+
+// The tools, one folder each: each adds its subcommand, with its options and
+// a callback that runs the tool and leaves its exit status in `status`.
+namespace ar0330::simcli {
+void AddRunTool(CLI::App &app, int &status);
+void AddDefaultsTool(CLI::App &app, int &status);
+void AddScriptTool(CLI::App &app, int &status);
+void AddReadbackTool(CLI::App &app, int &status);
+void AddCompareTool(CLI::App &app, int &status);
+void AddDecodeTool(CLI::App &app, int &status);
+void AddWireTool(CLI::App &app, int &status);
+}  // namespace ar0330::simcli
 
 namespace {
 
 using namespace ar0330::simcli;
 
+// In the order the help lists them.
 constexpr void (*kTools[])(CLI::App &, int &) = {
     AddRunTool,     AddDefaultsTool, AddScriptTool, AddReadbackTool,
     AddCompareTool, AddDecodeTool,   AddWireTool,

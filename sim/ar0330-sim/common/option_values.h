@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-
 namespace ar0330::simcli {
 
 // The highest frame a frame number on the command line names: a scene's
 // step, a pixel-detect window's end, a fault's transfer.
 inline constexpr int kMaxFrameNumber = 1000000;
+
+struct PixelDetectWindow {
+    int from = 0;  // first frame with pixel detect on
+    int to = 0;    // first frame with it off again
+};
 
 // "WxH", each 1 to 65535.
 bool ParseSize(const std::string &text, std::uint16_t &width, std::uint16_t &height);

@@ -12,7 +12,7 @@ std::string FrameRates() {
     return AR0330_SIM_FPS_RANGE ", up to " + std::to_string(kFpsDigits) + " significant digits";
 }
 
-void AddRequestOptions(CLI::App &tool, Options &o) {
+void AddRequestOptions(CLI::App &tool, RequestOptions &o) {
     const Request &r = o.request;
     AddValue(tool, "--size", "WxH", "requested picture size", "size",
              "up to " AR0330_SIM_LARGEST_SIZE " or " AR0330_SIM_WIDEST_SIZE,

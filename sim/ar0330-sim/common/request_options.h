@@ -5,13 +5,12 @@
 #include <string>
 
 #include "command_line.h"
-#include "options.h"
+#include "request.h"
 
 namespace ar0330::simcli {
 
-// --size, --fps and --wdr; the tools whose input names a request (a capture's
-// header) take the parts these do not name from it.
-void AddRequestOptions(CLI::App &tool, Options &options);
+// --size, --fps and --wdr.
+void AddRequestOptions(CLI::App &tool, RequestOptions &options);
 
 // What --fps and --min-fps take: the driver's frame rates.
 std::string FrameRates();

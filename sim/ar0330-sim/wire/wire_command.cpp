@@ -5,8 +5,6 @@
 
 #include "bringup_options.h"
 #include "option_values.h"
-#include "request_options.h"
-#include "tools.h"
 #include "wire_report.h"
 
 namespace ar0330::simcli {
@@ -31,14 +29,13 @@ void AddChannel(CLI::App &tool, const char *name, const char *help, std::string 
 }  // namespace
 
 void AddWireTool(CLI::App &app, int &status) {
-    const auto o = std::make_shared<Options>();
-    const auto w = std::make_shared<WireRequest>();
+    const auto o = std::make_shared<WireOptions>();
     CLI::App *wire =
         app.add_subcommand("wire", kAbout)
             ->footer(
                 "Exit status: 0 when all holds, 1 for findings, 2 for bad options, a bad file or a "
                 "decoder that failed.");
-    AddFile(*wire, "FILE", "the capture, \"-\" for standard input", o->wirePath)->required();
+    AddFile(*wire, "FILE", "the capture, \"-\" for standard input", o->path)->required();
     AddValue(*wire, "--samplerate", "RATE",
              "the capture's sample rate in Hz, k or M suffix allowed (10M for a dump of run "
              "--vcd); needed for decoder output, taken from a saved capture (where it differs "
@@ -46,20 +43,20 @@ void AddWireTool(CLI::App &app, int &status) {
              "sample rate", "1 to 1e12 Hz",
              [o](const std::string &v) { return ParseRate(v, o->sampleRate); });
     AddChannel(*wire, "--scl",
-               "the channel of a saved capture that carries SCL (default SCL, else D0)", w->scl);
+               "the channel of a saved capture that carries SCL (default SCL, else D0)", o->scl);
     AddChannel(*wire, "--sda",
-               "the channel of a saved capture that carries SDA (default SDA, else D1)", w->sda);
+               "the channel of a saved capture that carries SDA (default SDA, else D1)", o->sda);
     CLI::Option *live = AddFlag(*wire, "--live",
                                 "findings as they come, each with its time; on a terminal a "
                                 "status line; the summary at the end of the input or on SIGINT "
                                 "or SIGTERM",
-                                w->live);
+                                o->live);
     // Tables and charts keep every frame of the capture, which --live does not.
     AddFile(*wire, "--csv", "the capture's frames as a table", o->csvPath)->excludes(live);
     AddFile(*wire, "--plot", "the capture's frames drawn as SVG", o->plotPath)->excludes(live);
-    AddRequestOptions(*wire, *o);
-    AddSequenceOption(*wire, *o);
-    wire->callback([o, w, &status] { status = RunWire(*o, *w); });
+    AddRequestOptions(*wire, o->request);
+    AddSequenceOption(*wire, o->request.request);
+    wire->callback([o, &status] { status = RunWire(*o); });
 }
 
 }  // namespace ar0330::simcli

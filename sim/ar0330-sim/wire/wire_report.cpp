@@ -24,6 +24,14 @@
 namespace ar0330::simcli {
 namespace {
 
+std::vector<NamedFile> Outputs(const WireOptions &o) {
+    return Named({{"--csv", o.csvPath}, {"--plot", o.plotPath}});
+}
+
+std::vector<NamedFile> Inputs(const WireOptions &o) {
+    return {{"the capture", o.path}};
+}
+
 struct FileCloser {
     void operator()(std::FILE *file) const { std::fclose(file); }
 };
@@ -48,9 +56,9 @@ WireExpectation Expected(Run &run, std::vector<std::uint16_t> syncRegisters) {
 
 // The mode a capture is checked against: the image mode, and the start-up
 // sequence where one is named, else the WDR mode.
-std::string CheckedMode(const Options &o, const HostSide &host) {
+std::string CheckedMode(const Request &request, const HostSide &host) {
     return host.ImageModeText() + ", " +
-           (o.request.sequence != nullptr ? o.request.sequence : WdrModeName(host.wdrMode));
+           (request.sequence != nullptr ? request.sequence : WdrModeName(host.wdrMode));
 }
 
 int Live(const WireExpectation &expected, WireInput &input) {
@@ -75,12 +83,11 @@ int Live(const WireExpectation &expected, WireInput &input) {
 
 // The check of the capture against the run's start-up, after the stop: the
 // findings wait in a scratch file until the whole capture has read well.
-int Check(const Options &o, const WireRequest &w, WireInput &input, const WireExpectation &expected,
-          Run &run) {
+int Check(const WireOptions &o, WireInput &input, const WireExpectation &expected, Run &run) {
     if (const int code = input.Start(); code != kExitOk) {
         return run.Failed(code);
     }
-    if (w.live) {
+    if (o.live) {
         return run.Failed(Live(expected, input));
     }
     File findings(std::tmpfile());
@@ -90,7 +97,7 @@ int Check(const Options &o, const WireRequest &w, WireInput &input, const WireEx
     const double rate = input.SampleRate();
     WireCheck check(expected, rate, findings.get());
     WireFrames frames;
-    if (!o.Outputs().empty()) {
+    if (!Outputs(o).empty()) {
         check.RecordFrames(&frames);
     }
     WireReader reader(input.Name(),
@@ -108,20 +115,19 @@ int Check(const Options &o, const WireRequest &w, WireInput &input, const WireEx
     check.SetEmptyStarts(reader.EmptyStarts());
     check.Finish();
 
-    const std::string mode = CheckedMode(o, run.host());
+    const std::string mode = CheckedMode(o.request.request, run.host());
     std::string error;
     if ((!o.csvPath.empty() && !run.Write(o.csvPath, WireCsvText(frames), error)) ||
         (!o.plotPath.empty() &&
-         !run.Write(o.plotPath,
-                    WirePlotSvg(frames, "AR0330 bus capture " + o.wirePath + ", " + mode),
+         !run.Write(o.plotPath, WirePlotSvg(frames, "AR0330 bus capture " + o.path + ", " + mode),
                     error))) {
         return run.Failed(kExitFailed, error);
     }
     std::FILE *out = run.out();
     const bool mega = rate >= 1e6;
     std::fprintf(out, "AR0330 bus capture '%s' at %g %s: %zu lines, %zu transfers, against %s\n",
-                 o.wirePath.c_str(), rate / (mega ? 1e6 : 1e3), mega ? "MHz" : "kHz",
-                 reader.Lines(), reader.Transfers(), mode.c_str());
+                 o.path.c_str(), rate / (mega ? 1e6 : 1e3), mega ? "MHz" : "kHz", reader.Lines(),
+                 reader.Transfers(), mode.c_str());
     if (!run.startUpNote().empty()) {
         std::fprintf(out, "note: %s\n", run.startUpNote().c_str());
     }
@@ -137,26 +143,21 @@ int Check(const Options &o, const WireRequest &w, WireInput &input, const WireEx
 
 }  // namespace
 
-int RunWire(const Options &o, const WireRequest &w) {
-    if (w.live && !o.Outputs().empty()) {
-        return UsageError(
-            "--plot and --csv keep every frame of the capture: not with --live, whose memory "
-            "stays flat");
-    }
-    if (std::string error; !NotOwnOutput(o.Inputs(), error)) {
+int RunWire(const WireOptions &o) {
+    if (std::string error; !NotOwnOutput(Inputs(o), error)) {
         return UsageError(error);
     }
     WireInput input;
-    int code = input.Open(o.wirePath, w.scl, w.sda, o.sampleRate);
+    int code = input.Open(o.path, o.scl, o.sda, o.sampleRate);
     if (code != kExitOk) {
         return code;
     }
     // Standard output carries the report alone: the driver's lines go to
     // standard error. A start-up that went wrong gives no verdict.
     RunPlan plan;
-    plan.request = o.request;
-    plan.outputs = o.Outputs();
-    plan.inputs = o.Inputs();
+    plan.request = o.request.request;
+    plan.outputs = Outputs(o);
+    plan.inputs = Inputs(o);
     plan.start = Start::kStartUp;
     plan.failedReference = kExitBadArguments;
     plan.driverLinesToStandardError = true;
@@ -167,7 +168,7 @@ int RunWire(const Options &o, const WireRequest &w) {
             syncRegisters = run.SyncRegisters();
             return kExitOk;
         },
-        [&](Run &run) { return Check(o, w, input, Expected(run, syncRegisters), run); });
+        [&](Run &run) { return Check(o, input, Expected(run, syncRegisters), run); });
 }
 
 }  // namespace ar0330::simcli
