@@ -9,7 +9,7 @@
 # is refused with one line and no abort; the temporaries of dead writers are
 # removed; and a symlinked state stays a link.
 set -eu
-. "$(dirname "$0")/replay_lib.sh"
+. "$(dirname "$0")/../common/replay_lib.sh"
 
 work=$1
 replay_require_tools

@@ -6,7 +6,7 @@
 # the sensor alone, i2cset writes through SMBus, and another chip version at
 # the address is what a chip check reads.
 set -eu
-. "$(dirname "$0")/replay_lib.sh"
+. "$(dirname "$0")/../common/replay_lib.sh"
 
 work=$1
 expected=$2

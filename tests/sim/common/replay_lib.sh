@@ -4,12 +4,12 @@
 # (AR0330_SIM_STATE), so it outlives each of the many processes a script
 # starts, and a test can look at it, or change it, between steps.
 #
-# Environment, besides what ../common/test_lib.sh says:
+# Environment, besides what test_lib.sh says:
 #   AR0330_PRELOAD   what LD_PRELOAD must hold: the simulated bus library (and,
 #                    in sanitizer builds, the sanitizer runtime before it)
 #   I2C_TOOLS_DIR    where the real i2c-tools live (default /usr/sbin)
 
-# The scripts that source this file live beside it.
+# The scripts that source this file live in folders beside common/.
 . "$(dirname "$0")/../common/test_lib.sh"
 
 I2C_TOOLS_DIR=${I2C_TOOLS_DIR:-/usr/sbin}
@@ -42,6 +42,28 @@ replay_exec() {
 # replay_run STATE SCRIPT: runs a shell script of i2c-tools commands.
 replay_run() {
     replay_exec "$1" sh "$2"
+}
+
+# replay_bring_up WORKDIR OPTION...: a board brought up with the scripts of
+# these options, in WORKDIR: startup.sh, expect.sh, board.state after the
+# replay and capture.txt read back.
+replay_bring_up() {
+    dir=$1
+    shift
+    run_sim script "$@" >"$dir/startup.sh"
+    run_sim readback "$@" >"$dir/expect.sh"
+    replay_run "$dir/board.state" "$dir/startup.sh"
+    replay_run "$dir/board.state" "$dir/expect.sh" >"$dir/capture.txt"
+}
+
+# expect_status WANTED COMMAND...: runs the command, fails unless it exits
+# with WANTED.
+expect_status() {
+    wanted=$1
+    shift
+    status=0
+    "$@" || status=$?
+    [ "$status" -eq "$wanted" ] || fail "'$*' exited $status, not $wanted"
 }
 
 # replay_set STATE ADDR VALUE: sets one register of the sensor kept in STATE,

@@ -8,7 +8,7 @@
 # (compare). Then once more with one register changed on the sensor between
 # replay and read-back, which the compare must report and decode must show.
 set -eu
-. "$(dirname "$0")/replay_lib.sh"
+. "$(dirname "$0")/../common/replay_lib.sh"
 
 work=$1
 sim=$2

@@ -10,7 +10,7 @@
 # start-up left on the simulated bus. The same script with two bytes swapped
 # must leave them otherwise.
 set -eu
-. "$(dirname "$0")/replay_lib.sh"
+. "$(dirname "$0")/../common/replay_lib.sh"
 
 work=$1
 sim=$2
