@@ -66,7 +66,14 @@ endfunction()
 # to the bin folder, libraries to <libdir>/ar0330; each that links a shared
 # library of the project finds it, and the installed driver, from its own
 # place, so a staged or moved tree works. (CMake can only rewrite an RPATH
-# the build gave the file, so one that links none of them gets none.)
+# the build gave the file, so one that links none of them gets none.) The
+# build's RPATH is relative to $ORIGIN as well: install rewrites it in place,
+# and an absolute one would leave the build folder's length in the file.
+# The libraries are the kit's own, linked by nothing outside it; their
+# SONAME carries the project's major version (libNAME.so.1), as packaging
+# tools (dpkg-shlibdeps) read a library's name and version from it, and the
+# plain name (libNAME.so), which LD_PRELOAD and the tests name, is installed
+# as the link to it.
 function(ar0330_install_tool)
     set(tools_libdir ${CMAKE_INSTALL_LIBDIR}/ar0330)
     foreach(target IN LISTS ARGN)
@@ -93,10 +100,14 @@ function(ar0330_install_tool)
                 list(APPEND rpath "$ORIGIN/${relative}")
             endforeach()
             list(TRANSFORM rpath REPLACE "/$" "")
-            set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
+            set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}"
+                                                       BUILD_RPATH_USE_ORIGIN ON)
+        endif()
+        if(type STREQUAL "SHARED_LIBRARY")
+            set_target_properties(${target} PROPERTIES SOVERSION ${PROJECT_VERSION_MAJOR})
         endif()
         install(TARGETS ${target} COMPONENT tools EXCLUDE_FROM_ALL
                 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-                LIBRARY DESTINATION ${tools_libdir} NAMELINK_SKIP)
+                LIBRARY DESTINATION ${tools_libdir})
     endforeach()
 endfunction()

@@ -15,8 +15,10 @@ inherit cmake
 # warnings stay warnings with a compiler newer than the project's.
 EXTRA_OECMAKE = "-DBUILD_TESTING=OFF -DAR0330_WERROR=OFF"
 
+# The desk kit runs on the target: its header-only libraries (meta-oe) are
+# the target's, found in the recipe's sysroot.
 PACKAGECONFIG ??= ""
-PACKAGECONFIG[tools] = "-DAR0330_BUILD_SIM=ON,-DAR0330_BUILD_SIM=OFF"
+PACKAGECONFIG[tools] = "-DAR0330_BUILD_SIM=ON,-DAR0330_BUILD_SIM=OFF,cli11 nlohmann-json"
 
 # The desk kit is CMake's tools component, which a plain install leaves out.
 do_install:append() {

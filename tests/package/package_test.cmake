@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The steps of the package tests (STEP): install, relocatable, tools,
-# find_package, pkg_config, pkg_config_relocated, make_parallel. SETTINGS
+# find_package, pkg_config, pkg_config_relocated, make_parallel,
+# reproducible. SETTINGS
 # names the file with the build's paths, compiler and emulator.
 cmake_minimum_required(VERSION 3.25)
 include(${SETTINGS})
@@ -199,18 +200,35 @@ elseif(STEP STREQUAL "tools")
             --prefix ${prefix} ${component})
     endforeach()
     set(tools_libdir ${tools_root}/${LIBDIR}/ar0330)
-    foreach(file ${tools_root}/bin/ar0330-sim ${tools_libdir}/libar0330_simbus.so
-                 ${tools_libdir}/libar0330_simhost.so ${tools_libdir}/libar0330_simhost_cycle.so)
-        if(NOT EXISTS ${file})
-            message(FATAL_ERROR "the tools component lacks ${file}")
+    set(platform libar0330_simbus libar0330_simhost libar0330_simhost_cycle)
+    if(NOT EXISTS ${tools_root}/bin/ar0330-sim)
+        message(FATAL_ERROR "the tools component lacks ${tools_root}/bin/ar0330-sim")
+    endif()
+    # Each library under the name its SONAME gives, and the plain name a link
+    # to it.
+    foreach(library IN LISTS platform)
+        set(file ${tools_libdir}/${library}.so.1)
+        if(NOT EXISTS ${file} OR IS_SYMLINK ${file})
+            message(FATAL_ERROR "the tools component lacks the file ${file}")
+        endif()
+        run(${READELF} --dynamic ${file})
+        if(NOT output MATCHES "Library soname: \\[${library}\\.so\\.1\\]")
+            message(FATAL_ERROR "${file} has not the SONAME ${library}.so.1:\n${output}")
+        endif()
+        set(link ${tools_libdir}/${library}.so)
+        if(IS_SYMLINK ${link})
+            file(READ_SYMLINK ${link} target)
+        endif()
+        if(NOT IS_SYMLINK ${link} OR NOT target STREQUAL "${library}.so.1")
+            message(FATAL_ERROR "the tools component's ${link} is no link to ${library}.so.1")
         endif()
     endforeach()
     # The installed program loads the installed driver and platform, found
     # from its own place, not the build's.
     run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH LD_TRACE_LOADED_OBJECTS=1
         ${tools_root}/bin/ar0330-sim)
-    foreach(library libar0330.so.1 libar0330_simbus.so libar0330_simhost_cycle.so
-                    libar0330_simhost.so)
+    foreach(library libar0330.so.1 libar0330_simbus.so.1 libar0330_simhost_cycle.so.1
+                    libar0330_simhost.so.1)
         string(REGEX MATCH "${library} => ([^ ]+)" _ "${output}")
         string(FIND "${CMAKE_MATCH_1}" "${tools_root}/" at)
         if(NOT at EQUAL 0)
@@ -327,6 +345,72 @@ elseif(STEP STREQUAL "make_parallel")
         message(FATAL_ERROR "make -j8 left no src/libar0330.a:\n${output}")
     endif()
     message(STATUS "make -j8 built the static library afresh")
+
+elseif(STEP STREQUAL "reproducible")
+    # The sources built again with this build's settings in a folder of
+    # another name and length, then both installed, the driver and the desk
+    # kit: the two trees hold the same files, byte for byte.
+    set(dir ${WORK_DIR}/reproducible)
+    set(other ${dir}/another-build-folder)
+    file(REMOVE_RECURSE ${dir})
+    nested_where(where ${TOOLCHAIN_FILE})
+    if(LIBRARY_KIND STREQUAL "SHARED_LIBRARY")
+        set(shared ON)
+    else()
+        set(shared OFF)
+    endif()
+    run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${other} -G ${GENERATOR} ${where}
+        -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DAR0330_WERROR=${WERROR}
+        "-DCMAKE_C_FLAGS=${BUILD_C_FLAGS}" "-DCMAKE_CXX_FLAGS=${BUILD_CXX_FLAGS}"
+        "-DCMAKE_SHARED_LINKER_FLAGS=${BUILD_LINKER_FLAGS}"
+        "-DCMAKE_EXE_LINKER_FLAGS=${BUILD_EXE_LINKER_FLAGS}"
+        -DCMAKE_INSTALL_PREFIX=${CONFIGURED_PREFIX} -DCMAKE_INSTALL_BINDIR=${BINDIR}
+        -DCMAKE_INSTALL_LIBDIR=${LIBDIR} -DCMAKE_INSTALL_INCLUDEDIR=${INCLUDEDIR}
+        -DCMAKE_INSTALL_DOCDIR=${DOCDIR} -DBUILD_SHARED_LIBS=${shared}
+        -DAR0330_BUILD_SIM=${BUILD_SIM} -DBUILD_TESTING=OFF -DAR0330_BUILD_BENCHMARKS=OFF)
+    # In parallel with Make too, as Ninja builds, unless the caller says.
+    set(jobs "")
+    if("$ENV{CMAKE_BUILD_PARALLEL_LEVEL}" STREQUAL "")
+        cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+        set(jobs --parallel ${cores})
+    endif()
+    run(${CMAKE_COMMAND} --build ${other} ${jobs})
+    foreach(build IN ITEMS "here|${BUILD_DIR}" "other|${other}")
+        string(REGEX MATCH "^([a-z]+)\\|(.*)$" _ "${build}")
+        foreach(component IN ITEMS "" "--component;tools")
+            run(${CMAKE_COMMAND} -E env DESTDIR=${dir}/${CMAKE_MATCH_1} ${CMAKE_COMMAND}
+                --install ${CMAKE_MATCH_2} --prefix ${prefix} ${component})
+        endforeach()
+    endforeach()
+    file(GLOB_RECURSE here LIST_DIRECTORIES false RELATIVE ${dir}/here ${dir}/here/*)
+    file(GLOB_RECURSE there LIST_DIRECTORIES false RELATIVE ${dir}/other ${dir}/other/*)
+    if(NOT here STREQUAL there)
+        message(FATAL_ERROR "the two installs hold other files:\n${here}\n${there}")
+    endif()
+    set(differ "")
+    foreach(file IN LISTS here)
+        if(IS_SYMLINK ${dir}/here/${file})
+            file(READ_SYMLINK ${dir}/here/${file} a)
+            file(READ_SYMLINK ${dir}/other/${file} b)
+        else()
+            file(SHA256 ${dir}/here/${file} a)
+            file(SHA256 ${dir}/other/${file} b)
+        endif()
+        if(NOT a STREQUAL b)
+            string(APPEND differ "\n  ${file}")
+            # The usual cause, spelt out.
+            file(STRINGS ${dir}/here/${file} strings)
+            string(FIND "${strings}" "${BUILD_DIR}" at)
+            if(NOT at EQUAL -1)
+                string(APPEND differ " (names the build folder ${BUILD_DIR})")
+            endif()
+        endif()
+    endforeach()
+    if(differ)
+        message(FATAL_ERROR "built in two folders, these installed files differ:${differ}")
+    endif()
+    list(LENGTH here count)
+    message(STATUS "${count} installed files the same from two build folders")
 
 else()
     message(FATAL_ERROR "unknown STEP ${STEP}")

@@ -18,19 +18,18 @@ AR0330_CONF_OPTS = \
 	-DAR0330_WERROR=OFF
 
 ifeq ($(BR2_PACKAGE_AR0330_TOOLS),y)
+# The desk kit runs on the target: its header-only libraries are the
+# target's, found in the staging tree.
+AR0330_DEPENDENCIES += cli11 json-for-modern-cpp
 AR0330_CONF_OPTS += -DAR0330_BUILD_SIM=ON
-# The desk kit is CMake's tools component, which a plain install leaves out.
+# The desk kit is CMake's tools component, which a plain install leaves out;
+# the build folder is not the source folder $(@D).
 define AR0330_INSTALL_TOOLS
-	DESTDIR=$(TARGET_DIR) $(BR2_CMAKE) --install $(@D) --component tools
+	DESTDIR=$(TARGET_DIR) $(BR2_CMAKE) --install $(AR0330_BUILDDIR) --component tools
 endef
 AR0330_POST_INSTALL_TARGET_HOOKS += AR0330_INSTALL_TOOLS
 else
 AR0330_CONF_OPTS += -DAR0330_BUILD_SIM=OFF
-endif
-
-# On a C library without libstdc++ (uClibc-ng) only the library builds.
-ifeq ($(BR2_TOOLCHAIN_USES_UCLIBC):$(BR2_INSTALL_LIBSTDCPP),y:)
-AR0330_CONF_OPTS += -DAR0330_UCLIBC=ON
 endif
 
 $(eval $(cmake-package))

@@ -41,12 +41,16 @@ int Run::Fail(int code, const std::string &message) {
 }
 
 int Run::Failed(int code, const std::string &message) {
-    failed_ = true;
+    Failed(code);
     return ReportError(code, message);
 }
 
 int Run::Failed(int code) {
     failed_ = true;
+    // A run that failed was shown all the same; a refusal shows nothing.
+    if (code != kExitBadArguments) {
+        output_.Pass();
+    }
     return code;
 }
 
@@ -82,7 +86,8 @@ int Run::Configure() {
     if (!CheckOutputs(paths, error)) {
         return ReportError(kExitFailed, error);
     }
-    if (!output_.Open(error, plan_.driverLinesToStandardError || outputTakesStandardOutput_)) {
+    if (!output_.Open(error, plan_.driverLinesToStandardError || outputTakesStandardOutput_,
+                      plan_.holdText)) {
         return ReportError(kExitFailed, error);
     }
     if (plan_.preamble != nullptr) {
@@ -180,12 +185,16 @@ int Run::StartSensor() {
     }
     const bool firstFrame = plan_.start == Start::kFirstFrame && r.firstFrame;
     const std::size_t frameFrom = bus.LogSize();
+    // A start-up that could not open the bus has no frame to follow it.
+    if (const int code = CheckStartUp(false); code != kExitOk) {
+        return code;
+    }
     std::string error;
     if (firstFrame && !RunFirstFrame(plan_.target, host_, error)) {
         output_.Discard();
         return ReportError(plan_.failedReference, error);
     }
-    if (const int code = CheckStartUp(); code != kExitOk) {
+    if (const int code = CheckStartUp(true); code != kExitOk) {
         return code;
     }
     firstFrame_ = bus.Steps(frameFrom);
@@ -213,9 +222,9 @@ void Run::NoteTheWindow(const char *sequence) {
 }
 
 // The run a tool judges or writes from: the driver opened the bus, wrote,
-// and the sensor took every write. What the driver printed is dropped where
-// it did not, and passed on where it did.
-int Run::CheckStartUp() {
+// and the sensor took every write (`whole`: else the open alone). What the
+// driver printed is dropped where it did not, and passed on where it did.
+int Run::CheckStartUp(bool whole) {
     const std::vector<sim::Operation> log = sim::bus().Log();
     const bool firstFrame = plan_.start == Start::kFirstFrame && plan_.request.firstFrame;
     const char *what = firstFrame ? "the start-up and the first frame" : "the start-up";
@@ -230,6 +239,9 @@ int Run::CheckStartUp() {
         }
         tally.Add(op);
         refused += op.op == sim::Op::kWrite && !WriteFailed(op) && !op.applied ? 1 : 0;
+    }
+    if (!whole && failure.empty()) {
+        return kExitOk;
     }
     if (failure.empty() && tally.failed != 0) {
         failure = BusFailure(tally, what);
@@ -277,6 +289,7 @@ int Run::Stop() {
 }
 
 int Run::Finish(int code) {
+    output_.Pass();
     if (FinishStream(out(), kExitOk, output_.WriteError()) != kExitOk ||
         FinishStream(stdout, kExitOk) != kExitOk) {
         return kExitFailed;

@@ -88,6 +88,9 @@ struct RunPlan {
     // The driver's lines go to standard error; the body's text after the
     // stop goes to standard output.
     bool driverLinesToStandardError = false;
+    // The tool's text and the driver's lines wait until the run went well,
+    // for a run whose text a late refusal must leave unwritten.
+    bool holdText = false;
     // Sees every bus operation from the start-up on, with the stream of the
     // tool's text.
     std::function<void(const sim::Operation &, std::FILE *out)> observer;
@@ -142,7 +145,7 @@ class Run {
     explicit Run(const RunPlan &plan) : plan_(plan) {}
     int Configure();
     int StartSensor();
-    int CheckStartUp();
+    int CheckStartUp(bool whole);
     void NoteTheWindow(const char *sequence);
     int Stop();
     int Finish(int code);

@@ -16,6 +16,9 @@ DriverOutput::~DriverOutput() {
     }
     Restore();
     std::fclose(out_);
+    if (real_ != nullptr) {
+        std::fclose(real_);
+    }
     close(savedStdout_);
 }
 
@@ -59,7 +62,23 @@ void DriverOutput::Discard() {
     held_.clear();
 }
 
-bool DriverOutput::Open(std::string &error, bool toStandardError) {
+void DriverOutput::Pass() {
+    if (real_ == nullptr) {
+        return;
+    }
+    std::fflush(out_);
+    std::rewind(out_);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out_)) > 0;) {
+        std::fwrite(buffer, 1, n, real_);
+    }
+    std::fclose(out_);
+    out_ = real_;
+    real_ = nullptr;
+    Flush();
+}
+
+bool DriverOutput::Open(std::string &error, bool toStandardError, bool hold) {
     std::fflush(stdout);
     scratch_ = std::tmpfile();
     const int saved = dup(STDOUT_FILENO);
@@ -71,6 +90,16 @@ bool DriverOutput::Open(std::string &error, bool toStandardError) {
     }
     savedStdout_ = saved;
     out_ = out;
+    if (hold) {
+        real_ = out_;
+        out_ = std::tmpfile();
+        if (out_ == nullptr) {
+            out_ = real_;
+            real_ = nullptr;
+            error = std::string("no scratch file: ") + std::strerror(errno);
+            return false;
+        }
+    }
     return true;
 }
 

@@ -17,8 +17,11 @@ class DriverOutput {
     ~DriverOutput();
 
     // Where an output file takes standard output, the simulator's own text
-    // and the driver's lines go to standard error instead.
-    bool Open(std::string &error, bool toStandardError = false);
+    // and the driver's lines go to standard error instead. `hold`: all of it
+    // waits in a scratch file until Pass, and goes nowhere without it.
+    bool Open(std::string &error, bool toStandardError = false, bool hold = false);
+    // Passes the text held since Open on, and writes in place from then on.
+    void Pass();
     // Where the simulator writes: the original standard output (or error).
     std::FILE *out() const { return out_; }
     // The errno of the first flush of out() that failed, or 0.
@@ -45,6 +48,7 @@ class DriverOutput {
     void Flush();
 
     std::FILE *out_ = stdout;
+    std::FILE *real_ = nullptr;  // out_'s stream while out_ holds the text
     std::FILE *scratch_ = nullptr;
     int savedStdout_ = -1;
     enum class Lines { kHeld, kReleased, kDiscarded } lines_ = Lines::kHeld;

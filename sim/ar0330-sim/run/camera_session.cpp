@@ -287,6 +287,9 @@ int Session::Main() {
     plan.start = Start::kStartUp;
     plan.failedReference = kExitOk;
     plan.realtime = o_.realtime;
+    // A fault on a transfer the session never made is refused once the
+    // session is over: nothing of it goes out then.
+    plan.holdText = !o_.vcdPath.empty() && o_.vcdFault.kind != WireFaultKind::kNone;
     plan.observer = [this](const sim::Operation &op, std::FILE *out) {
         writes_.Add(op);
         if (o_.trace) {

@@ -120,6 +120,27 @@ TEST_F(BusFailureTest, AStartUpTheSensorRefusedGivesNoVerdictAndNoScript) {
     EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"cap.txt", "err", "out", "wire.txt"}));
 }
 
+// A state file that does not read (the zeros a power loss leaves) keeps the
+// bus from opening: the bus names the file, and the tool's one line says
+// that the start-up could not open the bus, before any first frame tries it.
+TEST_F(BusFailureTest, AStartUpThatCannotOpenTheBusGivesNoVerdictAndNoScript) {
+    WriteText("zero.state", std::string(16, '\0'));
+    UseState(Path("zero.state"));
+    WriteText("cap.txt", "0x301A 0x10D8\n");
+    WriteText("wire.txt", "");
+    for (const FailedReference &c : ReferenceTools(Path("cap.txt"), Path("wire.txt"))) {
+        SCOPED_TRACE(c.args);
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(SimulatorLines(result.err),
+                  std::vector<std::string>{
+                      "ar0330-sim: the driver's start-up cannot open /dev/i2c-0: Input/output "
+                      "error"});
+        EXPECT_EQ(LineCount(result.err), 2) << result.err;
+    }
+}
+
 // A platform that cannot come up (a chip version that does not read) runs
 // no start-up at all: the one line says why, and nothing else is printed.
 // The camera session shows the run as it goes and fails at its end; the

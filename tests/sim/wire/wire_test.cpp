@@ -108,16 +108,30 @@ TEST_F(WireTest, RefusesACaptureWithoutItsSampleRateOrFile) {
     EXPECT_EQ(Run("--vcd x.vcd --vcd-fault lost").exitCode, 2);
     EXPECT_EQ(Run("wire '" + Path("cap.txt") + "' --samplerate 1M --vcd x.vcd").exitCode, 2);
     EXPECT_EQ(Run("wire --samplerate 1M").exitCode, 2);
-    // A fault on a transfer the session never made: refused, no dump and no
-    // other output file.
+    // A fault on a transfer the session never made: refused with its one
+    // line, no frame table, no dump and no other output file. The last
+    // transfer the session made takes the fault.
     result = Run("--frames 2 --vcd '" + Path("bus.vcd") + "' --vcd-fault drop@100000 --csv '" +
                  Path("frames.csv") + "'");
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_NE(result.err.find("ar0330-sim: no transfer 100000 for the fault: the session made "),
-              std::string::npos)
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(
+        result.err.rfind("ar0330-sim: no transfer 100000 for the fault: the session made ", 0), 0u)
         << result.err;
+    EXPECT_EQ(LineCount(result.err), 1) << result.err;
     EXPECT_FALSE(std::ifstream(Path("bus.vcd")).good());
     EXPECT_FALSE(std::ifstream(Path("frames.csv")).good());
+    const std::string made = result.err.substr(result.err.rfind(' ') + 1);
+    const int last = std::stoi(made) - 1;
+    result =
+        Run("--frames 2 --vcd '" + Path("bus.vcd") + "' --vcd-fault drop@" + std::to_string(last));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("\ndone: 2 frames"), std::string::npos) << result.out;
+    EXPECT_TRUE(std::ifstream(Path("bus.vcd")).good());
+    EXPECT_EQ(Run("--frames 2 --vcd '" + Path("bus.vcd") + "' --vcd-fault drop@" +
+                  std::to_string(last + 1))
+                  .exitCode,
+              2);
 }
 
 // The start-up as the driver wrote it, then frames a frame of 1309 lines
