@@ -1,63 +1,117 @@
 // SPDX-License-Identifier: MIT
 // ar0330-sim: the ISP host and the camera application around the real
-// libar0330.so, on the simulated bus and a simulated AR0330. The first
-// argument names the tool; without one, the camera session runs.
+// libar0330.so, on the simulated bus and a simulated AR0330, as a few tools:
+// one CLI11 subcommand each.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "command_line.h"
 #include "exit_status.h"
 #include "quoted_name.h"
-#include "tools.h"
+
+// The tools, one folder each: each adds its subcommand, with its options and
+// a callback that runs the tool and leaves its exit status in `status`.
+namespace ar0330::simcli {
+void AddRunTool(CLI::App &app, int &status);
+void AddDefaultsTool(CLI::App &app, int &status);
+void AddScriptTool(CLI::App &app, int &status);
+void AddReadbackTool(CLI::App &app, int &status);
+void AddCompareTool(CLI::App &app, int &status);
+void AddDecodeTool(CLI::App &app, int &status);
+void AddWireTool(CLI::App &app, int &status);
+}  // namespace ar0330::simcli
 
 namespace {
 
 using namespace ar0330::simcli;
 
-struct Tool {
-    const char *name;
-    int (*run)(int argc, char **argv, int first);
-};
-constexpr Tool kTools[] = {
-    {"run", RunCommand},           {"defaults", DefaultsCommand}, {"script", ScriptCommand},
-    {"readback", ReadbackCommand}, {"compare", CompareCommand},   {"decode", DecodeCommand},
-    {"wire", WireCommand},
+// In the order the help lists them.
+constexpr void (*kTools[])(CLI::App &, int &) = {
+    AddRunTool,     AddDefaultsTool, AddScriptTool, AddReadbackTool,
+    AddCompareTool, AddDecodeTool,   AddWireTool,
 };
 
-constexpr char kUsage[] = R"(Usage: ar0330-sim [TOOL] [OPTION]...
-The AR0330 driver end to end on a simulated ISP host, bus and sensor, as a few
-tools; each takes its own options, listed by ar0330-sim TOOL --help.
+constexpr char kAbout[] =
+    "The AR0330 driver end to end on a simulated ISP host, bus and sensor, as a few tools, "
+    "each with its own options and help (ar0330-sim help TOOL). Without a tool named, run "
+    "runs: ar0330-sim --fps 25 is ar0330-sim run --fps 25.";
 
-  run        the camera session: start-up, then a synthetic scene under a simple
-               auto-exposure loop, frame by frame; a frame table, CSV, a chart
-               and the bus as a Value Change Dump (the tool without a name)
-  defaults   every default the driver hands the host, as text, JSON or a chart
-               of the tone curves
-  script     the start-up and the first frame as i2ctransfer commands for a board
-  readback   a script that reads those registers back from a board as a capture
-  compare    a board's capture against what the driver meant
-  decode     a capture or a state file explained
-  wire       a logic-analyser capture of the bus checked against the driver
+constexpr char kFooter[] =
+    "The simulated platform reads two variables, in ar0330-sim and in any program run with "
+    "the simulated bus library in LD_PRELOAD, such as the i2c-tools: AR0330_SIM_STATE=FILE "
+    "keeps the sensor's registers in FILE, in the capture format, so that they outlive the "
+    "process and any number of processes share one sensor (a missing file is a powered-on "
+    "sensor); AR0330_SIM_CHIP_VERSION=0xHHHH is the chip version the sensor reports, in "
+    "place of its own, to try a chip check.\n"
+    "Lines the driver prints are shown behind \"[driver] \". Numbers are decimal. Exit "
+    "status: 0 on success, 2 for bad options, sizes, modes, script or capture files and "
+    "outputs that reach one file or an input (nothing is written then), 1 when the run "
+    "itself fails or an output file or standard output cannot be written.";
 
-Environment of the simulated platform, read by ar0330-sim and by any program run
-with the simulated bus library in LD_PRELOAD, such as the i2c-tools:
-  AR0330_SIM_STATE=FILE    keep the sensor's registers in FILE, in the capture
-                             format, so that they outlive the process and any
-                             number of processes share one sensor; a missing file
-                             is a powered-on sensor
-  AR0330_SIM_CHIP_VERSION=0xHHHH
-                           the chip version the sensor reports, in place of its
-                             own, to try a chip check
+// help [TOOL]: the overview, or one tool's help.
+void AddHelpTool(CLI::App &app) {
+    auto tool = std::make_shared<std::string>();
+    std::vector<std::string> names;
+    for (const CLI::App *each : app.get_subcommands([](const CLI::App *) { return true; })) {
+        names.push_back(each->get_name());
+    }
+    CLI::App *help = app.add_subcommand("help", "This overview, or a tool's help.");
+    help->add_option("TOOL", *tool, "the tool")->check(CLI::IsMember(names));
+    help->callback([&app, tool] {
+        const CLI::App *shown = tool->empty() ? &app : app.get_subcommand(*tool);
+        const std::string name = app.get_name() + (tool->empty() ? "" : " " + *tool);
+        std::fputs(app.get_formatter()->make_help(shown, name, CLI::AppFormatMode::Normal).c_str(),
+                   stdout);
+    });
+}
 
-Lines the driver prints are shown behind "[driver] ". Numbers are decimal. Exit
-status: 0 on success, 2 for bad options, sizes, modes, script or capture files
-and outputs that reach one file or an input (nothing is written then), 1 when
-the run itself fails or an output file or standard output cannot be written.
-)";
+int Run(int argc, char **argv) {
+    CLI::App app(kAbout, "ar0330-sim");
+    // What the tools take from here, set before they are added: the help's
+    // layout and flag, one value an option (a repeat is refused), no value a flag.
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.set_help_flag("-h,--help", "show this help");
+    app.option_defaults()
+        ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
+        ->disable_flag_override();
+    app.require_subcommand(0, 1);
+    int code = kExitOk;
+    for (const auto add : kTools) {
+        add(app, code);
+    }
+    AddHelpTool(app);
+    app.set_version_flag("--version", "ar0330-sim " AR0330_SIM_VERSION, "show the version");
+    app.footer(kFooter);
+
+    // The first word names the tool; options alone, or nothing, are the
+    // session's: "run" goes in front of them.
+    const std::string first = argc > 1 ? argv[1] : "-";
+    if (first.empty() || first[0] != '-') {
+        if (app.get_subcommands([&first](const CLI::App *t) { return t->check_name(first); })
+                .empty()) {
+            return UsageError("unknown tool " + ar0330::sim::QuotedName(first) + " (try --help)");
+        }
+    }
+    std::vector<char *> words(argv, argv + argc);
+    char run[] = "run";
+    if (first[0] == '-' && first != "-h" && first != "--help" && first != "--version") {
+        words.insert(words.begin() + 1, run);
+    }
+    try {
+        app.parse(static_cast<int>(words.size()), words.data());
+    } catch (const CLI::ParseError &e) {
+        // Help and version exit 0; every refusal is one line, exit status 2.
+        code = e.get_exit_code() == 0 ? app.exit(e) : UsageError(e.what());
+    }
+    return code;
+}
 
 }  // namespace
 
@@ -68,26 +122,9 @@ int main(int argc, char **argv) {
         return ReportError(kExitFailed,
                            std::string("cannot write standard output: ") + std::strerror(errno));
     }
-    int code = kExitOk;
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-    } else {
-        const Tool *named = nullptr;
-        for (const Tool &tool : kTools) {
-            named = argc > 1 && std::strcmp(argv[1], tool.name) == 0 ? &tool : named;
-        }
-        if (named != nullptr) {
-            code = named->run(argc, argv, 2);
-        } else if (argc > 1 && argv[1][0] != '-') {
-            // The session takes options alone: a first word is a tool's name.
-            code = UsageError("unknown tool " + ar0330::sim::QuotedName(argv[1]) + " (try --help)");
-        } else {
-            code = RunCommand(argc, argv, 1);
-        }
-    }
     // Standard output is an output like the others: a run whose text did
     // not reach it failed.
-    code = FinishStream(stdout, code);
+    int code = FinishStream(stdout, Run(argc, argv));
     if (std::fclose(stdout) != 0 && code == kExitOk) {
         code = ReportError(kExitFailed,
                            std::string("cannot write standard output: ") + std::strerror(errno));

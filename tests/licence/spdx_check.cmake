@@ -20,7 +20,7 @@ file(GLOB_RECURSE files ${patterns})
 list(APPEND files ${SOURCE_DIR}/CMakeLists.txt ${SOURCE_DIR}/.ci/run ${SOURCE_DIR}/tools/simulate
      ${SOURCE_DIR}/tools/uclibc/build-sysroot ${SOURCE_DIR}/tools/distro-flags
      ${SOURCE_DIR}/.clang-tidy ${SOURCE_DIR}/.cppcheck-suppressions)
-list(FILTER files EXCLUDE REGEX "/tests/sim/bringup/startup_1536p\\.sh$")
+list(FILTER files EXCLUDE REGEX "/tests/sim/script/startup_1536p\\.sh$")
 
 set(missing "")
 set(checked 0)

@@ -1,149 +1,149 @@
 // SPDX-License-Identifier: MIT
 #include "command_line.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cstdio>
+#include <climits>
 #include <utility>
+#include <vector>
 
-#include "exit_status.h"
-#include "quoted_name.h"
+#include "decimal.h"
 
 namespace ar0330::simcli {
 namespace {
 
-// A refusal in the simulator's own words, thrown from an option's callback
-// while CLI11 parses.
-struct Refusal : CLI::ParseError {
-    explicit Refusal(const std::string &message)
-        : CLI::ParseError("Refusal", message, CLI::ExitCodes::ValidationError) {}
-};
+constexpr std::size_t kWidth = 80;
+constexpr std::size_t kColumn = 23;  // where the words of an option begin
 
-// The option CLI11 names at the start of its message ("--fps: ...").
-std::string NameIn(const std::string &message) {
-    return message.substr(0, message.find_first_of(": "));
+// `text` behind `head` from column `at` on, wrapped at kWidth, its later lines
+// indented by `indent`; a '\n' in it starts a line. A head that reaches the
+// column stands on a line of its own.
+std::string Wrapped(std::string head, std::size_t at, std::size_t indent, const std::string &text) {
+    std::string out;
+    if (!head.empty() && head.size() >= at) {
+        out = head + "\n";
+        head.clear();
+    }
+    std::string line = head + std::string(at - head.size(), ' ');
+    bool fresh = true;  // no word on the line yet
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+        const std::string word = text.substr(start, end - start);
+        if (!fresh && line.size() + 1 + word.size() > kWidth) {
+            out += line + "\n";
+            line.assign(indent, ' ');
+            fresh = true;
+        }
+        line += (fresh ? "" : " ") + word;
+        fresh = false;
+        if (end < text.size() && text[end] == '\n') {
+            out += line + "\n";
+            line.assign(indent, ' ');
+            fresh = true;
+        }
+        start = end + 1;
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    return out + line + "\n";
 }
 
-// CLI11's own errors, in the words the simulator has always used. Of the
-// arguments left over, the first option is the one named: the value behind it
-// is left over with it.
-std::string Reword(const CLI::ParseError &e, const std::vector<std::string> &extras) {
-    std::string message = e.what();
-    if (dynamic_cast<const CLI::ExtrasError *>(&e) != nullptr && !extras.empty()) {
-        const auto option = std::find_if(extras.begin(), extras.end(), [](const std::string &a) {
-            return a.size() > 1 && a[0] == '-';
-        });
-        return "unknown option '" + (option != extras.end() ? *option : extras.front()) +
-               "' (try --help)";
+// " (with --vcd)", " (not with --csv, --plot)".
+std::string Together(const char *how, const std::set<CLI::Option *> &options) {
+    std::vector<std::string> names;
+    names.reserve(options.size());
+    for (const CLI::Option *option : options) {
+        names.push_back(option->get_name());
     }
-    if (message.find("disallowed flag override") != std::string::npos) {
-        const std::string name = NameIn(message);
-        return "option " + (name[0] == '-' ? name : "--" + name) + " takes no value";
+    std::sort(names.begin(), names.end());
+    return names.empty() ? ""
+                         : std::string(" (") + how + " " + CLI::detail::join(names, ", ") + ")";
+}
+
+std::string Entry(const CLI::Option *option) {
+    std::string head = "  " + option->get_name(false, true);  // "-h,--help"
+    if (const std::size_t comma = head.find(','); comma != std::string::npos) {
+        head.insert(comma + 1, " ");
     }
-    if (message.find("required") != std::string::npos &&
-        message.find("missing") != std::string::npos) {
-        return "option " + NameIn(message) + " needs a value";
+    if (option->get_type_size() != 0 && !option->get_positional()) {
+        head += " " + option->get_type_name();
     }
-    return message;
+    std::string words = option->get_description();
+    if (!option->get_default_str().empty()) {
+        words += " (default " + option->get_default_str() + ")";
+    }
+    words += Together("with", option->get_needs()) + Together("not with", option->get_excludes());
+    return Wrapped(head, kColumn, kColumn + 2, words);
 }
 
 }  // namespace
 
-CommandLine::CommandLine(const char *name, std::string usage)
-    : app_(std::make_unique<CLI::App>("", name)), usage_(std::move(usage)) {
-    app_->set_help_flag();
-    app_->allow_windows_style_options(false);
-    // --help is a flag like the others, so that it is met in order too.
-    Flag("-h,--help", [] { throw CLI::CallForHelp(); });
-}
-
-CommandLine::~CommandLine() = default;
-
-void CommandLine::Value(const char *name, const char *what, const char *range,
-                        std::function<bool(const std::string &)> set) {
-    const std::string option = name;
-    valued_.push_back(option);
-    app_->add_option_function<std::string>(
-            name,
-            [this, option, what, range, set = std::move(set)](const std::string &value) {
-                if (Given(option.c_str())) {
-                    throw Refusal("option " + option + " is given twice");
-                }
-                given_.push_back(option);
-                if (!set(value)) {
-                    throw Refusal("invalid " + std::string(what) + " '" + value + "' for " +
-                                  option + range);
-                }
-            })
-        ->trigger_on_parse()
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-}
-
-void CommandLine::Flag(const char *name, std::function<void()> set) {
-    // "-h,--help": the long name is the one given.
-    const std::string names = name;
-    const std::string option = names.substr(names.rfind(',') + 1);
-    app_->add_flag_function(name,
-                            [this, option, set = std::move(set)](std::int64_t) {
-                                if (Given(option.c_str())) {
-                                    throw Refusal("option " + option + " is given twice");
-                                }
-                                given_.push_back(option);
-                                set();
-                            })
-        ->trigger_on_parse()
-        ->disable_flag_override()
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-}
-
-void CommandLine::File(const char *what, std::string &path) {
-    const std::string tool = app_->get_name();
-    app_->add_option_function<std::string>(
-            "file",
-            [tool, what, &path](const std::string &value) {
-                if (value.empty()) {
-                    throw Refusal("invalid " + std::string(what) + " '' for " + tool);
-                }
-                path = value;
-            })
-        ->trigger_on_parse();
-}
-
-std::optional<int> CommandLine::Parse(int argc, char **argv, int first) {
-    // A value that looks like an option is taken as one only when the user
-    // says so: "--csv -x" is an option left without its value, "--csv=-x" or
-    // "--csv ./-x" a file of that name.
-    for (int i = first; i + 1 < argc; ++i) {
-        const std::string arg = argv[i];
-        const std::string next = argv[i + 1];
-        if (arg == "--") {
-            break;
-        }
-        if (std::find(valued_.begin(), valued_.end(), arg) != valued_.end() && next.size() > 1 &&
-            next[0] == '-') {
-            return UsageError("option " + arg + " needs a value: " + sim::QuotedName(next) +
-                              " looks like an option (write " + arg + "=VALUE to mean it)");
+std::string HelpFormatter::make_help(const CLI::App *app, std::string name,
+                                     CLI::AppFormatMode /*mode*/) const {
+    const auto options =
+        app->get_options([](const CLI::Option *o) { return !o->get_group().empty(); });
+    const auto tools = app->get_subcommands([](const CLI::App *) { return true; });
+    std::string usage = "Usage: " + name + (tools.empty() ? "" : " [TOOL]") + " [OPTION]...";
+    for (const CLI::Option *option : options) {
+        if (option->get_positional()) {
+            const std::string file = option->get_name();
+            usage += " " + (option->get_required() ? file : "[" + file + "]");
         }
     }
-    std::vector<std::string> args;
-    for (int i = argc - 1; i >= first; --i) {
-        args.emplace_back(argv[i]);
+    std::string help = usage + "\n" + Wrapped("", 0, 0, app->get_description()) + "\n";
+    for (const CLI::Option *option : options) {
+        help += Entry(option);
     }
-    try {
-        app_->parse(args);
-    } catch (const CLI::CallForHelp &) {
-        std::fputs(usage_.c_str(), stdout);
-        return kExitOk;
-    } catch (const Refusal &e) {
-        return UsageError(e.what());
-    } catch (const CLI::ParseError &e) {
-        return UsageError(Reword(e, app_->remaining()));
+    // A tool in the overview: the first sentence of its own help.
+    for (const CLI::App *tool : tools) {
+        const std::string about = tool->get_description();
+        const std::size_t end = about.find(". ");
+        help += Wrapped("  " + tool->get_name(), kColumn, kColumn + 2,
+                        about.substr(0, end == std::string::npos ? end : end + 1));
     }
-    return std::nullopt;
+    return app->get_footer().empty() ? help : help + "\n" + Wrapped("", 0, 0, app->get_footer());
 }
 
-bool CommandLine::Given(const char *name) const {
-    return std::find(given_.begin(), given_.end(), name) != given_.end();
+CLI::Option *AddValue(CLI::App &tool, const std::string &name, const std::string &label,
+                      const std::string &help, const std::string &what, const std::string &takes,
+                      std::function<bool(const std::string &)> read) {
+    std::string range = takes.empty() ? "" : " (" + takes + ")";
+    return tool.add_option(name, takes.empty() ? help : help + ", " + takes)
+        ->type_name(label)
+        ->check([what, range = std::move(range), read = std::move(read)](const std::string &value) {
+            return read(value) ? std::string() : "invalid " + what + " '" + value + "'" + range;
+        });
+}
+
+CLI::Option *AddWhole(CLI::App &tool, const std::string &name, const std::string &label,
+                      const std::string &help, int &value, int low, int high) {
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    // CLI11 reads numbers in C's ways ("0x10", "010"): the kit's reader goes first.
+    const CLI::Validator decimal(
+        [](std::string &text) {
+            long number = 0;
+            if (!ParseWhole(text, INT_MIN, INT_MAX, number)) {
+                return "invalid number '" + text + "' (a whole number, in decimal)";
+            }
+            text = std::to_string(number);
+            return std::string();
+        },
+        "");
+    return tool.add_option(name, value, help + ", " + range)
+        ->type_name(label)
+        ->transform(decimal)
+        ->check(CLI::Range(low, high).description(""))
+        ->capture_default_str();
+}
+
+CLI::Option *AddFile(CLI::App &tool, const std::string &name, const std::string &help,
+                     std::string &path) {
+    return tool.add_option(name, path, help)
+        ->type_name("FILE")
+        ->check(
+            [](const std::string &value) { return value.empty() ? "invalid file name ''" : ""; });
+}
+
+CLI::Option *AddFlag(CLI::App &tool, const std::string &name, const std::string &help, bool &flag) {
+    return tool.add_flag(name, flag, help)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
 }
 
 }  // namespace ar0330::simcli

@@ -1,50 +1,38 @@
 // SPDX-License-Identifier: MIT
-// One tool's command line, parsed by CLI11: options that take a value, flags
-// and the one file a tool reads. Each option is set as it is met, in the
-// order given, so the first bad one is the one reported, in the simulator's
-// own words and with exit status 2.
+// ar0330-sim's command line is CLI11's: each tool a subcommand, its options
+// read by the kit's own readers as CLI11 validators, its help made from the
+// options' own words.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
-#include <vector>
-
-namespace CLI {
-class App;
-}
 
 namespace ar0330::simcli {
 
-class CommandLine {
+// The help as ar0330-sim lays it out at 80 columns: the usage, what the tool
+// does, each option with its value, its words, what it takes, its default and
+// the options it needs or excludes; the tools; the footer.
+class HelpFormatter : public CLI::Formatter {
   public:
-    // `usage` is what --help prints.
-    CommandLine(const char *name, std::string usage);
-    ~CommandLine();
-    CommandLine(const CommandLine &) = delete;
-    CommandLine &operator=(const CommandLine &) = delete;
-
-    // An option with a value: `set` returns false for a bad one, refused as
-    // "invalid WHAT 'VALUE' for NAME" with `range` behind it. A value that
-    // begins with '-' (other than "-" itself) is taken only as NAME=VALUE.
-    void Value(const char *name, const char *what, const char *range,
-               std::function<bool(const std::string &)> set);
-    void Flag(const char *name, std::function<void()> set);
-    // The file the tool reads, named without an option.
-    void File(const char *what, std::string &path);
-
-    // Parses argv[first...]. Returns nullopt when the tool should run; the
-    // exit status otherwise (0 after --help, 2 after the error line).
-    std::optional<int> Parse(int argc, char **argv, int first);
-    // The option was on the command line.
-    bool Given(const char *name) const;
-
-  private:
-    std::unique_ptr<CLI::App> app_;
-    std::string usage_;
-    std::vector<std::string> given_;
-    std::vector<std::string> valued_;  // the options that take a value
+    std::string make_help(const CLI::App *app, std::string name,
+                          CLI::AppFormatMode mode) const override;
 };
+
+// An option whose value one of the kit's readers takes: `read` stores it
+// where it belongs and says whether it took it. A value it does not take is
+// refused as "NAME: invalid WHAT 'VALUE' (TAKES)"; the help shows TAKES after
+// `help`, and LABEL for the value.
+CLI::Option *AddValue(CLI::App &tool, const std::string &name, const std::string &label,
+                      const std::string &help, const std::string &what, const std::string &takes,
+                      std::function<bool(const std::string &)> read);
+// A whole number, read as the kit reads every number, low to high (CLI::Range).
+CLI::Option *AddWhole(CLI::App &tool, const std::string &name, const std::string &label,
+                      const std::string &help, int &value, int low, int high);
+// A file name, any text but the empty one ("-" is standard output or input).
+CLI::Option *AddFile(CLI::App &tool, const std::string &name, const std::string &help,
+                     std::string &path);
+// A flag, refused with a value or given twice.
+CLI::Option *AddFlag(CLI::App &tool, const std::string &name, const std::string &help, bool &flag);
 
 }  // namespace ar0330::simcli

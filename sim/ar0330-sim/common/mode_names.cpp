@@ -2,6 +2,7 @@
 #include "mode_names.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "ar0330/types.h"
 #include "sensor/image_modes.h"
@@ -111,6 +112,17 @@ const char *WdrOptionName(std::uint32_t mode) {
         }
     }
     return "?";
+}
+
+std::string RequestText(const Request &r, float minFps) {
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, "%ux%u at %g fps", r.width, r.height,
+                                     static_cast<double>(r.fps));
+    if (minFps > 0.0f && minFps < r.fps && length > 0) {
+        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
+                      " (down to %g)", static_cast<double>(minFps));
+    }
+    return std::string(text) + ", " + WdrModeName(r.wdrMode);
 }
 
 }  // namespace ar0330::simcli

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Names of the driver's image and WDR modes as the simulator shows them, and
-// the WDR modes' names on the command line and in script headers.
+// Names of the driver's image and WDR modes as the simulator shows them, the
+// WDR modes' names on the command line and in script headers, and a request
+// in words.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "request.h"
 
 namespace ar0330::simcli {
 
@@ -22,5 +25,9 @@ const char *WdrModeName(std::uint32_t mode);
 // another; ParseWdr reads one back.
 const char *WdrOptionName(std::uint32_t mode);
 bool ParseWdr(const std::string &text, std::uint32_t &mode);
+
+// The request in words: "1920x1080 at 30 fps, linear", with the frame rate's
+// floor beside it where a loop may lower it to `minFps`.
+std::string RequestText(const Request &request, float minFps = 0.0f);
 
 }  // namespace ar0330::simcli

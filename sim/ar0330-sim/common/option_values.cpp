@@ -9,6 +9,7 @@
 #include "driver_limits.h"
 
 namespace ar0330::simcli {
+namespace {
 
 bool ParseInt(const std::string &text, long low, long high, int &value) {
     long parsed = 0;
@@ -18,6 +19,8 @@ bool ParseInt(const std::string &text, long low, long high, int &value) {
     value = static_cast<int>(parsed);
     return true;
 }
+
+}  // namespace
 
 bool ParseSize(const std::string &text, std::uint16_t &width, std::uint16_t &height) {
     const std::size_t x = text.find('x');
@@ -61,8 +64,10 @@ bool ParseAddressList(const std::string &text, std::vector<std::uint16_t> &addre
 
 bool ParseWindow(const std::string &text, PixelDetectWindow &window) {
     const std::size_t colon = text.find(':');
-    return colon != std::string::npos && ParseInt(text.substr(0, colon), 0, 1000000, window.from) &&
-           ParseInt(text.substr(colon + 1), 0, 1000000, window.to) && window.from < window.to;
+    return colon != std::string::npos &&
+           ParseInt(text.substr(0, colon), 0, kMaxFrameNumber, window.from) &&
+           ParseInt(text.substr(colon + 1), 0, kMaxFrameNumber, window.to) &&
+           window.from < window.to;
 }
 
 bool ParseRate(const std::string &text, double &rate) {
@@ -79,11 +84,6 @@ bool ParseRate(const std::string &text, double &rate) {
     }
     rate = number.Value();
     return true;
-}
-
-bool ParseFileName(const std::string &text, std::string &path) {
-    path = text;
-    return !text.empty();
 }
 
 bool ParseBusSpeed(const std::string &text, std::uint32_t &hz) {

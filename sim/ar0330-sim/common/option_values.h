@@ -7,25 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-
 namespace ar0330::simcli {
 
-// A decimal whole number, low to high.
-bool ParseInt(const std::string &text, long low, long high, int &value);
+// The highest frame a frame number on the command line names: a scene's
+// step, a pixel-detect window's end, a fault's transfer.
+inline constexpr int kMaxFrameNumber = 1000000;
+
+struct PixelDetectWindow {
+    int from = 0;  // first frame with pixel detect on
+    int to = 0;    // first frame with it off again
+};
+
 // "WxH", each 1 to 65535.
 bool ParseSize(const std::string &text, std::uint16_t &width, std::uint16_t &height);
 // A frame rate the driver takes.
 bool ParseFps(const std::string &text, float &fps);
 // ADDR[,ADDR...], each in hex ("0x" optional), none twice.
 bool ParseAddressList(const std::string &text, std::vector<std::uint16_t> &addresses);
-// "A:B", 0 <= A < B <= 1000000.
+// "A:B", 0 <= A < B <= kMaxFrameNumber.
 bool ParseWindow(const std::string &text, PixelDetectWindow &window);
 // A rate in Hz, 1 to 1e12, with an optional k, M or G suffix in either case
 // (as sigrok-cli takes them): "10M", "400k", "1G", "4m".
 bool ParseRate(const std::string &text, double &rate);
-// A file name: any text but the empty one ("-": standard output or input).
-bool ParseFileName(const std::string &text, std::string &path);
 // The bus clocks a dump is laid out at: 100k or 400k.
 bool ParseBusSpeed(const std::string &text, std::uint32_t &hz);
 

@@ -32,4 +32,13 @@ struct Request {
     bool operator!=(const Request &other) const { return !(*this == other); }
 };
 
+// The request, and which of its parts the command line named: the tools that
+// read a capture take the others from its header.
+struct RequestOptions {
+    Request request;
+    bool sizeGiven = false;
+    bool fpsGiven = false;
+    bool wdrGiven = false;
+};
+
 }  // namespace ar0330::simcli

@@ -134,6 +134,16 @@ bool DistinctFiles(const std::vector<NamedFile> &outputs, const std::vector<Name
     return true;
 }
 
+std::vector<NamedFile> Named(std::initializer_list<NamedFile> files) {
+    std::vector<NamedFile> named;
+    for (const NamedFile &file : files) {
+        if (!file.path.empty()) {
+            named.push_back(file);
+        }
+    }
+    return named;
+}
+
 bool NotOwnOutput(const std::vector<NamedFile> &inputs, std::string &error) {
     for (const NamedFile &input : inputs) {
         const Identity read = Identify(input.path, true);

@@ -5,6 +5,7 @@
 // where it does not exist yet.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct NamedFile {
     std::string what;
     std::string path;  // "-": standard output for an output, input for an input
 };
+
+// The files among `files` that the command line named (a path), in order.
+std::vector<NamedFile> Named(std::initializer_list<NamedFile> files);
 
 // False, with one line naming both, when two outputs reach one file (the
 // null device aside, which keeps nothing) or an output reaches a regular

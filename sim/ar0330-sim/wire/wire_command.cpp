@@ -1,83 +1,63 @@
 // SPDX-License-Identifier: MIT
 // ar0330-sim wire: the command line of the check of a logic-analyser capture.
+#include <memory>
 #include <string>
 
 #include "bringup_options.h"
-#include "command_line.h"
-#include "exit_status.h"
 #include "option_values.h"
-#include "request_options.h"
-#include "tools.h"
 #include "wire_report.h"
 
 namespace ar0330::simcli {
 namespace {
 
-std::string Usage() {
-    return std::string(R"(Usage: ar0330-sim wire [OPTION]... FILE
-Check a capture of the sensor's bus against the start-up and the host's frames
-of the chosen mode. FILE is a saved capture (a sigrok session file .sr, or a
-VCD), which the installed sigrok-cli decodes with its I2C decoder, or that
-decoder's output already (sigrok-cli ... -P i2c:scl=SCL:sda=SDA -A i2c
---protocol-decoder-samplenum; FILE - for standard input).
+constexpr char kAbout[] =
+    "A logic-analyser capture of the bus checked against the driver. It checks the capture "
+    "against the start-up and the host's frames of the chosen mode. FILE is a saved capture (a "
+    "sigrok session file .sr, or a VCD), which the "
+    "installed sigrok-cli decodes with its I2C decoder, or that decoder's output already "
+    "(sigrok-cli ... -P i2c:scl=SCL:sda=SDA -A i2c --protocol-decoder-samplenum).";
 
-  --samplerate RATE    the capture's sample rate in Hz, 1 to 1e12, k, M or G
-                         suffix allowed in either case, as sigrok-cli takes
-                         them (10M for a dump of run --vcd); needed for
-                         decoder output, taken from a saved capture (where it
-                         differs from this, refused)
-  --scl NAME, --sda NAME
-                       the channels of a saved capture that carry the bus
-                         (default SCL and SDA, else D0 and D1)
-  --live               findings as they come, each with its time; on a
-                         terminal a status line; the summary at the end of the
-                         input or on SIGINT or SIGTERM
-  --csv FILE           the capture's frames as a table (not with --live)
-  --plot FILE          the capture's frames drawn as SVG (not with --live)
-)") + kRequestUsage +
-           R"(  --sequence NAME      this exported start-up sequence instead of the one
-                         sensor_init runs, for example sensor_init_3M_1296p_mipi
-
-Exit status: 0 when all holds, 1 for findings, 2 for bad options, a bad file or
-a decoder that failed.
-)";
-}
-
-bool ChannelName(const std::string &value, std::string &name) {
-    if (value.empty() || value.find_first_of(":= ") != std::string::npos) {
-        return false;
-    }
-    name = value;
-    return true;
+// A channel name as sigrok-cli takes it in its decoder's options.
+void AddChannel(CLI::App &tool, const char *name, const char *help, std::string &channel) {
+    AddValue(tool, name, "NAME", help, "channel name", "without ':', '=' or ' '",
+             [&channel](const std::string &v) {
+                 channel = v;
+                 return !v.empty() && v.find_first_of(":= ") == std::string::npos;
+             });
 }
 
 }  // namespace
 
-int WireCommand(int argc, char **argv, int first) {
-    Options o;
-    WireRequest w;
-    CommandLine line("wire", Usage());
-    line.Value("--samplerate", "sample rate", " (1 to 1e12 Hz, k, M or G suffix)",
-               [&o](const std::string &v) { return ParseRate(v, o.sampleRate); });
-    line.Value("--scl", "channel name", " (a channel of the capture, without ':', '=' or ' ')",
-               [&w](const std::string &v) { return ChannelName(v, w.scl); });
-    line.Value("--sda", "channel name", " (a channel of the capture, without ':', '=' or ' ')",
-               [&w](const std::string &v) { return ChannelName(v, w.sda); });
-    line.Flag("--live", [&w] { w.live = true; });
-    line.Value("--csv", "file name", "",
-               [&o](const std::string &v) { return ParseFileName(v, o.csvPath); });
-    line.Value("--plot", "file name", "",
-               [&o](const std::string &v) { return ParseFileName(v, o.plotPath); });
-    AddRequestOptions(line, o);
-    AddSequenceOption(line, o);
-    line.File("file name", o.wirePath);
-    if (const auto code = line.Parse(argc, argv, first)) {
-        return *code;
-    }
-    if (o.wirePath.empty()) {
-        return UsageError("wire needs a capture FILE (try --help)");
-    }
-    return RunWire(o, w);
+void AddWireTool(CLI::App &app, int &status) {
+    const auto o = std::make_shared<WireOptions>();
+    CLI::App *wire =
+        app.add_subcommand("wire", kAbout)
+            ->footer(
+                "Exit status: 0 when all holds, 1 for findings, 2 for bad options, a bad file or a "
+                "decoder that failed.");
+    AddFile(*wire, "FILE", "the capture, \"-\" for standard input", o->path)->required();
+    AddValue(*wire, "--samplerate", "RATE",
+             "the capture's sample rate in Hz, k, M or G suffix allowed in either case, as "
+             "sigrok-cli takes them (10M for a dump of run --vcd); needed for decoder output, "
+             "taken from a saved capture (where it differs "
+             "from this, refused)",
+             "sample rate", "1 to 1e12 Hz, k, M or G suffix",
+             [o](const std::string &v) { return ParseRate(v, o->sampleRate); });
+    AddChannel(*wire, "--scl",
+               "the channel of a saved capture that carries SCL (default SCL, else D0)", o->scl);
+    AddChannel(*wire, "--sda",
+               "the channel of a saved capture that carries SDA (default SDA, else D1)", o->sda);
+    CLI::Option *live = AddFlag(*wire, "--live",
+                                "findings as they come, each with its time; on a terminal a "
+                                "status line; the summary at the end of the input or on SIGINT "
+                                "or SIGTERM",
+                                o->live);
+    // Tables and charts keep every frame of the capture, which --live does not.
+    AddFile(*wire, "--csv", "the capture's frames as a table", o->csvPath)->excludes(live);
+    AddFile(*wire, "--plot", "the capture's frames drawn as SVG", o->plotPath)->excludes(live);
+    AddRequestOptions(*wire, o->request);
+    AddSequenceOption(*wire, o->request.request);
+    wire->callback([o, &status] { status = RunWire(*o); });
 }
 
 }  // namespace ar0330::simcli

@@ -24,6 +24,14 @@
 namespace ar0330::simcli {
 namespace {
 
+std::vector<NamedFile> Outputs(const WireOptions &o) {
+    return Named({{"--csv", o.csvPath}, {"--plot", o.plotPath}});
+}
+
+std::vector<NamedFile> Inputs(const WireOptions &o) {
+    return {{"the capture", o.path}};
+}
+
 struct FileCloser {
     void operator()(std::FILE *file) const { std::fclose(file); }
 };
@@ -48,16 +56,16 @@ WireExpectation Expected(Run &run, std::vector<std::uint16_t> syncRegisters) {
 
 // The mode a capture is checked against: the image mode, and the start-up
 // sequence where one is named, else the WDR mode.
-std::string CheckedMode(const Options &o, const HostSide &host) {
+std::string CheckedMode(const Request &request, const HostSide &host) {
     return host.ImageModeText() + ", " +
-           (o.request.sequence != nullptr ? o.request.sequence : WdrModeName(host.wdrMode));
+           (request.sequence != nullptr ? request.sequence : WdrModeName(host.wdrMode));
 }
 
-int Live(const Options &o, const HostSide &host, const WireExpectation &expected,
+int Live(const WireOptions &o, const HostSide &host, const WireExpectation &expected,
          WireInput &input) {
     LiveStreams streams;
-    streams.header = "AR0330 bus capture '" + o.wirePath + "' live at " +
-                     RateText(input.SampleRate()) + ", against " + CheckedMode(o, host) + "\n";
+    streams.header = "AR0330 bus capture '" + o.path + "' live at " + RateText(input.SampleRate()) +
+                     ", against " + CheckedMode(o.request.request, host) + "\n";
     if (input.CutAtStart() >= 0) {
         streams.header += CutAtStartNote(input.CutAtStart());
     }
@@ -81,12 +89,11 @@ int Live(const Options &o, const HostSide &host, const WireExpectation &expected
 
 // The check of the capture against the run's start-up, after the stop: the
 // findings wait in a scratch file until the whole capture has read well.
-int Check(const Options &o, const WireRequest &w, WireInput &input, const WireExpectation &expected,
-          Run &run) {
+int Check(const WireOptions &o, WireInput &input, const WireExpectation &expected, Run &run) {
     if (const int code = input.Start(); code != kExitOk) {
         return run.Failed(code);
     }
-    if (w.live) {
+    if (o.live) {
         return run.Failed(Live(o, run.host(), expected, input));
     }
     File findings(std::tmpfile());
@@ -96,7 +103,7 @@ int Check(const Options &o, const WireRequest &w, WireInput &input, const WireEx
     const double rate = input.SampleRate();
     WireCheck check(expected, rate, findings.get());
     WireFrames frames;
-    if (!o.Outputs().empty()) {
+    if (!Outputs(o).empty()) {
         check.RecordFrames(&frames);
     }
     WireReader reader(input.Name(),
@@ -118,18 +125,17 @@ int Check(const Options &o, const WireRequest &w, WireInput &input, const WireEx
     check.SetEmptyStarts(reader.EmptyStarts());
     check.Finish();
 
-    const std::string mode = CheckedMode(o, run.host());
+    const std::string mode = CheckedMode(o.request.request, run.host());
     std::string error;
     if ((!o.csvPath.empty() && !run.Write(o.csvPath, WireCsvText(frames), error)) ||
         (!o.plotPath.empty() &&
-         !run.Write(o.plotPath,
-                    WirePlotSvg(frames, "AR0330 bus capture " + o.wirePath + ", " + mode),
+         !run.Write(o.plotPath, WirePlotSvg(frames, "AR0330 bus capture " + o.path + ", " + mode),
                     error))) {
         return run.Failed(kExitFailed, error);
     }
     std::FILE *out = run.out();
     std::fprintf(out, "AR0330 bus capture '%s' at %s: %zu lines, %zu transfers, against %s\n",
-                 o.wirePath.c_str(), RateText(rate).c_str(), reader.Lines(), reader.Transfers(),
+                 o.path.c_str(), RateText(rate).c_str(), reader.Lines(), reader.Transfers(),
                  mode.c_str());
     if (input.CutAtStart() >= 0) {
         std::fputs(CutAtStartNote(input.CutAtStart()).c_str(), out);
@@ -152,26 +158,21 @@ int Check(const Options &o, const WireRequest &w, WireInput &input, const WireEx
 
 }  // namespace
 
-int RunWire(const Options &o, const WireRequest &w) {
-    if (w.live && !o.Outputs().empty()) {
-        return UsageError(
-            "--plot and --csv keep every frame of the capture: not with --live, whose memory "
-            "stays flat");
-    }
-    if (std::string error; !NotOwnOutput(o.Inputs(), error)) {
+int RunWire(const WireOptions &o) {
+    if (std::string error; !NotOwnOutput(Inputs(o), error)) {
         return UsageError(error);
     }
     WireInput input;
-    int code = input.Open(o.wirePath, w.scl, w.sda, o.sampleRate);
+    int code = input.Open(o.path, o.scl, o.sda, o.sampleRate);
     if (code != kExitOk) {
         return code;
     }
     // Standard output carries the report alone: the driver's lines go to
     // standard error. A start-up that went wrong gives no verdict.
     RunPlan plan;
-    plan.request = o.request;
-    plan.outputs = o.Outputs();
-    plan.inputs = o.Inputs();
+    plan.request = o.request.request;
+    plan.outputs = Outputs(o);
+    plan.inputs = Inputs(o);
     plan.start = Start::kStartUp;
     plan.failedReference = kExitBadArguments;
     plan.driverLinesToStandardError = true;
@@ -182,7 +183,7 @@ int RunWire(const Options &o, const WireRequest &w) {
             syncRegisters = run.SyncRegisters();
             return kExitOk;
         },
-        [&](Run &run) { return Check(o, w, input, Expected(run, syncRegisters), run); });
+        [&](Run &run) { return Check(o, input, Expected(run, syncRegisters), run); });
 }
 
 }  // namespace ar0330::simcli

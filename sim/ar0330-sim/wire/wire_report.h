@@ -7,19 +7,23 @@
 
 #include <string>
 
-#include "options.h"
+#include "request_options.h"
 
 namespace ar0330::simcli {
 
-// What wire takes beyond the request and the capture's path and rate.
-struct WireRequest {
-    std::string scl;  // --scl, --sda: the channels of a saved capture
+struct WireOptions {
+    RequestOptions request;
+    std::string path;         // the capture, "-" for standard input
+    double sampleRate = 0.0;  // --samplerate, in Hz; 0: none given
+    std::string scl;          // --scl, --sda: the channels of a saved capture
     std::string sda;
-    bool live = false;  // --live: findings as they come, the summary at the end or on a signal
+    bool live = false;     // --live: findings as they come, the summary at the end or on a signal
+    std::string csvPath;   // the capture's frames as a table
+    std::string plotPath;  // and as a chart
 };
 
 // Exit status: 0 when everything holds, 1 for findings, 2 for bad options,
-// a bad file or a decoder that failed.
-int RunWire(const Options &options, const WireRequest &wire);
+// a bad file, a decoder that failed or a start-up that went wrong.
+int RunWire(const WireOptions &options);
 
 }  // namespace ar0330::simcli

@@ -12,7 +12,7 @@
 #include "driver_limits.h"
 #include "kit_fuzz.h"
 #include "made_for.h"
-#include "options.h"
+#include "request.h"
 
 using namespace ar0330::simcli;
 
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         KIT_FUZZ_CHECK(ar0330::kitfuzz::OneLine(error), error);
         return 0;
     }
-    Options options;
+    RequestOptions options;
     if (!TakeCaptureHeader(path, comments, options, error)) {
         KIT_FUZZ_CHECK(ar0330::kitfuzz::OneLine(error), error);
         return 0;
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         options.request.fps >= kLowestFps && options.request.fps <= kHighestFps,
         "a header's frame rate outside the driver's range: " + std::to_string(options.request.fps));
     // Taken twice, the header names the same request.
-    Options again = options;
+    RequestOptions again = options;
     KIT_FUZZ_CHECK(TakeCaptureHeader(path, comments, again, error), error);
     KIT_FUZZ_CHECK(again.request == options.request,
                    "the header's request changed when taken again");

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Numbers on the command line read one way, through the real program:
 // decimal only, nothing around them, ranges checked on the number as
-// written; and what is shown keeps the digits given. Option values that
-// look like options are taken only as --name=value.
+// written; and what is shown keeps the digits given. A value is the word
+// after its option, whatever it looks like.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim_fixture.h"
@@ -19,42 +20,43 @@ class NumbersTest : public SimTest {};
 TEST_F(NumbersTest, OnlyPlainDecimalsInRangeAreTaken) {
     struct Case {
         std::string args;
-        std::string names;  // in the one error line
+        std::string option;  // the one error line names it first,
+        std::string value;   // then the value as given
     };
     const Case refused[] = {
         // Hexadecimal, hexadecimal floats, infinities, spaces around.
-        {"script --fps 0x10", "'0x10' for --fps"},
-        {"script --fps 0x1p4", "'0x1p4' for --fps"},
-        {"script --fps inf", "'inf' for --fps"},
-        {"script --fps nan", "'nan' for --fps"},
-        {"script --fps ' 30'", "' 30' for --fps"},
-        {"script --fps '30 '", "'30 ' for --fps"},
-        {"script --fps .5e1", "'.5e1' for --fps"},
-        {"script --fps 5.", "'5.' for --fps"},
-        {"--frames 0x10", "'0x10' for --frames"},
-        {"--frames ' 5'", "' 5' for --frames"},
-        {"--frames '5 '", "'5 ' for --frames"},
-        {"--frames 2.5", "'2.5' for --frames"},
-        {"--frames 1e400000", "'1e400000' for --frames"},
-        {"--target 0x20", "'0x20' for --target"},
-        {"script --i2c-bus ' 1'", "' 1' for --i2c-bus"},
-        {"--pixel-detect 0x1:5", "'0x1:5' for --pixel-detect"},
-        {"--scene const:0x10", "'const:0x10' for --scene"},
-        {"--scene const:inf", "'const:inf' for --scene"},
-        {"--scene 'step:5:50@ 2'", "for --scene"},
-        {"wire --samplerate 0x10M x", "'0x10M' for --samplerate"},
-        {"wire --samplerate ' 1M' x", "' 1M' for --samplerate"},
+        {"script --fps 0x10", "--fps: ", "'0x10'"},
+        {"script --fps 0x1p4", "--fps: ", "'0x1p4'"},
+        {"script --fps inf", "--fps: ", "'inf'"},
+        {"script --fps nan", "--fps: ", "'nan'"},
+        {"script --fps ' 30'", "--fps: ", "' 30'"},
+        {"script --fps '30 '", "--fps: ", "'30 '"},
+        {"script --fps .5e1", "--fps: ", "'.5e1'"},
+        {"script --fps 5.", "--fps: ", "'5.'"},
+        {"--frames 0x10", "--frames: ", "'0x10'"},
+        {"--frames ' 5'", "--frames: ", "' 5'"},
+        {"--frames '5 '", "--frames: ", "'5 '"},
+        {"--frames 2.5", "--frames: ", "'2.5'"},
+        {"--frames 1e400000", "--frames: ", "'1e400000'"},
+        {"--target 0x20", "--target: ", "'0x20'"},
+        {"script --i2c-bus ' 1'", "--i2c-bus: ", "' 1'"},
+        {"--pixel-detect 0x1:5", "--pixel-detect: ", "'0x1:5'"},
+        {"--scene const:0x10", "--scene: ", "'const:0x10'"},
+        {"--scene const:inf", "--scene: ", "'const:inf'"},
+        {"--scene 'step:5:50@ 2'", "--scene: ", "'step:5:50@ 2'"},
+        {"wire --samplerate 0x10M x", "--samplerate: ", "'0x10M'"},
+        {"wire --samplerate ' 1M' x", "--samplerate: ", "' 1M'"},
         // Just outside the range, where rounding would have taken them.
-        {"script --fps 30.0000000001", "'30.0000000001' for --fps"},
-        {"script --fps 0.99999999", "'0.99999999' for --fps"},
-        {"--min-fps 0.9999999999999999999", "for --min-fps"},
-        {"--frames 100000.0000000001", "for --frames"},
-        {"--scene const:10000000.0000", "for --scene"},
-        {"wire --samplerate 1000000000.0000001k x", "for --samplerate"},
-        {"wire --samplerate 0.999999999999999999 x", "for --samplerate"},
+        {"script --fps 30.0000000001", "--fps: ", "'30.0000000001'"},
+        {"script --fps 0.99999999", "--fps: ", "'0.99999999'"},
+        {"--min-fps 0.9999999999999999999", "--min-fps: ", "'0.9999999999999999999'"},
+        {"--frames 100000.0000000001", "--frames: ", "'100000.0000000001'"},
+        {"--scene const:10000000.0000", "--scene: ", "'const:10000000.0000'"},
+        {"wire --samplerate 1000000000.0000001k x", "--samplerate: ", "'1000000000.0000001k'"},
+        {"wire --samplerate 0.999999999999999999 x", "--samplerate: ", "'0.999999999999999999'"},
         // More digits than the value's type holds: run and shown as another.
-        {"script --fps 29.9999999", "'29.9999999' for --fps"},
-        {"--scene const:9999999.99999999999", "for --scene"},
+        {"script --fps 29.9999999", "--fps: ", "'29.9999999'"},
+        {"--scene const:9999999.99999999999", "--scene: ", "'const:9999999.99999999999'"},
     };
     for (const Case &c : refused) {
         SCOPED_TRACE(c.args);
@@ -62,7 +64,8 @@ TEST_F(NumbersTest, OnlyPlainDecimalsInRangeAreTaken) {
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(LineCount(result.err), 1) << result.err;
-        EXPECT_NE(result.err.find(c.names), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.rfind("ar0330-sim: " + c.option, 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(c.value), std::string::npos) << result.err;
     }
     // The same forms in decimal are taken, ends included.
     for (const char *args :
@@ -100,28 +103,37 @@ TEST_F(NumbersTest, ValuesAreShownWithTheDigitsGiven) {
     }
 }
 
-TEST_F(NumbersTest, AValueThatLooksLikeAnOptionIsTakenOnlyWhenSaid) {
-    for (const char *args : {"--frames 2 --csv -x", "--frames 2 --plot --frames",
-                             "defaults --json -j", "--target -5", "compare --ignore -1 x"}) {
+// A value is the word after its option, whatever it looks like, as getopt
+// takes it: one that begins with '-' is read by the option's own reader, a
+// file of that name included; an option with no word left has none.
+TEST_F(NumbersTest, AValueIsTheWordAfterItsOption) {
+    const std::pair<const char *, const char *> refused[] = {
+        {"--target -5", "--target: Value -5 not in range 1 to 254"},
+        {"compare --ignore -1 x", "--ignore: invalid register list '-1' (each once)"},
+        {"--frames 2 --csv", "--csv: 1 required FILE missing"},
+        {"script --fps", "--fps: 1 required RATE missing"},
+    };
+    for (const auto &[args, line] : refused) {
         SCOPED_TRACE(args);
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 2);
-        EXPECT_EQ(LineCount(result.err), 1) << result.err;
-        EXPECT_NE(result.err.find("needs a value"), std::string::npos) << result.err;
-        EXPECT_NE(result.err.find("looks like an option"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err, std::string("ar0330-sim: ") + line + "\n");
         EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err", "out"}));
     }
-    // Said with "=" or as a path, it is a file of that name.
-    Result result = Run("--frames 2 --csv=-x --plot '" + Path("-p.svg") + "'");
+    for (const char *csv : {"--csv -x", "--csv=-x", "--csv ./-x"}) {
+        SCOPED_TRACE(csv);
+        const Result result = Run(std::string("--frames 2 ") + csv);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(LineCount(ReadFile("-x")), 3);
+        EXPECT_EQ(std::remove("-x"), 0);
+    }
+    Result result = Run("--frames 2 --plot '" + Path("-p.svg") + "'");
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(LineCount(ReadFile("-x")), 3);
-    EXPECT_EQ(std::remove("-x"), 0);
-    result = Run("--frames 2 --csv ./-y");
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(std::remove("-y"), 0);
+    EXPECT_NE(ReadFile(Path("-p.svg")).find("<svg"), std::string::npos);
     // "-" itself is standard output.
     result = Run("--frames 2 --csv -");
     EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("frame,"), std::string::npos);
 }
 
 }  // namespace

@@ -340,60 +340,60 @@ TEST_F(OutputTest, RefusedRequestsWriteNothing) {
     WriteText("cap.txt", "0x301A 0x10D8\n");
     struct Case {
         std::string args;
-        std::string names;  // in the error line
+        std::vector<std::string> names;  // in the error line
     };
     const std::string cap = "'" + Path("cap.txt") + "'";
     const std::string file = "'" + Path("file") + "'";
     const Case cases[] = {
         // Frame rates outside the driver's 1 to 30, before anything runs.
-        {"script --size 2048x1536 --fps 31", "'31' for --fps (1 to 30)"},
-        {"--fps 0.5 --frames 2 --csv " + file, "'0.5' for --fps"},
-        {"defaults --fps 0.99", "--fps"},
-        {"readback --fps 30.01", "--fps"},
-        {"--min-fps 0.5 --frames 2", "--min-fps"},
-        {"--min-fps 31", "--min-fps"},
+        {"script --size 2048x1536 --fps 31", {"--fps: invalid frame rate '31' (1 to 30"}},
+        {"--fps 0.5 --frames 2 --csv " + file, {"--fps: invalid frame rate '0.5'"}},
+        {"defaults --fps 0.99", {"--fps"}},
+        {"readback --fps 30.01", {"--fps"}},
+        {"--min-fps 0.5 --frames 2", {"--min-fps"}},
+        {"--min-fps 31", {"--min-fps"}},
         // A size the driver refuses once it is asked, for every tool.
-        {"script --size 4000x3000", "4000x3000"},
-        {"readback --size 4000x3000", "4000x3000"},
-        {"compare --size 4000x3000 " + cap, "4000x3000"},
-        {"defaults --size 4000x3000 --print --json " + file, "4000x3000"},
-        {"--size 4000x3000 --frames 2 --plot " + file, "4000x3000"},
+        {"script --size 4000x3000", {"4000x3000"}},
+        {"readback --size 4000x3000", {"4000x3000"}},
+        {"compare --size 4000x3000 " + cap, {"4000x3000"}},
+        {"defaults --size 4000x3000 --print --json " + file, {"4000x3000"}},
+        {"--size 4000x3000 --frames 2 --plot " + file, {"4000x3000"}},
         // Another tool's options are unknown to this one.
-        {"defaults --json " + file + " --plot z.svg --csv z.csv", "unknown option '--plot'"},
-        {"readback --script /nonexistent", "unknown option '--script'"},
-        {"compare " + cap + " --csv " + file, "unknown option '--csv'"},
-        {"compare " + cap + " --plot " + file, "unknown option '--plot'"},
-        {"compare " + cap + " --i2c-bus 1", "unknown option '--i2c-bus'"},
-        {"defaults --frames 10", "unknown option '--frames'"},
-        {"defaults --plot-curves " + file + " --scene const:5", "unknown option '--scene'"},
-        {"defaults --json " + file + " --realtime", "unknown option '--realtime'"},
-        {"script --trace", "unknown option '--trace'"},
-        {"script --min-fps 10", "unknown option '--min-fps'"},
-        {"readback --target 100", "unknown option '--target'"},
-        {"--i2c-bus 1 --frames 2", "unknown option '--i2c-bus'"},
-        {"run --sequence sensor_init_3M_1296p_mipi", "unknown option '--sequence'"},
-        {"wire " + cap + " --samplerate 1M --frames 2", "unknown option '--frames'"},
-        {"wire " + cap + " --samplerate 1M --vcd " + file, "unknown option '--vcd'"},
+        {"defaults --json " + file + " --plot z.svg --csv z.csv", {"not expected: ", "--plot"}},
+        {"readback --script /nonexistent", {"not expected: ", "--script"}},
+        {"compare " + cap + " --csv " + file, {"not expected: ", "--csv"}},
+        {"compare " + cap + " --plot " + file, {"not expected: ", "--plot"}},
+        {"compare " + cap + " --i2c-bus 1", {"not expected: ", "--i2c-bus"}},
+        {"defaults --frames 10", {"not expected: ", "--frames"}},
+        {"defaults --plot-curves " + file + " --scene const:5", {"not expected: ", "--scene"}},
+        {"defaults --json " + file + " --realtime", {"not expected: ", "--realtime"}},
+        {"script --trace", {"not expected: ", "--trace"}},
+        {"script --min-fps 10", {"not expected: ", "--min-fps"}},
+        {"readback --target 100", {"not expected: ", "--target"}},
+        {"--i2c-bus 1 --frames 2", {"not expected: ", "--i2c-bus"}},
+        {"run --sequence sensor_init_3M_1296p_mipi", {"not expected: ", "--sequence"}},
+        {"wire " + cap + " --samplerate 1M --frames 2", {"not expected: ", "--frames"}},
+        {"wire " + cap + " --samplerate 1M --vcd " + file, {"not expected: ", "--vcd"}},
         {"wire " + cap + " --samplerate 1M --csv " + file + " --plot " + file,
-         "--csv and --plot both write"},
-        {"--samplerate 1M", "unknown option '--samplerate'"},
-        {"--frames 2 --bus-speed 400k", "--bus-speed needs --vcd"},
-        {"--frames 2 --vcd-fault nack", "--vcd-fault needs --vcd"},
+         {"--csv and --plot both write"}},
+        {"--samplerate 1M", {"not expected: ", "--samplerate"}},
+        {"--frames 2 --bus-speed 400k", {"--bus-speed requires --vcd"}},
+        {"--frames 2 --vcd-fault nack", {"--vcd-fault requires --vcd"}},
         // What would begin after the last frame.
-        {"--frames 10 --pixel-detect 10:20", "--pixel-detect starts after the last of 10 frames"},
-        {"--frames 10 --scene step:5:500@10", "--scene steps after the last of 10 frames"},
+        {"--frames 10 --pixel-detect 10:20", {"--pixel-detect starts after the last of 10 frames"}},
+        {"--frames 10 --scene step:5:500@10", {"--scene steps after the last of 10 frames"}},
         // Two tools at once, a second file, an option twice, two outputs to
         // one file.
-        {"script --expect", "unknown option '--expect'"},
-        {"defaults --compare " + cap, "unknown option '--compare'"},
-        {"wire " + cap + " --samplerate 1M --compare " + cap, "unknown option '--compare'"},
-        {"wire " + cap + " " + cap + " --samplerate 1M", "unknown option '" + Path("cap.txt")},
-        {"run defaults", "unknown option 'defaults'"},
-        {"--frames 2 --csv " + file + " --csv z.csv", "--csv is given twice"},
-        {"--frames 2 --csv " + file + " --plot " + file, "--csv and --plot both write"},
+        {"script --expect", {"not expected: ", "--expect"}},
+        {"defaults --compare " + cap, {"not expected: ", "--compare"}},
+        {"wire " + cap + " --samplerate 1M --compare " + cap, {"not expected: ", "--compare"}},
+        {"wire " + cap + " " + cap + " --samplerate 1M", {"not expected: " + Path("cap.txt")}},
+        {"run defaults", {"not expected: ", "defaults"}},
+        {"--frames 2 --csv " + file + " --csv z.csv", {"--csv: At Most 1 required but received 2"}},
+        {"--frames 2 --csv " + file + " --plot " + file, {"--csv and --plot both write"}},
         {"defaults --json - --plot-curves -",
-         "--json and --plot-curves both write one file: '-' and '-'"},
-        {"--frames 2 --csv " + file + " --vcd " + file, "--csv and --vcd both write"},
+         {"--json and --plot-curves both write one file: '-' and '-'"}},
+        {"--frames 2 --csv " + file + " --vcd " + file, {"--csv and --vcd both write"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
@@ -402,7 +402,9 @@ TEST_F(OutputTest, RefusedRequestsWriteNothing) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(LineCount(result.err), 1) << result.err;
         EXPECT_EQ(result.err.rfind("ar0330-sim: ", 0), 0u) << result.err;
-        EXPECT_NE(result.err.find(c.names), std::string::npos) << result.err;
+        for (const std::string &name : c.names) {
+            EXPECT_NE(result.err.find(name), std::string::npos) << name << ": " << result.err;
+        }
         EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"cap.txt", "err", "out"}));
     }
 }
@@ -416,24 +418,28 @@ TEST_F(OutputTest, HelpStatesEveryRange) {
     };
     const Case cases[] = {
         {"run --help",
-         {"up to 2048x1536 or 2304x1296", "frame rate, 1 to 30", "down to RATE, 1 to 30",
-          "at most --fps", "frames to run, 1 to 100000", "1 to 254", "above 0 and below 10000000",
-          "FRAME 0 to 1000000", "0 <= A < B <= 1000000", "100k or 400k",
-          "N counts from 0,\n                         0 to 1000000", "FILE may be \"-\""}},
+         {"picture size, up to 2048x1536 or 2304x1296 (default 1920x1080)",
+          "frame rate, 1 to 30, up to 6 significant digits (default 30)",
+          "down to RATE, at most --fps, before it raises the gain above 2x, 1 to 30",
+          "frames to run, 1 to 100000 (default 60)", "1 to 254 (default 118)",
+          "above 0 and below 10000000", "FRAME 0 to 1000000", "0 <= A < B <= 1000000",
+          "100k or 400k (default 100k) (with --vcd)", "N from 0 (the default) to 1000000",
+          "FILE may be \"-\""}},
         {"defaults --help",
          {"up to 2048x1536 or 2304x1296", "frame rate, 1 to 30", "FILE may be \"-\""}},
-        {"script --help", {"frame rate, 1 to 30", "0 to 255"}},
-        {"readback --help", {"frame rate, 1 to 30", "0 to 255"}},
-        {"compare --help", {"frame rate, 1 to 30", "each once"}},
-        {"wire --help", {"frame rate, 1 to 30", "Hz, 1 to 1e12"}},
+        {"script --help", {"frame rate, 1 to 30", "0 to 255 (default 0)"}},
+        {"readback --help", {"frame rate, 1 to 30", "0 to 255 (default 0)"}},
+        {"compare --help", {"frame rate, 1 to 30", "each once", "\"-\" for standard input"}},
+        {"wire --help", {"frame rate, 1 to 30", "1 to 1e12 Hz", "(not with --live)"}},
         {"--help", {"run", "defaults", "script", "readback", "compare", "decode", "wire"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
         const Result result = Run(c.args);
         ASSERT_EQ(result.exitCode, 0);
+        const std::string help = Flowed(result.out);
         for (const char *range : c.ranges) {
-            EXPECT_NE(result.out.find(range), std::string::npos) << range;
+            EXPECT_NE(help.find(range), std::string::npos) << range;
         }
     }
 }

@@ -104,4 +104,17 @@ inline int LineCount(const std::string &text) {
     return lines;
 }
 
+// A help text as running words: each run of spaces and line ends one space,
+// so that a phrase reads whole wherever the 80 columns broke it.
+inline std::string Flowed(const std::string &text) {
+    std::string words;
+    for (char c : text) {
+        const bool space = c == ' ' || c == '\n';
+        if (!space || (!words.empty() && words.back() != ' ')) {
+            words += space ? ' ' : c;
+        }
+    }
+    return words;
+}
+
 }  // namespace ar0330::simtest

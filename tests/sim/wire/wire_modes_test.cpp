@@ -321,9 +321,7 @@ TEST_F(SavedCaptureTest, RefusalsGetOneLineAndExitTwo) {
          "'" + Path("text.txt") +
              "' is decoder output already: --scl and --sda name the channels of a saved capture "
              "(a session file or a VCD)"},
-        {"a chart of a live run", "SCL", "SDA", "--live --plot x.svg",
-         "--plot and --csv keep every frame of the capture: not with --live, whose memory "
-         "stays flat"},
+        {"a chart of a live run", "SCL", "SDA", "--live --plot x.svg", "--live excludes --plot"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -106,7 +106,7 @@ TEST_F(WireTest, RefusesACaptureWithoutItsSampleRateOrFile) {
     result = Run("wire '" + Path("cap.txt") + "' --samplerate fast");
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err,
-              "ar0330-sim: invalid sample rate 'fast' for --samplerate (1 to 1e12 Hz, k, M or G "
+              "ar0330-sim: --samplerate: invalid sample rate 'fast' (1 to 1e12 Hz, k, M or G "
               "suffix)\n");
     // Rates as sigrok-cli takes them, k, M and G in either case: taken, the
     // empty file refused for what it is.

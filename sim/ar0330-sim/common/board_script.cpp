@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#include "board_script.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ar0330/ar0330.h"
+#include "ar0330_chip.h"
+#include "made_for.h"
+
+namespace ar0330::simcli {
+namespace {
+
+// A script for a board is one block, which the shell runs only once it has
+// read the whole of it: a script cut short (a full disk, a pipe that broke)
+// is a syntax error that runs no command, so no start-up is ever half
+// replayed. Standard output may be a pipe, so the script cannot be written
+// aside and renamed; the block holds whatever the output is. Before the block
+// stands only a check of the line ends: a copy saved with CR LF line ends
+// (which the shell would run line by line, the block's braces not being
+// braces to it) stops there with one line that says so.
+constexpr char kScriptOpening[] =
+    "#!/bin/sh\n"
+    "cr=\n"
+    "[ -z \"$cr\" ] || { printf '%s\\n' 'this script has CR LF line ends: convert it with sed -i "
+    "\"s/\\r$//\" FILE and run it again' >&2; exit 1; } #\n"
+    "{\n"
+    "# One block: the shell runs none of it unless it reads all of it.\n";
+constexpr char kScriptClosing[] = "}\n";
+
+}  // namespace
+
+RunPlan BoardPlan(const Request &request, bool realtime, std::vector<NamedFile> inputs,
+                  int failedReference) {
+    RunPlan plan;
+    plan.request = request;
+    plan.inputs = std::move(inputs);
+    plan.start = Start::kFirstFrame;
+    plan.realtime = realtime;
+    plan.failedReference = failedReference;
+    return plan;
+}
+
+int RunBoardScript(const Request &request, bool realtime, int bus, const char *what,
+                   const char *onBus, const BoardScriptBody &body) {
+    RunPlan plan = BoardPlan(request, realtime, {}, kExitFailed);
+    plan.preamble = kScriptOpening;
+    plan.prefix = "# [driver] ";
+    return RunTool(
+        plan,
+        [&](Run &run) {
+            const std::string head =
+                std::string("# AR0330 ") + what + " for " + run.host().ModeText() + ", " + onBus +
+                " /dev/i2c-" + std::to_string(bus) + "\n" +
+                MadeForLines(MadeForOf(request, run.host().imageMode)) +
+                (run.startUpNote().empty() ? "" : "# note: " + run.startUpNote() + "\n");
+            const Board board{bus, sensor_i2c_addr, sim::chip::kChipVersion,
+                              sim::chip::kChipVersionValue};
+            std::fputs(ScriptStart(board, head).c_str(), run.out());
+            std::fputs(body(board, run, head).c_str(), run.out());
+            return kExitOk;
+        },
+        [](Run &run) {
+            std::fputs(kScriptClosing, run.out());
+            return kExitOk;
+        });
+}
+
+}  // namespace ar0330::simcli
