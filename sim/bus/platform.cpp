@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+
+#include "hex_word.h"
 
 namespace ar0330::sim {
 namespace {
@@ -15,8 +18,10 @@ bool ChipVersionFromEnvironment(std::uint16_t &version, std::string &error) {
     if (text == nullptr || *text == '\0') {
         return true;
     }
-    const char *cursor = text;
-    if (ParseWord(cursor, version) && *cursor == '\0') {
+    // As the chip's register reads: "0x" and four hex digits.
+    const std::string_view word(text);
+    if (word.size() == 6 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X') &&
+        ReadHexWord(word, version)) {
         return true;
     }
     error = std::string(kChipVersionVariable) + "=" + text + ": not 0x and four hex digits";

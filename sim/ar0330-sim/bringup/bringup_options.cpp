@@ -47,12 +47,14 @@ the value most significant byte first:
 )";
 
 const char kCaptureFormatUsage[] =
-    R"(Capture format (readback prints it, compare and decode read it): one register
-a line, "0xADDR 0xVALUE", four hex digits each, for example "@RESET@ 0x10D8", at
-most 4096 bytes a line; blank lines and text behind '#' are ignored, except the
-header lines "# size: WxH", "# frame rate: RATE fps", "# WDR mode: MODE",
-"# sequence: NAME" and "# first frame: yes|no" before the first register, which
-name the request it was taken for.
+    R"(Capture format (readback prints it, compare and decode read it, the simulated
+bus's state file is one): one register a line, "0xADDR 0xVALUE", for example
+"@RESET@ 0x10D8", each a hex number up to 0xFFFF ("0x" optional, either case, any
+number of digits; written with four), at most 4096 bytes a line; blank lines
+and text behind '#' are ignored, except the header lines "# size: WxH",
+"# frame rate: RATE fps", "# WDR mode: MODE", "# sequence: NAME" and
+"# first frame: yes|no" before the first register, which name the request it
+was taken for.
 )";
 
 }  // namespace ar0330::simcli

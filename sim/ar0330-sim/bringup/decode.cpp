@@ -11,9 +11,11 @@
 #include "ar0330/ar0330.h"
 #include "ar0330_chip.h"
 #include "capture.h"
+#include "decimal.h"
 #include "driver_harness.h"
 #include "made_for.h"
 #include "mode_names.h"
+#include "register_line.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -170,7 +172,7 @@ int RunDecode(const Options &options) {
     Row(out, "mode",
         Format("image mode %u (%s), %s, at %s fps: %.0f lines/s", imageMode,
                ImageModeName(imageMode), WdrModeName(o.request.wdrMode),
-               FpsText(o.request.fps).c_str(), lineRate));
+               sim::ShownNumber(o.request.fps).c_str(), lineRate));
     Registers registers(capture);
     ExplainWindow(out, registers);
     ExplainTiming(out, registers, lineRate);
@@ -183,7 +185,7 @@ int RunDecode(const Options &options) {
     std::fprintf(out, "other registers: %zu\n", others);
     for (const auto &[reg, value] : capture) {
         if (!registers.Used(reg)) {
-            std::fprintf(out, "  %s\n", CaptureLine(reg, value).c_str());
+            std::fprintf(out, "  %s\n", sim::WriteRegisterLine(reg, value).c_str());
         }
     }
     return harness.Finish(kExitOk);

@@ -21,9 +21,6 @@ struct MadeFor : Request {
     unsigned imageMode = 0;
 };
 
-// A frame rate as the header and the reports write it.
-std::string FpsText(float fps);
-
 // The request an Options names, with the image mode the driver chose.
 MadeFor MadeForOf(const Options &options, unsigned imageMode);
 

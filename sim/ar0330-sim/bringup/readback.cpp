@@ -9,6 +9,7 @@
 
 #include "ar0330/ar0330.h"
 #include "capture.h"
+#include "decimal.h"
 #include "driver_harness.h"
 #include "first_frame.h"
 #include "i2ctransfer.h"
@@ -200,7 +201,7 @@ int RunCompare(const Options &options) {
     std::FILE *out = sensor.out();
     std::fprintf(out, "AR0330 %s of %s, at %s fps: %zu registers set, '%s' holds %zu\n",
                  o.request.firstFrame ? "start-up and first frame" : "start-up",
-                 ModeText(o).c_str(), FpsText(o.request.fps).c_str(), meant.size(),
+                 ModeText(o).c_str(), sim::ShownNumber(o.request.fps).c_str(), meant.size(),
                  o.comparePath.c_str(), capture.size());
     auto ignored = [&o](std::uint16_t reg) {
         return std::find(o.ignore.begin(), o.ignore.end(), reg) != o.ignore.end();

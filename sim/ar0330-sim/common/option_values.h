@@ -13,15 +13,15 @@ namespace ar0330::simcli {
 
 // A decimal whole number, low to high.
 bool ParseInt(const std::string &text, long low, long high, int &value);
-// "WxH", each 1 to 65535.
+// "WxH", each 1 to kLargestSide.
 bool ParseSize(const std::string &text, std::uint16_t &width, std::uint16_t &height);
 // A frame rate the driver takes.
 bool ParseFps(const std::string &text, float &fps);
 // ADDR[,ADDR...], each in hex ("0x" optional), none twice.
 bool ParseAddressList(const std::string &text, std::vector<std::uint16_t> &addresses);
-// "A:B", 0 <= A < B <= 1000000.
+// "A:B", 0 <= A < B <= kLargestIndex.
 bool ParseWindow(const std::string &text, PixelDetectWindow &window);
-// A rate in Hz, 1 to 1e12, with an optional k or M suffix: "10M", "400k".
+// A rate in Hz, kLowestRate to kHighestRate, with an optional k or M suffix: "10M", "400k".
 bool ParseRate(const std::string &text, double &rate);
 // A file name: any text but the empty one ("-": standard output or input).
 bool ParseFileName(const std::string &text, std::string &path);

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ar0330/ar0330.h"
-#include "number_text.h"
+#include "decimal.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -15,7 +15,7 @@ using Json = nlohmann::ordered_json;
 
 // A float as the shortest decimal that reads back as the same float.
 Json Value(float value) {
-    return std::strtod(Number(value).c_str(), nullptr);
+    return std::strtod(sim::ShownNumber(value).c_str(), nullptr);
 }
 
 template <typename T>
