@@ -139,18 +139,6 @@ std::vector<RegisterWrite> Bus::Writes() const {
     return Locked([](Platform &p) { return p.writes; });
 }
 
-std::vector<Pause> Bus::Pauses() const {
-    return Locked([](Platform &p) {
-        std::vector<Pause> pauses;
-        for (const Operation &op : p.log) {
-            if (op.op == Op::kPause) {
-                pauses.push_back({op.seconds, op.nanoseconds});
-            }
-        }
-        return pauses;
-    });
-}
-
 std::vector<BusStep> Bus::Steps(std::size_t from) const {
     return Locked([from](Platform &p) {
         std::vector<BusStep> steps;

@@ -115,7 +115,13 @@ TEST_F(SimBusTest, PausesAreRecordedAndTakeNoTimeUnlessReal) {
     const timespec invalid{0, 1000000000};
     EXPECT_EQ(nanosleep(&invalid, nullptr), -1);
     EXPECT_EQ(errno, EINVAL);
-    EXPECT_EQ(Bus().Pauses(), (std::vector<sim::Pause>{{2, 0}, {0, 20000000}, {0, 1000000000}}));
+    // The request that does not read is recorded with its error and is no
+    // pause of the platform.
+    EXPECT_EQ(PausesNs(), (std::vector<std::uint64_t>{2000000000, 20000000}));
+    EXPECT_EQ(Bus().Count(Op::kPause), 3u);
+    const sim::Operation refused = Bus().Log().back();
+    EXPECT_EQ(refused.error, EINVAL);
+    EXPECT_FALSE(refused.hasStep);
     EXPECT_EQ(Bus().PausedNanoseconds(), 2020000000);
 }
 
