@@ -43,6 +43,7 @@ void Bus::Reset() {
         p.observer = nullptr;
         p.pausedNs = 0;
         p.said.clear();
+        p.saidOfSave = false;
     });
 }
 

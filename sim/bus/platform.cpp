@@ -28,14 +28,6 @@ bool ChipVersionFromEnvironment(std::uint16_t &version, std::string &error) {
     return false;
 }
 
-// Passes `good` on, saying `error` when it is false.
-bool Said(Platform &p, bool good, const std::string &error) {
-    if (!good) {
-        Say(p, error);
-    }
-    return good;
-}
-
 Platform *MakePlatform() {
     std::uint16_t version = 0;
     std::string error;
@@ -61,25 +53,38 @@ Platform &platform() {
     return *instance;
 }
 
-void Say(Platform &p, const std::string &line) {
+void Say(Platform &p, const std::string &line, bool ofSave) {
     if (line != p.said) {
         std::fprintf(stderr, "ar0330 simulated bus: %s\n", line.c_str());
         p.said = line;
+        p.saidOfSave = ofSave;
     }
 }
 
 bool BeginTransfer(Platform &p, bool writes) {
     std::string error;
-    return !p.state.InUse() || Said(p, p.state.Begin(p.chip, writes, error), error);
+    if (p.state.InUse() && !p.state.Begin(p.chip, writes, error)) {
+        Say(p, error);
+        return false;
+    }
+    // The file reads again; a save that failed is not mended by that.
+    if (!p.saidOfSave) {
+        p.said.clear();
+    }
+    return true;
 }
 
 bool EndTransfer(Platform &p, bool wrote) {
     std::string error;
-    if (!p.state.InUse() || Said(p, p.state.End(p.chip, wrote, error), error)) {
-        p.said.clear();
-        return true;
+    if (p.state.InUse() && !p.state.End(p.chip, wrote, error)) {
+        Say(p, error, true);
+        return false;
     }
-    return false;
+    if (wrote) {
+        p.said.clear();
+        p.saidOfSave = false;
+    }
+    return true;
 }
 
 void WriteRegister(Platform &p, std::uint16_t address, std::uint16_t value) {

@@ -49,7 +49,10 @@ struct Platform {
     // the bus says so and fails with `setupErrno`.
     std::string setupError;
     int setupErrno = 0;
-    std::string said;  // the last line said since a transfer went through
+    // The last line said since the transfer it was about went through, and
+    // whether a save failed (a read that goes through does not mend that).
+    std::string said;
+    bool saidOfSave = false;
 
     std::vector<Descriptor> descriptors;
     std::vector<Operation> log;
@@ -86,8 +89,9 @@ void WriteRegister(Platform &p, std::uint16_t address, std::uint16_t value);
 void WireWrite(Platform &p, const std::uint8_t *bytes, std::size_t length);
 
 // One line on standard error from the simulated bus. A line the same as the
-// last one said is not said again until a transfer has gone through: a
-// program that goes on after a failure hears of it once.
-void Say(Platform &p, const std::string &line);
+// last one said is not said again until a transfer of its kind has gone
+// through (`ofSave`: one that saved): a program that goes on after a failure
+// hears of it once.
+void Say(Platform &p, const std::string &line, bool ofSave = false);
 
 }  // namespace ar0330::sim

@@ -501,7 +501,9 @@ TEST_F(StateFileTest, ASaveThatFailsFailsTheTransferWithOneLine) {
     EXPECT_EQ(errno, EIO);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ar0330 simulated bus: cannot save " + missing + ": No such file or directory\n");
-    // A transfer that only reads saves nothing and succeeds.
+    // A transfer that only reads saves nothing and succeeds; nor does it
+    // mend the save, and neither does opening the bus again: the next write
+    // that cannot be saved is not said again.
     const std::uint8_t from3000[] = {0x30, 0x00};
     std::uint8_t version[2] = {};
     i2c_msg messages[] = {{0x10, 0, 2, const_cast<std::uint8_t *>(from3000)},
@@ -509,6 +511,22 @@ TEST_F(StateFileTest, ASaveThatFailsFailsTheTransferWithOneLine) {
     i2c_rdwr_ioctl_data transfer{messages, 2};
     EXPECT_EQ(ioctl(fd_, I2C_RDWR, &transfer), 2);
     EXPECT_EQ(version[0], 0x26);
+    close(fd_);
+    ASSERT_GE(OpenDevice(), 0);
+    ASSERT_EQ(ioctl(fd_, I2C_SLAVE, 0x10UL), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(write(fd_, exposure, 4), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // A save that goes through ends it: the next failure is said again.
+    const std::string folder = path_ + ".folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    EXPECT_EQ(write(fd_, exposure, 4), 4);
+    ASSERT_EQ(std::remove(missing.c_str()), 0);
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(write(fd_, exposure, 4), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ar0330 simulated bus: cannot save " + missing + ": No such file or directory\n");
 }
 
 TEST_F(StateFileTest, AFileThatDoesNotReadRefusesTheOpen) {
