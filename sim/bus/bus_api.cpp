@@ -27,6 +27,7 @@ void ArmLocked(const Fault &fault) {
 
 Bus &bus() {
     static Bus instance;
+    gDriven.store(true, std::memory_order_relaxed);
     return instance;
 }
 

@@ -117,6 +117,7 @@ int Open(Entry entry, const char *path, int flags, unsigned int mode) {
                 gOpenCount.fetch_add(1, std::memory_order_release);
                 op.fd = fd;
                 Fill(op, fd, 0);
+                SayIfStateIsLost(p);
             }
         }
     }

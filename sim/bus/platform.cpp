@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform.h"
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "hex_word.h"
@@ -28,6 +32,35 @@ bool ChipVersionFromEnvironment(std::uint16_t &version, std::string &error) {
     return false;
 }
 
+// Whether LD_PRELOAD names this library: a program loaded with it knows
+// nothing of the simulation, unless it asks for it (bus()).
+bool Preloaded() {
+    const char *preload = std::getenv("LD_PRELOAD");
+    Dl_info self{};
+    if (preload == nullptr || dladdr(&gOpenCount, &self) == 0 || self.dli_fname == nullptr) {
+        return false;
+    }
+    struct stat library {};
+    const bool known = stat(self.dli_fname, &library) == 0;
+    const char *base = std::strrchr(self.dli_fname, '/');
+    base = base == nullptr ? self.dli_fname : base + 1;
+    const std::string_view names(preload);
+    for (std::size_t from = 0; from < names.size();) {
+        std::size_t end = names.find_first_of(": ", from);
+        end = end == std::string_view::npos ? names.size() : end;
+        const std::string name(names.substr(from, end - from));
+        struct stat entry {};
+        if (name.find('/') == std::string::npos
+                ? name == base
+                : known && stat(name.c_str(), &entry) == 0 && entry.st_dev == library.st_dev &&
+                      entry.st_ino == library.st_ino) {
+            return true;
+        }
+        from = end + 1;
+    }
+    return false;
+}
+
 Platform *MakePlatform() {
     std::uint16_t version = 0;
     std::string error;
@@ -41,12 +74,14 @@ Platform *MakePlatform() {
     if (state != nullptr && *state != '\0') {
         p->state.Use(state);
     }
+    p->preloaded = Preloaded();
     return p;
 }
 
 }  // namespace
 
 std::atomic<int> gOpenCount{0};
+std::atomic<bool> gDriven{false};
 
 Platform &platform() {
     static Platform *instance = MakePlatform();
@@ -58,6 +93,17 @@ void Say(Platform &p, const std::string &line, bool ofSave) {
         std::fprintf(stderr, "ar0330 simulated bus: %s\n", line.c_str());
         p.said = line;
         p.saidOfSave = ofSave;
+    }
+}
+
+void SayIfStateIsLost(Platform &p) {
+    if (p.preloaded && !p.toldStateIsLost && !p.state.InUse() &&
+        !gDriven.load(std::memory_order_relaxed)) {
+        p.toldStateIsLost = true;
+        std::fprintf(stderr,
+                     "ar0330 simulated bus: %s is not set, so the writes of this program will "
+                     "not outlive it: set %s to a file to keep them\n",
+                     kStateVariable, kStateVariable);
     }
 }
 
