@@ -27,6 +27,7 @@ void ArmLocked(const Fault &fault) {
 
 Bus &bus() {
     static Bus instance;
+    gDriven.store(true, std::memory_order_relaxed);
     return instance;
 }
 
@@ -43,6 +44,7 @@ void Bus::Reset() {
         p.observer = nullptr;
         p.pausedNs = 0;
         p.said.clear();
+        p.saidOfSave = false;
     });
 }
 
@@ -141,18 +143,6 @@ std::size_t Bus::LogSize() const {
 
 std::vector<RegisterWrite> Bus::Writes() const {
     return Locked([](Platform &p) { return p.writes; });
-}
-
-std::vector<Pause> Bus::Pauses() const {
-    return Locked([](Platform &p) {
-        std::vector<Pause> pauses;
-        for (const Operation &op : p.log) {
-            if (op.op == Op::kPause) {
-                pauses.push_back({op.seconds, op.nanoseconds});
-            }
-        }
-        return pauses;
-    });
 }
 
 std::vector<BusStep> Bus::Steps(std::size_t from) const {

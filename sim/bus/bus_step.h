@@ -9,6 +9,8 @@
 
 namespace ar0330::sim {
 
+inline constexpr std::uint64_t kNsPerSecond = 1000000000;
+
 struct BusStep {
     bool pause = false;         // a pause; else a register write
     std::uint16_t reg = 0;      // write: the register address

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "hooks.h"
@@ -63,6 +64,23 @@ bool Ready(Platform &p, Operation &op) {
     return true;
 }
 
+// Serves a call on one of the bus's descriptors, `serve(call, descriptor)`
+// answering it; false, touching nothing, when `fd` is none of them and the
+// call passes through.
+template <typename Serve>
+bool OnBusDescriptor(std::optional<Op> kind, int fd, long &answer, Serve serve) {
+    if (gOpenCount.load(std::memory_order_acquire) == 0) {
+        return false;
+    }
+    Call call(kind, fd);
+    Descriptor *d = Find(call.p, fd);
+    if (d == nullptr) {
+        return false;
+    }
+    answer = serve(call, *d);
+    return true;
+}
+
 }  // namespace
 
 namespace hooks {
@@ -75,10 +93,9 @@ int Open(Entry entry, const char *path, int flags, unsigned int mode) {
     if (!IsBusPath(path)) {
         return next::Open(entry, path, flags, mode);
     }
-    Platform &p = platform();
-    std::unique_lock<std::mutex> lock(p.mutex);
-    Operation op;
-    op.op = Op::kOpen;
+    Call call(Op::kOpen);
+    Platform &p = call.p;
+    Operation &op = call.op;
     op.path = path;
     op.flags = flags;
     if (!Injected(p, op)) {
@@ -100,63 +117,53 @@ int Open(Entry entry, const char *path, int flags, unsigned int mode) {
                 gOpenCount.fetch_add(1, std::memory_order_release);
                 op.fd = fd;
                 Fill(op, fd, 0);
+                SayIfStateIsLost(p);
             }
         }
     }
-    return static_cast<int>(Finish(lock, p, op));
+    return static_cast<int>(call.Finish());
 }
 
 int Ioctl(Entry entry, int fd, unsigned long request, void *argument) {
-    if (gOpenCount.load(std::memory_order_acquire) > 0) {
-        Platform &p = platform();
-        std::unique_lock<std::mutex> lock(p.mutex);
-        if (Descriptor *d = Find(p, fd)) {
-            Operation op;
-            op.op = Op::kIoctl;
-            op.fd = fd;
-            op.request = request;
-            op.argument = reinterpret_cast<std::uintptr_t>(argument);
-            const bool injected = Injected(p, op);
-            if (!injected || op.result >= 0) {
-                const long answer = op.result;
-                if (!WidthCommand(*d, request, op.argument, op) &&
-                    !I2cDevIoctl(p, *d, request, argument, op)) {
-                    Fill(op, -1, ENOTTY);
-                }
-                if (injected) {
-                    Fill(op, answer, 0);
-                }
+    long answer = 0;
+    const bool served = OnBusDescriptor(Op::kIoctl, fd, answer, [&](Call &call, Descriptor &d) {
+        Operation &op = call.op;
+        op.request = request;
+        op.argument = reinterpret_cast<std::uintptr_t>(argument);
+        const bool injected = Injected(call.p, op);
+        if (!injected || op.result >= 0) {
+            const long injectedAnswer = op.result;
+            if (!WidthCommand(d, request, op.argument, op) &&
+                !I2cDevIoctl(call.p, d, request, argument, op)) {
+                Fill(op, -1, ENOTTY);
             }
-            return static_cast<int>(Finish(lock, p, op));
+            if (injected) {
+                Fill(op, injectedAnswer, 0);
+            }
         }
-    }
-    return next::Ioctl(entry, fd, request, argument);
+        return call.Finish();
+    });
+    return served ? static_cast<int>(answer) : next::Ioctl(entry, fd, request, argument);
 }
 
 long Read(Entry entry, int fd, void *buffer, std::size_t length, std::size_t bufferSize) {
-    if (gOpenCount.load(std::memory_order_acquire) > 0) {
-        Platform &p = platform();
-        std::unique_lock<std::mutex> lock(p.mutex);
-        if (const Descriptor *d = Find(p, fd)) {
+    long answer = 0;
+    // Reads are answered, not recorded: the log is the driver's traffic, and
+    // the driver never reads.
+    if (OnBusDescriptor(std::nullopt, fd, answer, [&](Call &call, const Descriptor &d) {
             if (length > bufferSize) {
                 std::abort();  // the fortified read's buffer overflow
             }
-            // Reads are answered, not recorded: the log is the driver's
-            // traffic, and the driver never reads.
-            Operation op;
-            if (d->accessMode == O_WRONLY) {
-                Fill(op, -1, EBADF);
+            if (d.accessMode == O_WRONLY) {
+                Fill(call.op, -1, EBADF);
             } else if (buffer == nullptr) {
-                Fill(op, -1, EFAULT);
+                Fill(call.op, -1, EFAULT);
             } else {
-                I2cDevRead(p, *d, static_cast<std::uint8_t *>(buffer), length, op);
+                I2cDevRead(call.p, d, static_cast<std::uint8_t *>(buffer), length, call.op);
             }
-            lock.unlock();
-            if (op.result < 0) {
-                errno = op.error;
-            }
-            return op.result;
-        }
+            return call.Answer();
+        })) {
+        return answer;
     }
     if (entry == Entry::kReadChk) {
         return next::ReadChk(fd, buffer, length, bufferSize);
@@ -165,61 +172,51 @@ long Read(Entry entry, int fd, void *buffer, std::size_t length, std::size_t buf
 }
 
 long Write(int fd, const void *buffer, std::size_t length) {
-    if (gOpenCount.load(std::memory_order_acquire) > 0) {
-        Platform &p = platform();
-        std::unique_lock<std::mutex> lock(p.mutex);
-        if (Descriptor *d = Find(p, fd)) {
-            Operation op;
-            op.op = Op::kWrite;
-            op.fd = fd;
-            const auto *bytes = static_cast<const std::uint8_t *>(buffer);
-            if (bytes != nullptr) {
-                op.bytes.assign(bytes, bytes + length);
-            }
-            if (!Injected(p, op)) {
-                if (d->accessMode == O_RDONLY) {
-                    Fill(op, -1, EBADF);
-                } else if (bytes == nullptr) {
-                    Fill(op, -1, EFAULT);
-                } else if (d->platformFrames) {
-                    FrameWrite(p, *d, bytes, length, op);
-                } else {
-                    I2cDevWrite(p, *d, bytes, length, op);
-                }
-            }
-            return Finish(lock, p, op);
+    long answer = 0;
+    const bool served = OnBusDescriptor(Op::kWrite, fd, answer, [&](Call &call, Descriptor &d) {
+        Operation &op = call.op;
+        const auto *bytes = static_cast<const std::uint8_t *>(buffer);
+        if (bytes != nullptr) {
+            op.bytes.assign(bytes, bytes + length);
         }
-    }
-    return next::Write(fd, buffer, length);
+        if (!Injected(call.p, op)) {
+            if (d.accessMode == O_RDONLY) {
+                Fill(op, -1, EBADF);
+            } else if (bytes == nullptr) {
+                Fill(op, -1, EFAULT);
+            } else if (d.platformFrames) {
+                FrameWrite(call.p, d, bytes, length, op);
+            } else {
+                I2cDevWrite(call.p, d, bytes, length, op);
+            }
+        }
+        return call.Finish();
+    });
+    return served ? answer : next::Write(fd, buffer, length);
 }
 
 int Close(int fd) {
-    if (gOpenCount.load(std::memory_order_acquire) > 0) {
-        Platform &p = platform();
-        std::unique_lock<std::mutex> lock(p.mutex);
-        if (Descriptor *d = Find(p, fd)) {
-            Operation op;
-            op.op = Op::kClose;
-            op.fd = fd;
-            const int setAside = d->setAside;
-            // The descriptor is gone whatever close answers.
-            p.descriptors.erase(std::remove_if(p.descriptors.begin(), p.descriptors.end(),
-                                               [fd](const Descriptor &e) { return e.fd == fd; }),
-                                p.descriptors.end());
-            gOpenCount.fetch_sub(1, std::memory_order_release);
-            const int closed = next::Close(fd);
-            const int error = errno;
-            if (setAside >= 0) {
-                dup2(setAside, fd);
-                next::Close(setAside);
-            }
-            if (!Injected(p, op)) {
-                Fill(op, closed, error);
-            }
-            return static_cast<int>(Finish(lock, p, op));
+    long answer = 0;
+    const bool served = OnBusDescriptor(Op::kClose, fd, answer, [&](Call &call, Descriptor &d) {
+        Platform &p = call.p;
+        const int setAside = d.setAside;
+        // The descriptor is gone whatever close answers.
+        p.descriptors.erase(std::remove_if(p.descriptors.begin(), p.descriptors.end(),
+                                           [fd](const Descriptor &e) { return e.fd == fd; }),
+                            p.descriptors.end());
+        gOpenCount.fetch_sub(1, std::memory_order_release);
+        const int closed = next::Close(fd);
+        const int error = errno;
+        if (setAside >= 0) {
+            dup2(setAside, fd);
+            next::Close(setAside);
         }
-    }
-    return next::Close(fd);
+        if (!Injected(p, call.op)) {
+            Fill(call.op, closed, error);
+        }
+        return call.Finish();
+    });
+    return served ? static_cast<int>(answer) : next::Close(fd);
 }
 
 }  // namespace hooks

@@ -51,12 +51,19 @@ void Arm(Platform &p, const Fault &fault) {
     p.faults.push_back({fault, 0, 0});
 }
 
-long Finish(std::unique_lock<std::mutex> &lock, Platform &p, const Operation &op) {
+long Call::Finish() {
     p.log.push_back(op);
     std::function<void(const Operation &)> observer = p.observer;
     lock.unlock();
     if (observer) {
         observer(op);
+    }
+    return Answer();
+}
+
+long Call::Answer() {
+    if (lock.owns_lock()) {
+        lock.unlock();
     }
     if (op.result < 0) {
         errno = op.error;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 
 #include "platform.h"
 
@@ -18,8 +19,23 @@ bool Injected(Platform &p, Operation &op);
 
 void Arm(Platform &p, const Fault &fault);
 
-// Records the operation, then hands it to the observer outside the lock and
-// returns its result with errno set.
-long Finish(std::unique_lock<std::mutex> &lock, Platform &p, const Operation &op);
+// One call of a program on the bus, under way: the platform locked and the
+// operation of the call begun, of its kind and on its descriptor (-1: none).
+// A read has no kind: it is answered, never recorded.
+struct Call {
+    explicit Call(std::optional<Op> kind, int fd = -1) : p(platform()), lock(p.mutex) {
+        op.op = kind.value_or(Op::kOpen);
+        op.fd = fd;
+    }
+    // Records the operation, then hands it to the observer outside the lock
+    // and returns its result with errno set.
+    long Finish();
+    // Returns the result, errno set, without recording it (reads).
+    long Answer();
+
+    Platform &p;
+    std::unique_lock<std::mutex> lock;
+    Operation op;
+};
 
 }  // namespace ar0330::sim

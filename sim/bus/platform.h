@@ -49,7 +49,14 @@ struct Platform {
     // the bus says so and fails with `setupErrno`.
     std::string setupError;
     int setupErrno = 0;
-    std::string said;  // the last line said since a transfer went through
+    // The last line said since the transfer it was about went through, and
+    // whether a save failed (a read that goes through does not mend that).
+    std::string said;
+    bool saidOfSave = false;
+    // Named in LD_PRELOAD, and the program was told that its writes are lost
+    // without a state file.
+    bool preloaded = false;
+    bool toldStateIsLost = false;
 
     std::vector<Descriptor> descriptors;
     std::vector<Operation> log;
@@ -72,6 +79,9 @@ Platform &platform();
 // Descriptors of /dev/i2c-0 open now; while none is, reads, writes, ioctls
 // and closes pass through without taking the lock.
 extern std::atomic<int> gOpenCount;
+// The program drives the simulation itself (it called bus()): it knows what
+// lives how long.
+extern std::atomic<bool> gDriven;
 
 // A transfer on the chip, called with the lock held. With a state file the
 // chip is first brought to what the file holds (under its lock, exclusive
@@ -86,8 +96,14 @@ void WriteRegister(Platform &p, std::uint16_t address, std::uint16_t value);
 void WireWrite(Platform &p, const std::uint8_t *bytes, std::size_t length);
 
 // One line on standard error from the simulated bus. A line the same as the
-// last one said is not said again until a transfer has gone through: a
-// program that goes on after a failure hears of it once.
-void Say(Platform &p, const std::string &line);
+// last one said is not said again until a transfer of its kind has gone
+// through (`ofSave`: one that saved): a program that goes on after a failure
+// hears of it once.
+void Say(Platform &p, const std::string &line, bool ofSave = false);
+
+// At the first open of the bus by a program that preloaded the simulation
+// and drives none of it, without a state file: one line saying that its
+// writes are lost when it ends, and how to keep them.
+void SayIfStateIsLost(Platform &p);
 
 }  // namespace ar0330::sim

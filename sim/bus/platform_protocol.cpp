@@ -63,7 +63,7 @@ void FrameWrite(Platform &p, const Descriptor &d, const std::uint8_t *bytes, std
         return;
     }
     WriteRegister(p, op.step.reg, op.step.value);
-    op.applied = op.step.applied = true;
+    op.step.applied = true;
     Fill(op, static_cast<long>(length), 0);
     if (!EndTransfer(p, true)) {
         Fill(op, -1, EIO);

@@ -12,11 +12,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string_view>
 #include <vector>
 
+#include "decimal.h"
 #include "next.h"
 #include "quoted_name.h"
-#include "text_limits.h"
+#include "register_line.h"
 
 namespace ar0330::sim {
 namespace {
@@ -31,19 +34,6 @@ constexpr int kTemporaryNames = 100;  // tried before a save gives up
 // and it names its writer, so one that died is known.
 constexpr char kTemporaryPrefix[] = ".ar0330-state.";
 constexpr char kTemporarySuffix[] = ".tmp";
-
-int HexDigit(char c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : -1;
-}
-
-void SkipBlanks(const char *&cursor) {
-    while (*cursor == ' ' || *cursor == '\t' || *cursor == '\r') {
-        ++cursor;
-    }
-}
 
 std::string Folder(const std::string &path) {
     const std::size_t slash = path.rfind('/');
@@ -82,29 +72,25 @@ std::string TemporaryName(pid_t pid, int attempt) {
            kTemporarySuffix;
 }
 
-// The writer a temporary's name names, or 0 for any other name.
-pid_t WriterOf(const char *name) {
+// The writer a temporary's name names, or 0 for any other name: only a name
+// that its writer would have made, number for number.
+pid_t WriterOf(std::string_view name) {
     const std::size_t prefix = sizeof kTemporaryPrefix - 1;
-    if (std::strncmp(name, kTemporaryPrefix, prefix) != 0) {
+    const std::size_t suffix = sizeof kTemporarySuffix - 1;
+    if (name.size() <= prefix + suffix || name.compare(0, prefix, kTemporaryPrefix) != 0) {
         return 0;
     }
-    const char *cursor = name + prefix;
-    long long pid = 0;
-    const char *digits = cursor;
-    while (*cursor >= '0' && *cursor <= '9' && cursor - digits < 10) {
-        pid = pid * 10 + (*cursor++ - '0');
-    }
-    if (cursor == digits || *cursor++ != '.' || pid <= 0 || pid > INT_MAX) {
+    const std::string_view numbers = name.substr(prefix, name.size() - prefix - suffix);
+    const std::size_t dot = numbers.find('.');
+    pid_t pid = 0;
+    int attempt = 0;
+    if (dot == std::string_view::npos ||
+        !ReadWhole(numbers.substr(0, dot), pid_t{1}, std::numeric_limits<pid_t>::max(), pid) ||
+        !ReadWhole(numbers.substr(dot + 1), 0, kTemporaryNames - 1, attempt) ||
+        TemporaryName(pid, attempt) != name) {
         return 0;
     }
-    digits = cursor;
-    while (*cursor >= '0' && *cursor <= '9' && cursor - digits < 10) {
-        ++cursor;
-    }
-    if (cursor == digits || std::strcmp(cursor, kTemporarySuffix) != 0) {
-        return 0;
-    }
-    return static_cast<pid_t>(pid);
+    return pid;
 }
 
 // Removes from the locked folder the temporaries whose writers are gone: a
@@ -161,11 +147,8 @@ bool ReadText(const std::string &path, const std::string &file, std::string &tex
 
 std::string Format(const std::vector<chip::RegisterWrite> &left) {
     std::string text;
-    char line[16];
     for (const chip::RegisterWrite &reg : left) {
-        std::snprintf(line, sizeof line, "0x%04X 0x%04X\n", static_cast<unsigned>(reg.address),
-                      static_cast<unsigned>(reg.value));
-        text += line;
+        text += WriteRegisterLine(reg.address, reg.value) + "\n";
     }
     return text;
 }
@@ -226,72 +209,30 @@ bool Replace(const std::string &file, const std::string &text) {
 bool ParseState(const std::string &path, const std::string &text,
                 std::vector<chip::RegisterWrite> &left, std::string &error) {
     left.clear();
-    std::vector<bool> listed(0x10000);
-    std::size_t lineNumber = 0;
+    RegisterLines lines(path);
     for (std::size_t begin = 0; begin < text.size();) {
         std::size_t end = text.find('\n', begin);
         if (end == std::string::npos) {
             end = text.size();
         }
-        const std::string line = text.substr(begin, end - begin);
+        bool good = lines.Take(std::string_view(text).substr(begin, end - begin));
         begin = end + 1;
-        ++lineNumber;
-        // A NUL is no character of the format: a file of zeros, or a line
-        // with one, is what a crash or a power loss leaves, never a state.
-        const bool debris = line.find('\0') != std::string::npos;
-        const char *cursor = line.c_str();
-        SkipBlanks(cursor);
-        if (!debris && (*cursor == '\0' || *cursor == '#')) {
-            continue;
+        const RegisterLine &line = lines.Last();
+        if (good && line.kind == RegisterLine::Kind::kRegister) {
+            if (chip::ReadOnly(line.address)) {
+                good = lines.Refuse("a read-only register cannot have been written");
+            } else if (!chip::CanBeLeftSet(line.address, line.value)) {
+                good = lines.Refuse("the reset bit clears itself, it cannot be left set");
+            }
         }
-        std::uint16_t address = 0;
-        std::uint16_t value = 0;
-        bool good = !debris && ParseWord(cursor, address) && (*cursor == ' ' || *cursor == '\t');
-        if (good) {
-            SkipBlanks(cursor);
-            good = ParseWord(cursor, value);
-            SkipBlanks(cursor);
-            good = good && (*cursor == '\0' || *cursor == '#');
-        }
-        // As the kit's readers, a line longer than any the format allows is
-        // refused as such (a file of zeros without a newline, say).
-        const std::string tooLong = line.size() > kLongestLine ? TooLongText() : std::string();
-        const char *why = !tooLong.empty()  ? tooLong.c_str()
-                          : !good           ? "unreadable line (expected \"0xADDR 0xVALUE\")"
-                          : listed[address] ? "register listed twice"
-                          : chip::ReadOnly(address)
-                              ? "a read-only register cannot have been written"
-                          : !chip::CanBeLeftSet(address, value)
-                              ? "the reset bit clears itself, it cannot be left set"
-                              : nullptr;
-        if (why != nullptr) {
-            error = EscapedName(path) + ":" + std::to_string(lineNumber) + ": " + why;
-            left.clear();
+        if (!good) {
+            error = lines.Error();
             return false;
         }
-        listed[address] = true;
+    }
+    lines.ForEach([&left](std::uint16_t address, std::uint16_t value) {
         left.push_back({address, value});
-    }
-    return true;
-}
-
-bool ParseWord(const char *&cursor, std::uint16_t &value) {
-    if (cursor[0] != '0' || (cursor[1] != 'x' && cursor[1] != 'X')) {
-        return false;
-    }
-    unsigned parsed = 0;
-    for (int i = 2; i < 6; ++i) {
-        const int nibble = HexDigit(cursor[i]);
-        if (nibble < 0) {
-            return false;
-        }
-        parsed = parsed << 4 | static_cast<unsigned>(nibble);
-    }
-    if (HexDigit(cursor[6]) >= 0) {
-        return false;
-    }
-    cursor += 6;
-    value = static_cast<std::uint16_t>(parsed);
+    });
     return true;
 }
 

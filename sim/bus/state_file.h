@@ -3,13 +3,12 @@
 // each of the processes that use the bus and several may use it at once.
 //
 // It holds the registers written since power-on or the last soft reset, one a
-// line, sorted by address: "0xADDR 0xVALUE", each "0x" and exactly four hex
-// digits (upper-case digits are written; either case, blank lines and #
-// comments are read). This is the format of a register capture read back
-// from a board, so the two compare directly. A register listed twice, a
-// read-only register and a reset register with its self-clearing reset bit
-// are refused: no writes leave them so. A missing file is a powered-on
-// sensor. The register pointer is not kept.
+// register line each (register_line.h, "0xADDR 0xVALUE"), sorted by address.
+// This is the format of a register capture read back from a board, so the
+// two compare directly. Beyond what the form refuses, a read-only register
+// and a reset register with its self-clearing reset bit are refused: no
+// writes leave them so. A missing file is a powered-on sensor. The register
+// pointer is not kept.
 //
 // Every transfer runs between Begin and End: under an flock of the folder
 // that holds the file (a lock on the file itself would not serialise, since
@@ -21,8 +20,7 @@
 // mode: a hard link to the old file keeps the old content. A temporary whose
 // writer is no longer alive is removed by the next transfer that writes. A
 // state path that is a symbolic link stays one: its target is what is read
-// and replaced. A NUL byte anywhere, the usual debris of a crash, makes a
-// file that does not read.
+// and replaced.
 #pragma once
 
 #include <cstdint>
@@ -33,14 +31,10 @@
 
 namespace ar0330::sim {
 
-// A 16-bit word as the state file and the platform's variables write it:
-// "0x" and exactly four hex digits. Moves `cursor` past it.
-bool ParseWord(const char *&cursor, std::uint16_t &value);
-
 // The registers a state file's text holds, checked as the chip can hold
 // them. False, with one line naming `path` and the line, for a line that does
-// not read, a NUL byte anywhere, a register listed twice, a read-only
-// register or a reset bit left set; `left` is then empty.
+// not read, a register listed twice, a read-only register or a reset bit left
+// set; `left` is then empty.
 bool ParseState(const std::string &path, const std::string &text,
                 std::vector<chip::RegisterWrite> &left, std::string &error);
 

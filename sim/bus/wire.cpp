@@ -34,7 +34,6 @@ void SendMessages(Platform &p, i2c_msg *messages, std::size_t count, Operation &
             p.chip.WireRead(msg.buf, msg.len);
         } else if (msg.len > 0) {
             WireWrite(p, msg.buf, msg.len);
-            op.applied = true;
         }
     }
     if (!EndTransfer(p, p.writes.size() != before)) {

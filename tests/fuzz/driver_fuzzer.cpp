@@ -298,8 +298,8 @@ struct Seen {
     unsigned long argument;
     std::uint8_t bytes[4];
     std::size_t length;
-    std::int64_t seconds;
-    std::int64_t nanoseconds;
+    bool validPause;  // a pause whose request reads as one (normalised)
+    std::uint64_t pauseNs;
     long result;
     int fd;
     std::string path;
@@ -317,8 +317,8 @@ void Observe(const Operation &op) {
     if (!op.bytes.empty()) {
         std::memcpy(seen.bytes, op.bytes.data(), std::min<std::size_t>(op.bytes.size(), 4));
     }
-    seen.seconds = op.seconds;
-    seen.nanoseconds = op.nanoseconds;
+    seen.validPause = op.hasStep;
+    seen.pauseNs = op.step.pauseNs;
     seen.result = op.result;
     seen.fd = op.fd;
     seen.path = op.path;
@@ -350,9 +350,9 @@ void CheckOperations() {
                 FUZZ_CHECK(s.fd == gBusFd);
                 break;
             case Op::kPause:
-                FUZZ_CHECK(s.seconds >= 0 && s.seconds <= 65);
-                FUZZ_CHECK(s.nanoseconds >= 0 && s.nanoseconds < 1000000000);
-                FUZZ_CHECK(s.nanoseconds % 1000000 == 0);
+                FUZZ_CHECK(s.validPause);
+                FUZZ_CHECK(s.pauseNs <= 65535000000ULL);
+                FUZZ_CHECK(s.pauseNs % 1000000 == 0);
                 break;
         }
     }
@@ -393,7 +393,7 @@ void CheckSteps(const std::vector<Step> &expected, bool busOpen) {
             }
             FUZZ_CHECK(next < expected.size() && expected[next].pause);
             const std::uint16_t ms = expected[next++].value;
-            FUZZ_CHECK(s.seconds == ms / 1000 && s.nanoseconds == (ms % 1000) * 1000000LL);
+            FUZZ_CHECK(s.validPause && s.pauseNs == ms * 1000000ULL);
         }
     }
     if (!busOpen) {
@@ -485,8 +485,8 @@ void CheckSequence(const Sequence &sequence, bool busOpen) {
     std::vector<std::uint32_t> pauses;
     for (const Seen &s : gSeen) {
         if (s.op == Op::kPause) {
-            FUZZ_CHECK(s.seconds == 0);
-            pauses.push_back(static_cast<std::uint32_t>(s.nanoseconds / 1000000));
+            FUZZ_CHECK(s.validPause && s.pauseNs < 1000000000ULL);
+            pauses.push_back(static_cast<std::uint32_t>(s.pauseNs / 1000000));
         }
     }
     FUZZ_CHECK(pauses.size() == sequence.pauseCount);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,17 @@ class BusTest : public DriverTest {
         std::vector<sim::Operation> log = sim::bus().Log();
         log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(position));
         return log;
+    }
+
+    // The pauses the bus took, in nanoseconds, in order.
+    static std::vector<std::uint64_t> PausesNs() {
+        std::vector<std::uint64_t> pauses;
+        for (const sim::BusStep &step : sim::bus().Steps()) {
+            if (step.pause) {
+                pauses.push_back(step.pauseNs);
+            }
+        }
+        return pauses;
     }
 };
 

@@ -2,9 +2,11 @@
 #include "bringup_options.h"
 
 #include <cstdio>
+#include <string>
 
 #include "ar0330_chip.h"
 #include "start_up_sequences.h"
+#include "text_limits.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -60,10 +62,13 @@ std::string BusMapping() {
 }
 
 std::string CaptureFormat() {
-    return "Capture format (readback prints it, compare and decode read it): one register a "
-           "line, \"0xADDR 0xVALUE\" in hex, for example \"" +
+    return "Capture format (readback prints it, compare and decode read it, the simulated "
+           "bus's state file is one): one register a line, \"0xADDR 0xVALUE\", for example \"" +
            Hex(sim::chip::kResetRegister, 4) +
-           " 0x10D8\", at most 4096 bytes a line; blank lines and text behind '#' are ignored, "
+           " 0x10D8\", each a hex number up to 0xFFFF (\"0x\" optional, either case, any number "
+           "of digits; written with four), at most " +
+           std::to_string(sim::kLongestLine) +
+           " bytes a line; blank lines and text behind '#' are ignored, "
            "except the header lines \"# size: WxH\", \"# frame rate: RATE fps\", \"# WDR mode: "
            "MODE\", \"# sequence: NAME\" and \"# first frame: yes|no\" before the first "
            "register, which name the request it was taken for.";

@@ -120,7 +120,7 @@ CLI::Option *AddWhole(CLI::App &tool, const std::string &name, const std::string
     const CLI::Validator decimal(
         [](std::string &text) {
             long number = 0;
-            if (!ParseWhole(text, INT_MIN, INT_MAX, number)) {
+            if (!sim::ReadWhole(text, long{INT_MIN}, long{INT_MAX}, number)) {
                 return "invalid number '" + text + "' (a whole number, in decimal)";
             }
             text = std::to_string(number);

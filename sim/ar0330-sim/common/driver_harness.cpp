@@ -238,7 +238,7 @@ int Run::CheckStartUp(bool whole) {
                       std::strerror(op.error);
         }
         tally.Add(op);
-        refused += op.op == sim::Op::kWrite && !WriteFailed(op) && !op.applied ? 1 : 0;
+        refused += op.op == sim::Op::kWrite && !WriteFailed(op) && !op.step.applied ? 1 : 0;
     }
     if (!whole && failure.empty()) {
         return kExitOk;

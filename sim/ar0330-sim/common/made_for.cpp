@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "decimal.h"
 #include "mode_names.h"
 #include "option_values.h"
 #include "start_up_sequences.h"
@@ -35,7 +36,7 @@ struct Field {
 const Field kFields[] = {
     {"size", [](const MadeFor &m) { return SizeText(m); },
      [](const std::string &v, MadeFor &m) { return ParseSize(v, m.width, m.height); }},
-    {"frame rate", [](const MadeFor &m) { return FpsText(m.fps) + " fps"; },
+    {"frame rate", [](const MadeFor &m) { return sim::ShownNumber(m.fps) + " fps"; },
      [](const std::string &v, MadeFor &m) {
          const std::size_t unit = v.rfind(" fps");
          // Within the frame rates the driver takes.
@@ -63,8 +64,9 @@ const Field kFields[] = {
 };
 
 std::string Describe(const Request &m) {
-    return SizeText(m) + " at " + FpsText(m.fps) + " fps, WDR mode " + WdrOptionName(m.wdrMode) +
-           ", sequence " + SequenceText(m) + ", first frame " + FirstFrameText(m);
+    return SizeText(m) + " at " + sim::ShownNumber(m.fps) + " fps, WDR mode " +
+           WdrOptionName(m.wdrMode) + ", sequence " + SequenceText(m) + ", first frame " +
+           FirstFrameText(m);
 }
 
 std::string Trim(const std::string &text) {
@@ -74,12 +76,6 @@ std::string Trim(const std::string &text) {
 }
 
 }  // namespace
-
-std::string FpsText(float fps) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(fps));
-    return text;
-}
 
 MadeFor MadeForOf(const Request &request, unsigned imageMode) {
     MadeFor madeFor;

@@ -20,9 +20,6 @@ struct MadeFor : Request {
     unsigned imageMode = 0;
 };
 
-// A frame rate as the header and the reports write it.
-std::string FpsText(float fps);
-
 // The request, with the image mode the driver chose for it.
 MadeFor MadeForOf(const Request &request, unsigned imageMode);
 

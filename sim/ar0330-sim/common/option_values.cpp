@@ -4,16 +4,19 @@
 #include <algorithm>
 #include <cctype>
 
-#include "capture.h"
 #include "decimal.h"
 #include "driver_limits.h"
+#include "hex_word.h"
+#include "input_limits.h"
 
 namespace ar0330::simcli {
 namespace {
 
+using sim::Decimal;
+
 bool ParseInt(const std::string &text, long low, long high, int &value) {
     long parsed = 0;
-    if (!ParseWhole(text, low, high, parsed)) {
+    if (!sim::ReadWhole(text, low, high, parsed)) {
         return false;
     }
     value = static_cast<int>(parsed);
@@ -26,8 +29,8 @@ bool ParseSize(const std::string &text, std::uint16_t &width, std::uint16_t &hei
     const std::size_t x = text.find('x');
     int w = 0;
     int h = 0;
-    if (x == std::string::npos || !ParseInt(text.substr(0, x), 1, 65535, w) ||
-        !ParseInt(text.substr(x + 1), 1, 65535, h)) {
+    if (x == std::string::npos || !ParseInt(text.substr(0, x), 1, kLargestSide, w) ||
+        !ParseInt(text.substr(x + 1), 1, kLargestSide, h)) {
         return false;
     }
     width = static_cast<std::uint16_t>(w);
@@ -52,7 +55,7 @@ bool ParseAddressList(const std::string &text, std::vector<std::uint16_t> &addre
     while (start <= text.size()) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
         std::uint16_t address = 0;
-        if (!ParseHexWord(text.substr(start, comma - start), address) ||
+        if (!sim::ReadHexWord(std::string_view(text).substr(start, comma - start), address) ||
             std::find(addresses.begin(), addresses.end(), address) != addresses.end()) {
             return false;
         }
@@ -65,9 +68,8 @@ bool ParseAddressList(const std::string &text, std::vector<std::uint16_t> &addre
 bool ParseWindow(const std::string &text, PixelDetectWindow &window) {
     const std::size_t colon = text.find(':');
     return colon != std::string::npos &&
-           ParseInt(text.substr(0, colon), 0, kMaxFrameNumber, window.from) &&
-           ParseInt(text.substr(colon + 1), 0, kMaxFrameNumber, window.to) &&
-           window.from < window.to;
+           ParseInt(text.substr(0, colon), 0, kLargestIndex, window.from) &&
+           ParseInt(text.substr(colon + 1), 0, kLargestIndex, window.to) && window.from < window.to;
 }
 
 bool ParseRate(const std::string &text, double &rate) {
@@ -79,7 +81,7 @@ bool ParseRate(const std::string &text, double &rate) {
         return false;
     }
     number.Shift(shift);
-    if (!number.Within("1", "1e12")) {
+    if (!number.Within(kLowestRate, kHighestRate)) {
         return false;
     }
     rate = number.Value();

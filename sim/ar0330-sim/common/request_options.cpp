@@ -22,7 +22,7 @@ void AddRequestOptions(CLI::App &tool, RequestOptions &o) {
         ->default_str(std::to_string(r.width) + "x" + std::to_string(r.height));
     AddValue(tool, "--fps", "RATE", "requested frame rate", "frame rate", FrameRates(),
              [&o](const std::string &v) { return o.fpsGiven = ParseFps(v, o.request.fps); })
-        ->default_str(ShownNumber(r.fps));
+        ->default_str(sim::ShownNumber(r.fps));
     AddValue(tool, "--wdr", "MODE", "WDR mode", "WDR mode", "none, 2to1-half or 2to1-full",
              [&o](const std::string &v) { return o.wdrGiven = ParseWdr(v, o.request.wdrMode); })
         ->default_str(WdrOptionName(r.wdrMode));

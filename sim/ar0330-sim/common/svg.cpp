@@ -24,7 +24,7 @@ double NiceStep(double range, int ticks) {
 std::string TickLabel(double value, const char *suffix) {
     char rounded[32];
     std::snprintf(rounded, sizeof rounded, "%.12g", value);
-    return ShownNumber(std::strtod(rounded, nullptr)) + suffix;
+    return sim::ShownNumber(std::strtod(rounded, nullptr)) + suffix;
 }
 
 namespace {

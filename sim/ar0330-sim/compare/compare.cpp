@@ -7,6 +7,7 @@
 
 #include "board_script.h"
 #include "capture.h"
+#include "decimal.h"
 #include "made_for.h"
 
 namespace ar0330::simcli {
@@ -101,7 +102,7 @@ int RunCompare(const CompareOptions &options) {
             std::fprintf(run.out(),
                          "AR0330 %s of %s, at %s fps: %zu registers set, '%s' holds %zu\n",
                          r.firstFrame ? "start-up and first frame" : "start-up",
-                         run.host().ModeText().c_str(), FpsText(r.fps).c_str(),
+                         run.host().ModeText().c_str(), sim::ShownNumber(r.fps).c_str(),
                          run.leftSet().size(), options.path.c_str(), capture.size());
             for (const std::string &note :
                  {AssumedRequest(options.path, headerFound, request), run.startUpNote()}) {

@@ -10,9 +10,11 @@
 
 #include "ar0330_chip.h"
 #include "capture.h"
+#include "decimal.h"
 #include "driver_harness.h"
 #include "made_for.h"
 #include "mode_names.h"
+#include "register_line.h"
 #include "same_file.h"
 #include "sensor/image_modes.h"
 
@@ -191,7 +193,7 @@ int RunDecode(const DecodeOptions &options) {
         std::fprintf(out, "AR0330 registers in '%s': %zu\n", path.c_str(), capture.size());
         Row(out, "mode",
             Format("%s, at %s fps: %.0f lines/s", run.host().ModeText().c_str(),
-                   FpsText(o.request.fps).c_str(), lineRate));
+                   sim::ShownNumber(o.request.fps).c_str(), lineRate));
         if (const std::string note = ImageModeNote(run.host().imageMode); !note.empty()) {
             Row(out, "note", note);
         }
@@ -210,7 +212,7 @@ int RunDecode(const DecodeOptions &options) {
         std::fprintf(out, "other registers: %zu\n", others);
         for (const auto &[reg, value] : capture) {
             if (!registers.Used(reg)) {
-                std::fprintf(out, "  %s\n", CaptureLine(reg, value).c_str());
+                std::fprintf(out, "  %s\n", sim::WriteRegisterLine(reg, value).c_str());
             }
         }
         return kExitOk;

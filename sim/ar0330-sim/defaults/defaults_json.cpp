@@ -6,7 +6,7 @@
 
 #include "ar0330/ar0330.h"
 #include "ar0330_chip.h"
-#include "number_text.h"
+#include "decimal.h"
 #include "sensor/again_table.h"
 
 namespace ar0330::simcli {
@@ -17,7 +17,7 @@ using Json = nlohmann::ordered_json;
 
 // A float as the shortest decimal that reads back as the same float.
 Json Value(float value) {
-    return std::strtod(Number(value).c_str(), nullptr);
+    return std::strtod(sim::ShownNumber(value).c_str(), nullptr);
 }
 
 template <typename T>

@@ -8,9 +8,9 @@
 
 #include "ar0330/ar0330.h"
 #include "ar0330_chip.h"
+#include "decimal.h"
 #include "driver_harness.h"
 #include "mode_names.h"
-#include "number_text.h"
 #include "sensor/again_table.h"
 
 // A macro's value as text.
@@ -19,6 +19,8 @@
 
 namespace ar0330::simcli {
 namespace {
+
+using sim::ShownNumber;
 
 // Matrix elements are sign-magnitude, 256 = 1.
 int SignMagnitude(std::uint16_t word) {
@@ -36,7 +38,7 @@ template <typename T, std::size_t N>
 std::string List(const T (&values)[N]) {
     std::string text;
     for (std::size_t i = 0; i < N; ++i) {
-        text += (i ? " " : "") + Number(values[i]);
+        text += (i ? " " : "") + ShownNumber(values[i]);
     }
     return text;
 }
@@ -61,11 +63,12 @@ void Points(std::FILE *out, const char *label, const char *field, std::uint32_t 
         return;
     }
     Row(out, label, field,
-        std::to_string(N) + " points, " + Number(points[0]) + " to " + Number(points[N - 1]));
+        std::to_string(N) + " points, " + ShownNumber(points[0]) + " to " +
+            ShownNumber(points[N - 1]));
     for (std::size_t i = 0; i < N; i += 16) {
         std::fprintf(out, "    %3zu:", i);
         for (std::size_t k = i; k < i + 16 && k < N; ++k) {
-            std::fprintf(out, " %5s", Number(points[k]).c_str());
+            std::fprintf(out, " %5s", ShownNumber(points[k]).c_str());
         }
         std::fprintf(out, "\n");
     }
@@ -92,7 +95,7 @@ std::string InUnit(std::uint32_t value, Unit unit, double lineRate) {
         case Unit::kPlain:
             break;
     }
-    return Number(value);
+    return ShownNumber(value);
 }
 
 // The AE record's limits in the order a tuner reads them: a whole number with
@@ -164,7 +167,7 @@ void PrintGainSteps(std::FILE *out) {
                  "\nAnalog gain steps (cmos_calc_again rounds down to a step, cmos_update_gains "
                  "writes its code to 0x%04X)\n",
                  sim::chip::kAnalogGain);
-    const std::string gain = "AE gain, " + Number(AR0330_AE_GAIN_UNIT) + " = 1x";
+    const std::string gain = "AE gain, " + ShownNumber(AR0330_AE_GAIN_UNIT) + " = 1x";
     std::fprintf(out, "  step  code    %-20s on the chip\n", gain.c_str());
     for (std::size_t i = 0; i < kAgainSteps; ++i) {
         const AgainStep &step = kAgainTable[i];
@@ -205,8 +208,8 @@ void PrintDefaults(std::FILE *out, const Request &request, const HostSide &h) {
     Points(out, h.Wdr() ? "tone curve (WDR)" : "tone curve (linear gamma)", "au16Curve",
            isp.stToneCurve.bPresent, isp.stToneCurve.au16Curve);
     Row(out, "block of 8 bytes", "au8Block8", Hex(isp.au8Block8));
-    Row(out, "largest picture", "u32WidthLimit", Number(isp.u32WidthLimit) + " pixels");
-    Row(out, "", "u32HeightLimit", Number(isp.u32HeightLimit) + " lines");
+    Row(out, "largest picture", "u32WidthLimit", ShownNumber(isp.u32WidthLimit) + " pixels");
+    Row(out, "", "u32HeightLimit", ShownNumber(isp.u32HeightLimit) + " lines");
 
     std::fprintf(out, "\nBlack level (IspBlackLevel, cmos_get_isp_black_level)\n");
     // The ISP works on the data the tone curve takes: 12 bits where its last
@@ -218,17 +221,17 @@ void PrintDefaults(std::FILE *out, const Request &request, const HostSide &h) {
         ++bits;
     }
     Row(out, "per colour channel", "au16BlackValue",
-        List(h.blackLevel.au16BlackValue) + " (of " + Number(fullScale) + ", " +
+        List(h.blackLevel.au16BlackValue) + " (of " + ShownNumber(fullScale) + ", " +
             std::to_string(bits) + "-bit data)");
 
     std::fprintf(out,
-                 "\nAE defaults (AeSensorDefault, cmos_get_ae_default, then cmos_set_fps %g)\n",
-                 static_cast<double>(request.fps));
+                 "\nAE defaults (AeSensorDefault, cmos_get_ae_default, then cmos_set_fps %s)\n",
+                 ShownNumber(request.fps).c_str());
     // Lines a second at the mode's line rate, for times in milliseconds.
     const double lineRate = h.LineRate();
-    Row(out, "frame rate", "f32Fps", Number(ae.f32Fps) + " fps");
+    Row(out, "frame rate", "f32Fps", ShownNumber(ae.f32Fps) + " fps");
     Row(out, "lines in half a second", "u32HalfSecondLines",
-        Number(ae.u32HalfSecondLines) + " (" + Number(lineRate) + " lines a second)");
+        ShownNumber(ae.u32HalfSecondLines) + " (" + ShownNumber(lineRate) + " lines a second)");
     // The digital gain's label names the register's unit, from the chip.
     char digitalUnit[40];
     std::snprintf(digitalUnit, sizeof digitalUnit, "digital gain, 0x%04X = 1x",
@@ -236,11 +239,12 @@ void PrintDefaults(std::FILE *out, const Request &request, const HostSide &h) {
     for (const AeRow &row : kAeRows) {
         const bool namesUnit = row.unit == Unit::kDigitalGain && row.label[0] != '\0';
         Row(out, namesUnit ? digitalUnit : row.label, row.field,
-            row.real != nullptr ? Number(ae.*row.real) : InUnit(ae.*row.whole, row.unit, lineRate));
+            row.real != nullptr ? ShownNumber(ae.*row.real)
+                                : InUnit(ae.*row.whole, row.unit, lineRate));
     }
     Row(out, h.Wdr() ? "ramp (WDR)" : "ramp", "au8Ramp", List(ae.au8Ramp));
-    Row(out, "host parameters", "u8Param4", Number(ae.u8Param4));
-    Row(out, "", "u32Param12", Number(ae.u32Param12));
+    Row(out, "host parameters", "u8Param4", ShownNumber(ae.u8Param4));
+    Row(out, "", "u32Param12", ShownNumber(ae.u32Param12));
     Row(out, "", "au32Param128", List(ae.au32Param128));
     Row(out, "", "au32Param400", List(ae.au32Param400));
     Row(out, "", "au32Param2884", List(ae.au32Param2884));
@@ -250,7 +254,7 @@ void PrintDefaults(std::FILE *out, const Request &request, const HostSide &h) {
     PrintGainSteps(out);
 
     std::fprintf(out, "\nAWB calibration (AwbSensorDefault, cmos_get_awb_default)\n");
-    Row(out, "reference temperature", "u16RefColorTemp", Number(awb.u16RefColorTemp) + " K");
+    Row(out, "reference temperature", "u16RefColorTemp", ShownNumber(awb.u16RefColorTemp) + " K");
     std::string gains = List(awb.au16RefGain) + " (";
     for (std::size_t i = 0; i < 4; ++i) {
         char item[16];
@@ -262,7 +266,7 @@ void PrintDefaults(std::FILE *out, const Request &request, const HostSide &h) {
     Row(out, "table", "stTable16.au8Value",
         awb.stTable16.bPresent ? List(awb.stTable16.au8Value) : "absent");
     for (const AwbColorMatrix &m : awb.astColorMatrix) {
-        Row(out, "colour matrix (256 = 1)", "astColorMatrix", Number(m.u16ColorTemp) + " K");
+        Row(out, "colour matrix (256 = 1)", "astColorMatrix", ShownNumber(m.u16ColorTemp) + " K");
         for (std::size_t r = 0; r < 3; ++r) {
             std::fprintf(out, "    ");
             for (std::size_t c = 0; c < 3; ++c) {

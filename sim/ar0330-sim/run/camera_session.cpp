@@ -52,9 +52,9 @@ std::string DescribeOperation(const sim::Operation &op, int hostFd) {
             std::snprintf(text, sizeof text, "bus: %s close fd %d -> %ld", who, op.fd, op.result);
             break;
         case sim::Op::kPause:
-            std::snprintf(text, sizeof text, "bus: pause %lld s %lld ns",
-                          static_cast<long long>(op.seconds),
-                          static_cast<long long>(op.nanoseconds));
+            std::snprintf(text, sizeof text, "bus: pause %llu s %llu ns",
+                          static_cast<unsigned long long>(op.step.pauseNs / sim::kNsPerSecond),
+                          static_cast<unsigned long long>(op.step.pauseNs % sim::kNsPerSecond));
             break;
     }
     return text;
@@ -72,7 +72,7 @@ StartupCounts CountStartup(const std::vector<sim::Operation> &log, std::size_t f
         counts.writes.Add(log[i]);
         if (log[i].op == sim::Op::kPause) {
             ++counts.pauses;
-            counts.pausedNs += log[i].seconds * 1000000000 + log[i].nanoseconds;
+            counts.pausedNs += static_cast<std::int64_t>(log[i].step.pauseNs);
         }
     }
     return counts;

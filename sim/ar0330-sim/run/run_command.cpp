@@ -53,7 +53,7 @@ int CheckTogether(const RunOptions &o) {
 void AddRunTool(CLI::App &app, int &status) {
     const auto o = std::make_shared<RunOptions>();
     CLI::App *run = app.add_subcommand("run", kAbout)->footer(kFooter);
-    const std::string frameNumbers = "0 to " + std::to_string(kMaxFrameNumber);
+    const std::string frameNumbers = "0 to " + std::to_string(kLargestIndex);
     AddRequestOptions(*run, o->request);
     AddValue(*run, "--min-fps", "RATE",
              "in low light, let the exposure loop lower the frame rate down to RATE, at most "
@@ -66,7 +66,8 @@ void AddRunTool(CLI::App &app, int &status) {
              "above 0 and below 10000000, FRAME " +
                  frameNumbers,
              [o](const std::string &v) { return ParseScene(v, o->scene); })
-        ->default_str("step:" + ShownNumber(o->scene.from) + ":" + ShownNumber(o->scene.to));
+        ->default_str("step:" + sim::ShownNumber(o->scene.from) + ":" +
+                      sim::ShownNumber(o->scene.to));
     AddWhole(*run, "--target", "LEVEL", "brightness the exposure loop aims at", o->target, 1,
              kMaxTarget);
     AddFlag(*run, "--realtime", "honour the pauses of the start-up sequence and of scripts",
@@ -78,7 +79,7 @@ void AddRunTool(CLI::App &app, int &status) {
             "script",
             o->scriptPath);
     AddValue(*run, "--pixel-detect", "A:B", "pixel-detect mode on at frame A, off again at frame B",
-             "frame window", "0 <= A < B <= " + std::to_string(kMaxFrameNumber),
+             "frame window", "0 <= A < B <= " + std::to_string(kLargestIndex),
              [o](const std::string &v) { return ParseWindow(v, o->pixelDetect.emplace()); });
     AddFile(*run, "--csv", "write the per-frame figures as CSV", o->csvPath);
     AddFile(*run, "--plot", "draw scene, brightness, integration time and gain as SVG",
@@ -90,14 +91,14 @@ void AddRunTool(CLI::App &app, int &status) {
                                o->vcdPath);
     AddValue(*run, "--bus-speed", "SPEED", "the bus clock of the dump", "bus speed", "100k or 400k",
              [o](const std::string &v) { return ParseBusSpeed(v, o->busHz); })
-        ->default_str(ShownNumber(o->busHz / 1000.0) + "k")
+        ->default_str(sim::ShownNumber(o->busHz / 1000.0) + "k")
         ->needs(vcd);
     AddValue(*run, "--vcd-fault", "KIND[@N]",
              "one fault on the dump's wire: nack (the sensor refuses the last byte of transfer "
              "N), short-pause (pause N lasts half as long), value (transfer N's value "
              "inverted), drop (transfer N left out), outside (a write of the line length "
              "before transfer N)",
-             "fault", "N from 0 (the default) to " + std::to_string(kMaxFrameNumber),
+             "fault", "N from 0 (the default) to " + std::to_string(kLargestIndex),
              [o](const std::string &v) { return ParseWireFault(v, o->vcdFault); })
         ->needs(vcd);
     run->callback([o, &status] {

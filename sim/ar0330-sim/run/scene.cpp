@@ -2,20 +2,24 @@
 #include "scene.h"
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "decimal.h"
+#include "input_limits.h"
 
 namespace ar0330::simcli {
 
 namespace {
 
+using sim::ShownNumber;
+
 bool ParseLux(const std::string &text, double &lux) {
-    Decimal number;
+    sim::Decimal number;
     // A double holds 15 significant digits whole: more would be run, and
     // shown, as another brightness.
-    if (!number.Read(text) || number.Compare("0") <= 0 || number.Compare("1e7") >= 0 ||
-        number.SignificantDigits() > 15) {
+    if (!number.Read(text) || number.Compare(0.0) <= 0 || number.Compare(kBrightestLux) >= 0 ||
+        number.SignificantDigits() > std::numeric_limits<double>::digits10) {
         return false;
     }
     lux = number.Value();
@@ -82,7 +86,7 @@ bool ParseScene(const std::string &text, Scene &scene) {
             if (atSign != std::string::npos) {
                 const std::string frame = rest.substr(atSign + 1);
                 long at = 0;
-                if (!ParseWhole(frame, 0, 1000000, at)) {
+                if (!sim::ReadWhole(frame, 0L, kLargestIndex, at)) {
                     return false;
                 }
                 parsed.at = static_cast<int>(at);

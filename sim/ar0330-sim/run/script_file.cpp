@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "hex_word.h"
 #include "line_reader.h"
 
 namespace ar0330::simcli {
@@ -25,27 +26,6 @@ std::string Trim(const std::string &text) {
         --end;
     }
     return text.substr(begin, end - begin);
-}
-
-bool ParseWord(std::string text, std::uint32_t &word) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text = text.substr(2);
-    }
-    if (text.empty() || text.size() > 8) {
-        return false;
-    }
-    std::uint32_t value = 0;
-    for (char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-        const int digit = std::isdigit(static_cast<unsigned char>(c))
-                              ? c - '0'
-                              : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
-        value = value << 4 | static_cast<std::uint32_t>(digit);
-    }
-    word = value;
-    return true;
 }
 
 }  // namespace
@@ -79,7 +59,7 @@ bool ParseScript(const std::string &path, std::istream &in, std::vector<std::uin
             continue;
         }
         std::uint32_t word = 0;
-        if (!ParseWord(text, word)) {
+        if (!sim::ReadHexWord(text, word)) {
             error = path + ":" + std::to_string(number) + ": not a 32-bit hex word: '" + text + "'";
             return false;
         }

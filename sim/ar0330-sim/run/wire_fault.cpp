@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "wire_fault.h"
 
-#include <cstdlib>
+#include "decimal.h"
+#include "input_limits.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -23,13 +24,11 @@ bool ParseWireFault(const std::string &text, WireFault &fault) {
     const std::string name = text.substr(0, at);
     fault.index = 0;
     if (at != std::string::npos) {
-        const std::string index = text.substr(at + 1);
-        char *end = nullptr;
-        const unsigned long parsed = std::strtoul(index.c_str(), &end, 10);
-        if (index.empty() || index[0] < '0' || index[0] > '9' || *end != '\0' || parsed > 1000000) {
+        long index = 0;
+        if (!sim::ReadWhole(std::string_view(text).substr(at + 1), 0L, kLargestIndex, index)) {
             return false;
         }
-        fault.index = parsed;
+        fault.index = static_cast<std::size_t>(index);
     }
     for (const FaultName &known : kFaults) {
         if (name == known.name) {

@@ -21,8 +21,8 @@ struct WireFault {
     std::size_t index = 0;
 };
 
-// Parses "KIND[@INDEX]": nack, short-pause, value, drop, outside; INDEX
-// defaults to 0.
+// Parses "KIND[@INDEX]": nack, short-pause, value, drop, outside; INDEX, a
+// whole number from 0 to kLargestIndex, defaults to 0.
 bool ParseWireFault(const std::string &text, WireFault &fault);
 
 }  // namespace ar0330::simcli

@@ -5,36 +5,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <numeric>
+
+#include "decimal.h"
+#include "hex_word.h"
 
 namespace ar0330::simcli {
 namespace {
 
-bool ParseSample(std::string_view text, std::size_t &at, std::uint64_t &value) {
-    const std::size_t from = at;
-    value = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-        const std::uint64_t digit = static_cast<std::uint64_t>(text[at] - '0');
-        if (value > (UINT64_MAX - digit) / 10) {
-            return false;
-        }
-        value = value * 10 + digit;
-        ++at;
-    }
-    return at > from;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
+// A sample number, whole and from 0, read as every number is.
+bool ParseSample(std::string_view text, std::uint64_t &value) {
+    return sim::ReadWhole(text, std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max(), value);
 }
 
 // The address/data rows of the decoder: the text, or the text before ": HH".
@@ -101,16 +83,23 @@ bool WireReader::Fail(const std::string &what) {
 
 bool WireReader::Line(std::string_view text) {
     ++line_;
+    if (text.size() > kMaxLine) {
+        return Fail(sim::TooLongText());
+    }
     if (!text.empty() && text.back() == '\r') {
         text.remove_suffix(1);
     }
-    std::size_t at = 0;
+    // "START-END DECODER: TEXT": the samples up to the first '-' and the
+    // first space, the decoder's name up to the first ": ".
+    const std::size_t dash = text.find('-');
+    const std::size_t space = text.find(' ');
+    const std::size_t colon = text.find(": ");
     std::uint64_t start = 0;
     std::uint64_t end = 0;
-    const std::size_t colon = text.find(": ");
-    if (!ParseSample(text, at, start) || at >= text.size() || text[at++] != '-' ||
-        !ParseSample(text, at, end) || at >= text.size() || text[at++] != ' ' ||
-        colon == std::string_view::npos || colon < at || text.find(' ', at) < colon) {
+    if (dash == std::string_view::npos || space == std::string_view::npos || space < dash ||
+        !ParseSample(text.substr(0, dash), start) ||
+        !ParseSample(text.substr(dash + 1, space - dash - 1), end) ||
+        colon == std::string_view::npos || colon <= space || text.find(' ', space + 1) < colon) {
         // "i2c-1: Start": sigrok-cli prints the samples only when asked.
         if (colon != std::string_view::npos && colon > 0 && text.find(' ') > colon) {
             return Fail(
@@ -142,13 +131,10 @@ bool WireReader::Line(std::string_view text) {
         std::uint8_t value = 0;
         if (known.withByte) {
             const std::string_view rest = row.substr(length);
-            const int high = rest.size() == 4 ? HexDigit(rest[2]) : -1;
-            const int low = rest.size() == 4 ? HexDigit(rest[3]) : -1;
-            if (rest.compare(0, 2, ": ") != 0 || high < 0 || low < 0) {
+            if (rest.compare(0, 2, ": ") != 0 || !sim::ReadHexWord(rest.substr(2), value)) {
                 return Fail("unreadable " + std::string(known.text) + " row '" + std::string(row) +
                             "'");
             }
-            value = static_cast<std::uint8_t>(high << 4 | low);
         } else if (row.size() != length) {
             continue;  // another row that begins alike
         }
@@ -315,13 +301,10 @@ bool WireReader::ReadAll(std::FILE *in) {
     // in the same memory.
     char buffer[kMaxLine + 2];
     while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
+        // A longer line comes without its line end, and Line refuses it.
         std::string_view text(buffer);
         if (!text.empty() && text.back() == '\n') {
             text.remove_suffix(1);
-        } else if (text.size() > kMaxLine) {
-            ++line_;
-            return Fail("line longer than " + std::to_string(kMaxLine) +
-                        " characters, not decoder output");
         }
         if (!Line(text)) {
             return false;

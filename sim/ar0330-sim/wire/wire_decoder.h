@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "text_limits.h"
+
 namespace ar0330::simcli {
 
 // One transfer from a start to its stop. Of a longer transfer the first
@@ -127,8 +129,8 @@ class WireReader {
     bool Finish();
     // Reads the whole stream line by line, in constant memory, and finishes.
     bool ReadAll(std::FILE *in);
-    // The decoder's lines are short; a longer one is not decoder output.
-    static constexpr std::size_t kMaxLine = 1024;
+    // The longest line taken, as of every text file the kit reads.
+    static constexpr std::size_t kMaxLine = sim::kLongestLine;
 
     // What "no I2C transfer" suggests to check: the decoder's channel names
     // where the decoder was run by hand (the default).

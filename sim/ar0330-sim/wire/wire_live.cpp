@@ -223,8 +223,7 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
             continue;
         }
         if (got == Lines::Got::kTooLong) {
-            error = io.name + ":" + std::to_string(reader.Lines() + 1) + ": line longer than " +
-                    std::to_string(WireReader::kMaxLine) + " characters, not decoder output";
+            error = io.name + ":" + std::to_string(reader.Lines() + 1) + ": " + sim::TooLongText();
             good = false;
             break;
         }

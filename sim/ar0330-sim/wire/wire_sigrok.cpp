@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "decimal.h"
 
 #include "wire_decoder.h"
 
@@ -21,24 +24,26 @@ extern char **environ;
 namespace ar0330::simcli {
 namespace {
 
-// Seconds of one timescale unit: "100 ns", "1ps", "41666667 fs".
+// The largest count of units a dump's timescale may give.
+constexpr std::uint64_t kLargestTimescale = 999999999999;
+
+// Seconds of one timescale unit: "100 ns", "1ps", "41666667 fs" (the
+// header's words joined): a whole number of units below 1e12.
 bool TimescaleSeconds(const std::string &text, double &seconds) {
-    std::size_t at = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-        ++at;
-    }
-    if (at == 0 || at > 12) {
-        return false;
-    }
-    const double number = std::strtod(text.substr(0, at).c_str(), nullptr);
     static constexpr struct {
         const char *name;
         double seconds;
-    } kUnits[] = {{"s", 1.0},   {"ms", 1e-3},  {"us", 1e-6},
-                  {"ns", 1e-9}, {"ps", 1e-12}, {"fs", 1e-15}};
+    } kUnits[] = {{"ms", 1e-3},  {"us", 1e-6},  {"ns", 1e-9},
+                  {"ps", 1e-12}, {"fs", 1e-15}, {"s", 1.0}};
+    const std::string_view timescale(text);
     for (const auto &unit : kUnits) {
-        if (text.compare(at, std::string::npos, unit.name) == 0 && number > 0) {
-            seconds = number * unit.seconds;
+        const std::size_t length = std::strlen(unit.name);
+        std::uint64_t count = 0;
+        if (timescale.size() > length &&
+            timescale.compare(timescale.size() - length, length, unit.name) == 0 &&
+            sim::ReadWhole(timescale.substr(0, timescale.size() - length), std::uint64_t{1},
+                           kLargestTimescale, count)) {
+            seconds = static_cast<double>(count) * unit.seconds;
             return true;
         }
     }
@@ -142,9 +147,10 @@ bool ParseSigrokShow(const std::string &text, CaptureInfo &info, std::string &er
         end = end == std::string::npos ? text.size() : end;
         const std::string line = text.substr(from, end - from);
         from = end + 1;
-        if (line.rfind("Samplerate: ", 0) == 0) {
-            char *rest = nullptr;
-            info.sampleRate = std::strtod(line.c_str() + 12, &rest);
+        sim::Decimal rate;
+        if (line.rfind("Samplerate: ", 0) == 0 && rate.Read(std::string_view(line).substr(12)) &&
+            rate.Compare(0.0) > 0) {
+            info.sampleRate = rate.Value();
         } else if (line.rfind("- ", 0) == 0 && line.size() > 9 &&
                    line.compare(line.size() - 7, 7, ": logic") == 0) {
             info.channels.push_back(line.substr(2, line.size() - 9));

@@ -249,7 +249,7 @@ TEST_F(BusTest, ScriptWritesAndPausesUpToItsEndWord) {
     const std::uint32_t script[] = {0x301A10DC, 0xFFFE05DC, 0xFFFF0000, 0x30120100};
     EXPECT_EQ(Printed([&] { sensor_prog(script); }), "");
     EXPECT_EQ(Bus().Writes(), (std::vector<RegisterWrite>{{0x301A, 0x10DC}}));
-    EXPECT_EQ(Bus().Pauses(), (std::vector<sim::Pause>{{1, 500000000}}));
+    EXPECT_EQ(PausesNs(), (std::vector<std::uint64_t>{1500000000}));
     EXPECT_EQ(Bus().Log().back().op, Op::kPause);
 }
 
@@ -257,8 +257,8 @@ TEST_F(BusTest, ScriptPausesSplitIntoSecondsAndNanoseconds) {
     OpenBus();
     const std::uint32_t script[] = {0xFFFE0000, 0xFFFE0001, 0xFFFE03E8, 0xFFFEFFFF, 0xFFFFFFFF};
     sensor_prog(script);
-    EXPECT_EQ(Bus().Pauses(),
-              (std::vector<sim::Pause>{{0, 0}, {0, 1000000}, {1, 0}, {65, 535000000}}));
+    // A request the driver split wrongly would fail and be no pause.
+    EXPECT_EQ(PausesNs(), (std::vector<std::uint64_t>{0, 1000000, 1000000000, 65535000000}));
     EXPECT_TRUE(Bus().Writes().empty());
 }
 
@@ -316,7 +316,7 @@ TEST_F(BusTest, ScriptRunsToItsEndWhateverFails) {
                 expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(commands - 1));
             }
             EXPECT_EQ(Bus().Writes(), expected);
-            EXPECT_EQ(Bus().Pauses(), (std::vector<sim::Pause>{{0, 10000000}, {0, 1000000}}));
+            EXPECT_EQ(PausesNs(), (std::vector<std::uint64_t>{10000000, 1000000}));
             EXPECT_EQ(Bus().CountIoctl(sim::kCmdSetRegisterWidth), all.size());
         }
     }

@@ -200,7 +200,7 @@ Operation Failed(Operation op, const Kind &kind) {
     op.result = kind.result;
     op.error = kind.result < 0 ? kind.error : 0;
     op.injected = true;
-    op.applied = false;
+    op.step.applied = false;
     return op;
 }
 
@@ -222,7 +222,7 @@ Expected Derive(const Scenario &scenario, const Kind &kind, const Outcome &clean
         }
         if (!fault) {
             e.log.push_back(op);
-            if (op.op == Op::kWrite && op.applied) {
+            if (op.op == Op::kWrite && op.step.applied) {
                 e.applied.push_back(FrameOf(op));
             }
             if (op.op == Op::kOpen) {
@@ -239,7 +239,7 @@ Expected Derive(const Scenario &scenario, const Kind &kind, const Outcome &clean
         }
         switch (kind.effect) {
             case Effect::kNone:
-                if (op.op == Op::kWrite && op.applied) {
+                if (op.op == Op::kWrite && op.step.applied) {
                     e.applied.push_back(FrameOf(op));
                 }
                 if (op.op == Op::kClose) {
@@ -288,7 +288,7 @@ std::string Describe(const Operation &op) {
         out << " ]";
     }
     if (op.op == Op::kPause) {
-        out << " " << op.seconds << "s " << op.nanoseconds << "ns";
+        out << " " << op.step.pauseNs << "ns";
     }
     out << " -> " << op.result << (op.injected ? " (injected)" : "");
     return out.str();
@@ -314,7 +314,7 @@ bool SameStep(const Operation &a, const Operation &b) {
         case Op::kWrite:
             return a.bytes == b.bytes;
         case Op::kPause:
-            return a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
+            return a.hasStep == b.hasStep && a.step.pauseNs == b.step.pauseNs;
         case Op::kClose:
             break;
     }
@@ -379,7 +379,7 @@ class FaultMatrixTest : public BusTest, public testing::WithParamInterface<Cell>
         std::size_t writes = 0;
         std::size_t pauses = 0;
         for (const Operation &op : clean.log) {
-            writes += op.op == Op::kWrite && op.applied ? 1 : 0;
+            writes += op.op == Op::kWrite && op.step.applied ? 1 : 0;
             pauses += op.op == Op::kPause ? 1 : 0;
         }
         EXPECT_EQ(writes, S().writes);
@@ -456,7 +456,7 @@ TEST_F(BusTest, MissingDeviceStartsWithOneMessagePerWrite) {
                            "Aptina AR0330 sensor 3M-1536p 25fps DC init success!\n");
     EXPECT_EQ(bSensorInit, 1u);
     EXPECT_LT(g_i2c_fd, 0);
-    EXPECT_EQ(Bus().Pauses().size(), 1u);
+    EXPECT_EQ(PausesNs().size(), 1u);
 }
 
 TEST_F(BusTest, MissingSensorStartsWithOneMessagePerWrite) {

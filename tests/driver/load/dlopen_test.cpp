@@ -7,9 +7,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ar0330/types.h"
 #include "sim_bus.h"
@@ -165,7 +167,10 @@ TEST_F(LoadedLibraryTest, ConfiguresStartsTheSensorAndFetchesTheSyncTable) {
     // The 1080p start-up sequence reached the sensor through the real bus path.
     EXPECT_EQ(bus().OpenDescriptors(), 1u);
     EXPECT_EQ(bus().Writes().size(), 46u);
-    EXPECT_EQ(bus().Pauses().size(), 5u);
+    const std::vector<sim::BusStep> steps = bus().Steps();
+    EXPECT_EQ(std::count_if(steps.begin(), steps.end(),
+                            [](const sim::BusStep &step) { return step.pause; }),
+              5);
     const sim::Window window = bus().OutputWindow();
     EXPECT_EQ(window.firstColumn, 198);
     EXPECT_EQ(window.lastColumn, 2117);

@@ -36,13 +36,15 @@ std::string PerformedSteps(const std::vector<Operation> &log) {
     char line[64];
     for (const Operation &op : log) {
         if (op.op == Op::kPause) {
-            if (op.seconds == 0 && op.nanoseconds % kNsPerMs == 0) {
-                std::snprintf(line, sizeof line, "pause %lld\n",
-                              static_cast<long long>(op.nanoseconds / kNsPerMs));
+            const std::uint64_t ns = op.step.pauseNs;
+            if (op.hasStep && ns < sim::kNsPerSecond && ns % kNsPerMs == 0) {
+                std::snprintf(line, sizeof line, "pause %llu\n",
+                              static_cast<unsigned long long>(ns / kNsPerMs));
             } else {
-                std::snprintf(line, sizeof line, "pause %llds %lldns\n",
-                              static_cast<long long>(op.seconds),
-                              static_cast<long long>(op.nanoseconds));
+                std::snprintf(line, sizeof line, "pause %llus %lluns%s\n",
+                              static_cast<unsigned long long>(ns / sim::kNsPerSecond),
+                              static_cast<unsigned long long>(ns % sim::kNsPerSecond),
+                              op.hasStep ? "" : " (not a valid request)");
             }
         } else if (op.op == Op::kWrite && op.bytes.size() == 4) {
             std::snprintf(line, sizeof line, "write 0x%04X 0x%04X\n",

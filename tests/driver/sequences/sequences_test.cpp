@@ -36,8 +36,8 @@ std::vector<Step> Steps(const std::vector<Operation> &log) {
     std::vector<Step> steps;
     for (const Operation &op : log) {
         if (op.op == Op::kPause) {
-            EXPECT_EQ(op.seconds, 0);
-            steps.push_back({true, 0, 0, op.nanoseconds});
+            EXPECT_TRUE(op.hasStep);
+            steps.push_back({true, 0, 0, static_cast<std::int64_t>(op.step.pauseNs)});
         } else if (op.op == Op::kWrite && op.bytes.size() == 4) {
             steps.push_back({false, static_cast<std::uint16_t>(op.bytes[0] | op.bytes[1] << 8),
                              static_cast<std::uint16_t>(op.bytes[2] | op.bytes[3] << 8), 0});
@@ -172,8 +172,8 @@ TEST_P(EachSequenceTest, RunsToItsEndOnAClosedBus) {
     const Sequence &s = GetParam();
     EXPECT_EQ(Printed(s.run), RepeatedLine("CMD_SET_REG_WIDTH error!", s.writes) + s.message);
     std::vector<std::int64_t> pauses;
-    for (const sim::Pause &pause : Bus().Pauses()) {
-        pauses.push_back(pause.nanoseconds / kNsPerMs);
+    for (const std::uint64_t ns : PausesNs()) {
+        pauses.push_back(static_cast<std::int64_t>(ns) / kNsPerMs);
     }
     EXPECT_EQ(pauses, s.pausesMs);
     EXPECT_EQ(Bus().LogSize(), s.pausesMs.size());
@@ -221,7 +221,7 @@ TEST_P(EachSequenceTest, RunsEveryOtherStepWhateverFails) {
                 expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(commands - 1));
             }
             ASSERT_EQ(Bus().Writes(), expected);
-            EXPECT_EQ(Bus().Pauses().size(), s.pausesMs.size());
+            EXPECT_EQ(PausesNs().size(), s.pausesMs.size());
         }
     }
 }
@@ -333,7 +333,7 @@ TEST_F(SequenceTest, SensorInitRefusesAModeWrittenFromOutside) {
             // The bus was opened all the same.
             EXPECT_GE(g_i2c_fd, 0);
             EXPECT_TRUE(Bus().Writes().empty());
-            EXPECT_TRUE(Bus().Pauses().empty());
+            EXPECT_TRUE(PausesNs().empty());
         }
     }
 }
@@ -345,7 +345,7 @@ TEST_F(SequenceTest, SensorInitWithoutTheDeviceStillRunsTheSequence) {
                                         "Aptina AR0330 sensor 3M-1536p 25fps DC init success!\n");
     EXPECT_EQ(bSensorInit, 1u);
     EXPECT_LT(g_i2c_fd, 0);
-    EXPECT_EQ(Bus().Pauses(), (std::vector<sim::Pause>{{0, 100 * kNsPerMs}}));
+    EXPECT_EQ(PausesNs(), (std::vector<std::uint64_t>{100 * kNsPerMs}));
 }
 
 TEST_F(SequenceTest, SensorInitOnAnOpenBusDoesNotReopenIt) {
@@ -392,7 +392,7 @@ TEST_P(PixelDetectTest, OnWritesTheLongFrameAndFixedGains) {
                                                               {0x3012, c.integrationLines},
                                                               {0x3060, 0x1300},
                                                               {0x305E, 0x0080}}));
-        EXPECT_TRUE(Bus().Pauses().empty());
+        EXPECT_TRUE(PausesNs().empty());
         EXPECT_EQ(gu32FrameLines, 2000u);
         EXPECT_EQ(gu32BaseFrameLines, 1800u);
         EXPECT_EQ(bSnsRegsInfoInit, 1u);

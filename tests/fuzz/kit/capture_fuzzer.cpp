@@ -10,9 +10,9 @@
 
 #include "capture.h"
 #include "kit_fuzz.h"
+#include "register_line.h"
 
 using ar0330::simcli::Capture;
-using ar0330::simcli::CaptureLine;
 using ar0330::simcli::Comment;
 using ar0330::simcli::ReadCapture;
 
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     std::string written;
     for (const auto &[address, value] : capture) {
-        written += CaptureLine(address, value) + "\n";
+        written += ar0330::sim::WriteRegisterLine(address, value) + "\n";
     }
     Capture back;
     const std::string rewritten = ar0330::kitfuzz::AsFile(

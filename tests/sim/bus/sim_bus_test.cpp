@@ -115,7 +115,13 @@ TEST_F(SimBusTest, PausesAreRecordedAndTakeNoTimeUnlessReal) {
     const timespec invalid{0, 1000000000};
     EXPECT_EQ(nanosleep(&invalid, nullptr), -1);
     EXPECT_EQ(errno, EINVAL);
-    EXPECT_EQ(Bus().Pauses(), (std::vector<sim::Pause>{{2, 0}, {0, 20000000}, {0, 1000000000}}));
+    // The request that does not read is recorded with its error and is no
+    // pause of the platform.
+    EXPECT_EQ(PausesNs(), (std::vector<std::uint64_t>{2000000000, 20000000}));
+    EXPECT_EQ(Bus().Count(Op::kPause), 3u);
+    const sim::Operation refused = Bus().Log().back();
+    EXPECT_EQ(refused.error, EINVAL);
+    EXPECT_FALSE(refused.hasStep);
     EXPECT_EQ(Bus().PausedNanoseconds(), 2020000000);
 }
 
@@ -373,9 +379,10 @@ TEST_F(StateFileTest, TheSensorIsSavedAfterEveryWriteAndLoadedBack) {
     sensor_write_register(0x301A, 0x0059);
     EXPECT_EQ(Contents(), "0x301A 0x0058\n");
 
-    // Either case, blank lines and comments read; the file is written back
-    // in its own form.
-    Put("# a capture\n0x3012 0x0abc\n\n  0x305e 0x0100  # gain\n");
+    // Register lines as a capture has them read: either case, "0x" or not,
+    // any number of digits, blanks, blank lines and comments; the file is
+    // written back in its own form.
+    Put("# a capture\n0x3012 0xabc\r\n\n  305e\t0x00100  # gain\n");
     ASSERT_TRUE(Bus().UseStateFile(path_));
     EXPECT_EQ(Bus().IntegrationLines(), 0x0ABC);
     EXPECT_EQ(Bus().DigitalGain(), 0x0100);
@@ -395,13 +402,13 @@ TEST_F(StateFileTest, AFileThatDoesNotReadIsRefusedNamingItsLine) {
         std::string text;
         const char *where;
     } cases[] = {
-        {"0x3012\n", ":1:"},
-        {"0x3012 0x0001\n0x3060 0x10000\n", ":2:"},
-        {"3012 0x0001\n", ":1:"},
-        {"0x3012 0x0001 0x0002\n", ":1:"},
-        {"0x3012 0x0001\n0x3012 0x0002\n", ":2: register listed twice"},
-        {"0x305E 0x100\n", ":1:"},
-        {"0x305E 0x00100\n", ":1:"},
+        {"0x3012\n", ":1: unreadable line (expected \"0xADDR 0xVALUE\")"},
+        {"0x3012 0x0001\n0x3060 0x10000\n", ":2: value 0x10000 out of range (0 to 0xFFFF)"},
+        {"0x13012 0x0001\n", ":1: address 0x13012 out of range (0 to 0xFFFF)"},
+        {"0x3012 0x0001 0x0002\n", ":1: unreadable line"},
+        {"0x3012 x0001\n", ":1: unreadable line"},
+        {"0x 0x0001\n", ":1: unreadable line"},
+        {"0x3012 0x0001\n0x3012 0x0002\n", ":2: register 0x3012 given twice (first on line 1)"},
         {"0x3012 0x0001\n0x3000 0x2604\n", ":2: a read-only register"},
         {"0x301A 0x10D9\n", ":1: the reset bit"},
         {std::string("0x3012 0x0001\n0x30\0"
@@ -411,6 +418,8 @@ TEST_F(StateFileTest, AFileThatDoesNotReadIsRefusedNamingItsLine) {
         {std::string("0x3012 0x0001 # \0\n", 18), ":1: unreadable line"},
         {std::string(4096, '\0'), ":1: unreadable line"},
         {std::string(4097, '\0'), ":1: line longer than 4096 bytes"},
+        // A blank line is a line too: one byte past the longest is refused.
+        {"0x3012 0x0001\n" + std::string(4097, ' ') + "\n", ":2: line longer than 4096 bytes"},
     };
     for (const auto &c : cases) {
         Put(c.text);
@@ -492,7 +501,9 @@ TEST_F(StateFileTest, ASaveThatFailsFailsTheTransferWithOneLine) {
     EXPECT_EQ(errno, EIO);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ar0330 simulated bus: cannot save " + missing + ": No such file or directory\n");
-    // A transfer that only reads saves nothing and succeeds.
+    // A transfer that only reads saves nothing and succeeds; nor does it
+    // mend the save, and neither does opening the bus again: the next write
+    // that cannot be saved is not said again.
     const std::uint8_t from3000[] = {0x30, 0x00};
     std::uint8_t version[2] = {};
     i2c_msg messages[] = {{0x10, 0, 2, const_cast<std::uint8_t *>(from3000)},
@@ -500,6 +511,22 @@ TEST_F(StateFileTest, ASaveThatFailsFailsTheTransferWithOneLine) {
     i2c_rdwr_ioctl_data transfer{messages, 2};
     EXPECT_EQ(ioctl(fd_, I2C_RDWR, &transfer), 2);
     EXPECT_EQ(version[0], 0x26);
+    close(fd_);
+    ASSERT_GE(OpenDevice(), 0);
+    ASSERT_EQ(ioctl(fd_, I2C_SLAVE, 0x10UL), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(write(fd_, exposure, 4), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // A save that goes through ends it: the next failure is said again.
+    const std::string folder = path_ + ".folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    EXPECT_EQ(write(fd_, exposure, 4), 4);
+    ASSERT_EQ(std::remove(missing.c_str()), 0);
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(write(fd_, exposure, 4), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ar0330 simulated bus: cannot save " + missing + ": No such file or directory\n");
 }
 
 TEST_F(StateFileTest, AFileThatDoesNotReadRefusesTheOpen) {
@@ -512,8 +539,9 @@ TEST_F(StateFileTest, AFileThatDoesNotReadRefusesTheOpen) {
     errno = 0;
     EXPECT_EQ(open("/dev/i2c-0", O_RDWR), -1);
     EXPECT_EQ(errno, EIO);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ar0330 simulated bus: " + path_ + ":2: register listed twice\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "ar0330 simulated bus: " + path_ + ":2: register 0x3012 given twice (first on line 1)\n");
     EXPECT_EQ(Bus().OpenDescriptors(), 0u);
 }
 

@@ -79,8 +79,7 @@ refuse() { # NAME CONTENT WHERE
 }
 unreadable=': unreadable line (expected "0xADDR 0xVALUE")'
 refuse garbage 'garbage\n' ":1$unreadable"
-refuse "value over 0xFFFF" '0x3012 0x0001\n0x3060 0x10000\n' ":2$unreadable"
-refuse "three digits" '0x3012 0x001\n' ":1$unreadable"
+refuse "value over 0xFFFF" '0x3012 0x0001\n0x3060 0x10000\n' ":2: value 0x10000 out of range (0 to 0xFFFF)"
 # Debris of a crash or a power loss: a NUL in a line, in a comment, or a file
 # of zero bytes; the same line as the decode of the same file.
 refuse "NUL in a line" '0x3012 0x0001\n0x30\00060 0x0001\n' ":2$unreadable"
@@ -91,7 +90,7 @@ check_refused "a line of zeros" "$work/bad.state" ":1$unreadable"
 head -c 10485760 /dev/zero >"$work/bad.state"
 check_refused zeros "$work/bad.state" ':1: line longer than 4096 bytes'
 [ "$(wc -c <"$work/bad.state")" -eq 10485760 ] || fail "the file of zeros was changed"
-refuse duplicate '0x3012 0x0001\n0x3012 0x0002\n' ':2: register listed twice'
+refuse duplicate '0x3012 0x0001\n0x3012 0x0002\n' ':2: register 0x3012 given twice (first on line 1)'
 refuse "chip version" '0x3000 0x2604\n' ':1: a read-only register'
 mkdir "$work/folder.state"
 check_refused directory "$work/folder.state" ': Is a directory'

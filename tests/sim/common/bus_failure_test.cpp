@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // ar0330-sim on a simulated bus that fails every write: the state file it
-// saves the sensor in lies in a folder that does not exist. The driver prints
-// its message and carries on; the simulator counts the failures and exits 1.
+// saves the sensor in lies in a folder that does not exist, or on a full
+// disk. The driver prints its message and carries on; the simulator counts
+// the failures and exits 1.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
@@ -178,6 +181,56 @@ TEST_F(BusFailureTest, ABusThatCannotComeUpGivesNoVerdictAndNoScript) {
     EXPECT_EQ(Run("script").exitCode, 0);
     unsetenv("AR0330_SIM_CHIP_VERSION");
     EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"cap.txt", "err", "out", "wire.txt"}));
+}
+
+// The state file on a full disk (a preloaded fsync fails with ENOSPC, the
+// last step of every save): the bus says so once, however many writes fail
+// and whatever the tool reads back between them, and the simulator's own line
+// closes the run. Nothing is left of the saves.
+TEST_F(BusFailureTest, AFullDiskIsSaidOnceAndTheRunFails) {
+    if (RunsUnderAnotherProgram()) {
+        GTEST_SKIP() << "a preloaded library reaches the emulator, not the program";
+    }
+    const std::string state = Path("desk.state");
+    UseState(state);
+    WriteText("cap.txt", "0x301A 0x10D8\n");
+    const std::string busLine =
+        "ar0330 simulated bus: cannot save " + state + ": No space left on device";
+    const std::string withFrame =
+        "ar0330-sim: the simulated bus failed 50 of 50 writes of the start-up and the first frame";
+    struct Case {
+        std::string args;
+        std::string toolLine;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"--frames 2", "ar0330-sim: the simulated bus failed 50 of 50 writes of the run", 1},
+        {"script", withFrame, 1},
+        {"readback", withFrame, 1},
+        {"compare '" + Path("cap.txt") + "'", withFrame, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string command =
+            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
+            "LD_PRELOAD='" AR0330_FSYNC_SIGNAL_SHIM "' AR0330_FAIL_FSYNC=28 " +
+            std::string(AR0330_SIM_EMULATOR) + " '" + AR0330_SIM_PATH + "' " + c.args + " >'" +
+            Path("out") + "' 2>'" + Path("err") + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
+        // The driver's own lines aside, where the tool sends them there.
+        std::string err;
+        const std::string all = ReadFile(Path("err"));
+        std::size_t start = 0;
+        for (std::size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
+            if (all.compare(start, 9, "[driver] ") != 0) {
+                err += all.substr(start, end + 1 - start);
+            }
+        }
+        EXPECT_EQ(LineCount(err), 2) << all;
+        EXPECT_EQ(err, busLine + "\n" + c.toolLine + "\n");
+        EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"cap.txt", "err", "out"}));
+    }
 }
 
 }  // namespace

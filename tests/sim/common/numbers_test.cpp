@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Numbers on the command line read one way, through the real program:
 // decimal only, nothing around them, ranges checked on the number as
-// written; and what is shown keeps the digits given. A value is the word
-// after its option, whatever it looks like.
+// written, the numbers inside a value (a fault's index, a scene's step) as
+// the options themselves; and what is shown keeps the digits given. A value
+// is the word after its option, whatever it looks like.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,6 +76,76 @@ TEST_F(NumbersTest, OnlyPlainDecimalsInRangeAreTaken) {
         SCOPED_TRACE(args);
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 0) << result.err;
+    }
+}
+
+// A fault's index is a number as --frames is: "1e1" and "+10" are 10, and
+// the dump they give is the dump of "10"; what --frames refuses, the index
+// refuses too.
+TEST_F(NumbersTest, AFaultIndexIsReadAsAnOptionIs) {
+    const std::string vcd = "'" + Path("fault.vcd") + "'";
+    ASSERT_EQ(Run("--frames 2 --vcd " + vcd + " --vcd-fault nack@10").exitCode, 0);
+    const std::string ten = ReadFile(Path("fault.vcd"));
+    ASSERT_EQ(Run("--frames 2 --vcd " + vcd + " --vcd-fault nack@11").exitCode, 0);
+    ASSERT_NE(ReadFile(Path("fault.vcd")), ten);
+    for (const char *index : {"1e1", "+10", "10.0", "0.1e2", "010"}) {
+        SCOPED_TRACE(index);
+        // Taken in both places: the same number of frames, the same fault.
+        EXPECT_EQ(Run(std::string("--frames ") + index + " --help").exitCode, 0);
+        const Result result =
+            Run("--frames 2 --vcd " + vcd + " --vcd-fault nack@" + std::string(index));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(ReadFile(Path("fault.vcd")), ten);
+    }
+    for (const char *index : {"0x10", " 10", "10 ", "1e", "10.5", "-1", "1e400000", ""}) {
+        SCOPED_TRACE(index);
+        const std::string fault = "nack@" + std::string(index);
+        const Result result = Run("--frames 2 --vcd " + vcd + " --vcd-fault '" + fault + "'");
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find("--vcd-fault: invalid fault '" + fault + "'"), std::string::npos)
+            << result.err;
+        if (*index != '\0') {
+            EXPECT_EQ(Run(std::string("--frames '") + index + "'").exitCode, 2);
+        }
+    }
+}
+
+// The largest frame or transfer index is taken wherever one is given, and
+// one more is refused as a value out of range: taken, the index reaches the
+// run, which says there is no such frame or transfer.
+TEST_F(NumbersTest, TheLargestIndexIsTakenAndOneMoreRefused) {
+    const std::string vcd = "--frames 2 --vcd '" + Path("fault.vcd") + "' --vcd-fault ";
+    struct Case {
+        std::string largest;  // taken
+        std::string after;    // what the run says of it, if it fails ("" where it runs)
+        std::string more;     // refused as a value
+        std::string names;
+    };
+    const Case cases[] = {
+        {vcd + "drop@1000000", "no transfer 1000000", vcd + "drop@1000001",
+         "--vcd-fault: invalid fault 'drop@1000001'"},
+        {vcd + "short-pause@1e6", "no pause 1000000", vcd + "short-pause@1.000001e6",
+         "--vcd-fault: invalid fault 'short-pause@1.000001e6'"},
+        {"--frames 2 --pixel-detect 0:1000000", "", "--frames 2 --pixel-detect 0:1000001",
+         "--pixel-detect: invalid frame window '0:1000001'"},
+        {"--frames 2 --scene step:1:2@1000000", "--scene steps after the last of 2 frames",
+         "--frames 2 --scene step:1:2@1000001", "--scene: invalid scene 'step:1:2@1000001'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.largest);
+        const Result largest = Run(c.largest);
+        if (c.after.empty()) {
+            EXPECT_EQ(largest.exitCode, 0) << largest.err;
+        } else {
+            EXPECT_EQ(largest.exitCode, 2);
+            EXPECT_NE(largest.err.find(c.after), std::string::npos) << largest.err;
+        }
+        const Result more = Run(c.more);
+        EXPECT_EQ(more.exitCode, 2);
+        EXPECT_EQ(LineCount(more.err), 1) << more.err;
+        EXPECT_NE(more.err.find(c.names), std::string::npos) << more.err;
+        EXPECT_EQ(more.err.find(c.after.empty() ? "\x01" : c.after), std::string::npos);
     }
 }
 

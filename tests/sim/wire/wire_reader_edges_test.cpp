@@ -24,7 +24,7 @@ struct Message {
     std::vector<std::uint8_t> data;
 };
 
-std::vector<std::string> Lines(const std::vector<Message> &messages) {
+std::vector<std::string> DecoderRows(const std::vector<Message> &messages) {
     std::vector<std::string> lines;
     std::uint64_t at = 100;
     auto row = [&](std::uint64_t start, std::uint64_t end, const std::string &text) {
@@ -102,7 +102,7 @@ TEST(WireReaderEdges, ATransferIsOfItsFirstMessagesAddressAndDirection) {
         SCOPED_TRACE(c.name);
         std::vector<WireTransfer> seen;
         WireReader reader("cap", [&seen](const WireTransfer &t) { seen.push_back(t); });
-        for (const std::string &line : Lines(c.messages)) {
+        for (const std::string &line : DecoderRows(c.messages)) {
             ASSERT_TRUE(reader.Line(line)) << reader.Error();
         }
         ASSERT_TRUE(reader.Finish()) << reader.Error();
@@ -136,7 +136,7 @@ TEST(WireReaderEdges, ADataRowOfTheOtherDirectionIsRefused) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> lines = Lines(c.messages);
+        std::vector<std::string> lines = DecoderRows(c.messages);
         // The flipped message's first data row: after its address row and ACK.
         std::size_t row = 1;
         for (std::size_t m = 0; m < c.flip; ++m) {
