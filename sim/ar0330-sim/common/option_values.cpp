@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "decimal.h"
-#include "driver_limits.h"
 #include "hex_word.h"
 #include "input_limits.h"
+#include "sensor/timing.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -40,10 +41,10 @@ bool ParseSize(const std::string &text, std::uint16_t &width, std::uint16_t &hei
 
 bool ParseFps(const std::string &text, float &fps) {
     Decimal rate;
-    // A float holds six significant digits whole: a rate of more would be
-    // run, and shown, as another.
-    if (!rate.Read(text) || !rate.Within(AR0330_SIM_LOWEST_FPS, AR0330_SIM_HIGHEST_FPS) ||
-        rate.SignificantDigits() > kFpsDigits) {
+    // The frame rates the driver takes; a float holds six significant digits
+    // whole: a rate of more would be run, and shown, as another.
+    if (!rate.Read(text) || !rate.Within(double{kMinFps}, double{kMaxFps}) ||
+        rate.SignificantDigits() > std::numeric_limits<float>::digits10) {
         return false;
     }
     fps = static_cast<float>(rate.Value());

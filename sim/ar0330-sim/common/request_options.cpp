@@ -1,21 +1,44 @@
 // SPDX-License-Identifier: MIT
 #include "request_options.h"
 
+#include <limits>
+
 #include "decimal.h"
-#include "driver_limits.h"
 #include "mode_names.h"
 #include "option_values.h"
+#include "sensor/image_modes.h"
 
 namespace ar0330::simcli {
+namespace {
+
+// The largest requests the driver's image modes take: the size of each that
+// no other mode's covers, "2048x1536 or 2304x1296".
+std::string LargestSizes() {
+    std::string sizes;
+    for (const ImageMode &m : kImageModes) {
+        bool covered = false;
+        for (const ImageMode &other : kImageModes) {
+            covered = covered || (&other != &m && other.maxWidth >= m.maxWidth &&
+                                  other.maxHeight >= m.maxHeight);
+        }
+        if (!covered) {
+            sizes += (sizes.empty() ? "" : " or ") + std::to_string(m.maxWidth) + "x" +
+                     std::to_string(m.maxHeight);
+        }
+    }
+    return sizes;
+}
+
+}  // namespace
 
 std::string FrameRates() {
-    return AR0330_SIM_FPS_RANGE ", up to " + std::to_string(kFpsDigits) + " significant digits";
+    return sim::ShownNumber(kMinFps) + " to " + sim::ShownNumber(kMaxFps) + ", up to " +
+           std::to_string(std::numeric_limits<float>::digits10) + " significant digits";
 }
 
 void AddRequestOptions(CLI::App &tool, RequestOptions &o) {
     const Request &r = o.request;
-    AddValue(tool, "--size", "WxH", "requested picture size", "size",
-             "up to " AR0330_SIM_LARGEST_SIZE " or " AR0330_SIM_WIDEST_SIZE,
+    AddValue(tool, "--size", "WxH", "requested picture size", "size", "up to " + LargestSizes(),
              [&o](const std::string &v) {
                  return o.sizeGiven = ParseSize(v, o.request.width, o.request.height);
              })

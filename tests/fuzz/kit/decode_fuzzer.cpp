@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "capture.h"
-#include "driver_limits.h"
 #include "kit_fuzz.h"
 #include "made_for.h"
 #include "request.h"
+#include "sensor/timing.h"
 
 using namespace ar0330::simcli;
 
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     KIT_FUZZ_CHECK(
-        options.request.fps >= kLowestFps && options.request.fps <= kHighestFps,
+        options.request.fps >= ar0330::kMinFps && options.request.fps <= ar0330::kMaxFps,
         "a header's frame rate outside the driver's range: " + std::to_string(options.request.fps));
     // Taken twice, the header names the same request.
     RequestOptions again = options;
