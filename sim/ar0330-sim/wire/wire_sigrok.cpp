@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "decimal.h"
@@ -319,7 +320,12 @@ bool ScanCaptureStart(std::FILE *vcd, const std::string &scl, const std::string 
                                  std::strcmp(word, "$dumpall") == 0;
             skipping = skipping ? std::strcmp(word, "$end") != 0 : !keyword;
         } else if (word[0] == '#') {
-            const long long t = std::atoll(word + 1);
+            long long t = 0;
+            if (!sim::ReadWhole(std::string_view(word + 1), 0LL,
+                                std::numeric_limits<long long>::max(), t)) {
+                error = std::string("a dump whose time '") + word + "' does not read";
+                return false;
+            }
             if (!first && t != now && settle()) {
                 return true;
             }
