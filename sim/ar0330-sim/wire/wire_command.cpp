@@ -28,6 +28,9 @@ decoder's output already (sigrok-cli ... -P i2c:scl=SCL:sda=SDA -A i2c
   --scl NAME, --sda NAME
                        the channels of a saved capture that carry the bus
                          (default SCL and SDA, else D0 and D1)
+  --downsample N       decode a VCD at its rate divided by N (1 for its own
+                         rate); by default by the factor its edges allow where
+                         that is 10 or more
   --live               findings as they come, each with its time; on a
                          terminal a status line; the summary at the end of the
                          input or on SIGINT or SIGTERM
@@ -62,6 +65,8 @@ int WireCommand(int argc, char **argv, int first) {
                [&w](const std::string &v) { return ChannelName(v, w.scl); });
     line.Value("--sda", "channel name", " (a channel of the capture, without ':', '=' or ' ')",
                [&w](const std::string &v) { return ChannelName(v, w.sda); });
+    line.Value("--downsample", "factor", " (a whole number, 1 to 1000000000; 1 for none)",
+               [&w](const std::string &v) { return ParseInt(v, 1, 1000000000, w.downsample); });
     line.Flag("--live", [&w] { w.live = true; });
     line.Value("--csv", "file name", "",
                [&o](const std::string &v) { return ParseFileName(v, o.csvPath); });

@@ -5,14 +5,29 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "exit_status.h"
 #include "quoted_name.h"
 
 namespace ar0330::simcli {
+namespace {
+
+std::string RateText(double rate) {
+    const bool mega = rate >= 1e6;
+    char text[48];
+    std::snprintf(text, sizeof text, "%g %s", rate / (mega ? 1e6 : 1e3), mega ? "MHz" : "kHz");
+    return text;
+}
+
+std::string Samples(std::uint64_t n) {
+    return std::to_string(n) + (n == 1 ? " sample" : " samples");
+}
+
+}  // namespace
 
 int WireInput::Open(const std::string &path, const std::string &scl, const std::string &sda,
-                    double askedRate) {
+                    double askedRate, std::uint64_t downsample) {
     path_ = path;
     name_ = path == "-" ? "standard input" : path;
     if (path != "-") {
@@ -36,11 +51,20 @@ int WireInput::Open(const std::string &path, const std::string &scl, const std::
                               "' is decoder output already: --scl and --sda name the channels of "
                               "a saved capture (a session file or a VCD)");
         }
+        if (downsample != 0) {
+            return UsageError("'" + name_ +
+                              "' is decoder output already: --downsample divides the rate a VCD "
+                              "is decoded at");
+        }
         if (askedRate == 0.0) {
             return UsageError("'" + path + "': no sample rate: wire needs --samplerate RATE");
         }
         rate_ = askedRate;
         return kExitOk;
+    }
+    if (kind_ == CaptureKind::kSession && downsample != 0) {
+        return UsageError("'" + path +
+                          "' is a session file: sigrok-cli downsamples a VCD, not a session");
     }
     file_.reset();  // sigrok-cli reads it
     // Lines of the decoder's text are not lines of the capture.
@@ -56,7 +80,40 @@ int WireInput::Open(const std::string &path, const std::string &scl, const std::
     if (!ChooseSampleRate(info, askedRate, rate_, error)) {
         return UsageError("'" + path + "': " + error);
     }
-    rateFromCapture_ = info.sampleRate > 0;
+    rateFrom_ = info.sampleRate > 0 ? "as the capture says" : "as asked";
+    captureRate_ = rate_;
+    if (kind_ != CaptureKind::kVcd) {
+        return kExitOk;
+    }
+    std::unique_ptr<std::FILE, Closer> dump(std::fopen(path.c_str(), "r"));
+    EdgeSpacing spacing;
+    if (!dump) {
+        return ReportError(kExitBadArguments,
+                           "cannot read '" + path + "': " + std::strerror(errno));
+    }
+    if (!ScanVcdEdges(dump.get(), channels_.scl, channels_.sda, spacing, error)) {
+        return UsageError(path + ": " + error);
+    }
+    return Downsample(spacing, downsample);
+}
+
+int WireInput::Downsample(const EdgeSpacing &spacing, std::uint64_t asked) {
+    std::string error;
+    if (!ChooseDownsample(spacing, asked, factor_, error)) {
+        return UsageError("'" + path_ + "': " + error);
+    }
+    sigrokFactor_ *= factor_;
+    rate_ = captureRate_ / static_cast<double>(factor_);
+    if (factor_ > 1) {
+        const EdgeSpacing kept = spacing.InUnitsOf(factor_);
+        downsampled_ = ", downsampled by " + std::to_string(factor_) + " from the capture's " +
+                       RateText(captureRate_) + (asked > 0 ? " as asked" : " as its edges allow") +
+                       " (closest edges " + Samples(kept.Closest()) + " apart";
+        if (kept.ShortestClockPhase() != EdgeSpacing::kNone) {
+            downsampled_ += ", SCL high or low " + Samples(kept.ShortestClockPhase()) + " or more";
+        }
+        downsampled_ += ")";
+    }
     return kExitOk;
 }
 
@@ -65,13 +122,12 @@ int WireInput::Start() {
         return kExitOk;
     }
     std::string error;
-    if (!decoder_.Start(DecoderCommand(path_, kind_, channels_), error)) {
+    if (!decoder_.Start(DecoderCommand(path_, kind_, channels_, sigrokFactor_), error)) {
         return UsageError(error);
     }
-    const bool mega = rate_ >= 1e6;
-    std::fprintf(stderr, "ar0330-sim: decoding %s with sigrok-cli, channels %s, at %g %s %s\n",
-                 sim::QuotedName(path_).c_str(), channels_.used.c_str(), rate_ / (mega ? 1e6 : 1e3),
-                 mega ? "MHz" : "kHz", rateFromCapture_ ? "as the capture says" : "as asked");
+    std::fprintf(stderr, "ar0330-sim: decoding %s with sigrok-cli, channels %s, at %s%s\n",
+                 sim::QuotedName(path_).c_str(), channels_.used.c_str(), RateText(rate_).c_str(),
+                 factor_ > 1 ? downsampled_.c_str() : (" " + std::string(rateFrom_)).c_str());
     std::fflush(stderr);
     return kExitOk;
 }

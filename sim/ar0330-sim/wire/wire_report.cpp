@@ -147,7 +147,7 @@ int RunWire(const Options &o, const WireRequest &w) {
         return UsageError(error);
     }
     WireInput input;
-    int code = input.Open(o.wirePath, w.scl, w.sda, o.sampleRate);
+    int code = input.Open(o.wirePath, w.scl, w.sda, o.sampleRate, w.downsample);
     if (code != kExitOk) {
         return code;
     }

@@ -16,6 +16,8 @@ struct WireRequest {
     std::string scl;  // --scl, --sda: the channels of a saved capture
     std::string sda;
     bool live = false;  // --live: findings as they come, the summary at the end or on a signal
+    // --downsample N: a dump decoded at its rate / N; 0: as its edges allow
+    int downsample = 0;
 };
 
 // Exit status: 0 when everything holds, 1 for findings, 2 for bad options,

@@ -242,10 +242,12 @@ bool ChooseSampleRate(const CaptureInfo &info, double asked, double &rate, std::
 }
 
 std::vector<std::string> DecoderCommand(const std::string &path, CaptureKind kind,
-                                        const ChannelChoice &channels) {
+                                        const ChannelChoice &channels, std::uint64_t downsample) {
     std::vector<std::string> argv = {"sigrok-cli"};
     if (kind == CaptureKind::kVcd) {
-        argv.insert(argv.end(), {"-I", "vcd"});
+        argv.insert(argv.end(),
+                    {"-I", downsample > 1 ? "vcd:downsample=" + std::to_string(downsample)
+                                          : std::string("vcd")});
     }
     argv.insert(argv.end(), {"-i", path, "-P", "i2c:scl=" + channels.scl + ":sda=" + channels.sda,
                              "-A", "i2c", "--protocol-decoder-samplenum"});

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,10 +58,12 @@ bool ChooseChannels(const CaptureInfo &info, const std::string &scl, const std::
 // capture's by more than one part in 10^6 is refused.
 bool ChooseSampleRate(const CaptureInfo &info, double asked, double &rate, std::string &error);
 
-// sigrok-cli's arguments to decode `path` with the I2C decoder into the rows
-// and sample numbers WireReader reads.
+// sigrok-cli's arguments to decode `path` with the I2C
+// decoder into the rows and sample numbers WireReader reads; a dump's rate
+// divided by `downsample`.
 std::vector<std::string> DecoderCommand(const std::string &path, CaptureKind kind,
-                                        const ChannelChoice &channels);
+                                        const ChannelChoice &channels,
+                                        std::uint64_t downsample = 1);
 
 // A command run as a child, its standard output read through Out() as it
 // comes, its standard error kept for the reason of a failure.
