@@ -16,10 +16,11 @@ namespace {
 std::string Usage() {
     return std::string(R"(Usage: ar0330-sim wire [OPTION]... FILE
 Check a capture of the sensor's bus against the start-up and the host's frames
-of the chosen mode. FILE is a saved capture (a sigrok session file .sr, or a
-VCD), which the installed sigrok-cli decodes with its I2C decoder, or that
-decoder's output already (sigrok-cli ... -P i2c:scl=SCL:sda=SDA -A i2c
---protocol-decoder-samplenum; FILE - for standard input).
+of the chosen mode. FILE is a saved capture (a sigrok session file .sr, a
+VCD, or a Saleae export of the digital channels as CSV), which the installed
+sigrok-cli decodes with its I2C decoder, or that decoder's output already
+(sigrok-cli ... -P i2c:scl=SCL:sda=SDA -A i2c --protocol-decoder-samplenum;
+FILE - for standard input).
 
   --samplerate RATE    the capture's sample rate in Hz, 1 to 1e12, k or M suffix
                          allowed (10M for a dump of run --vcd); needed for
@@ -27,10 +28,11 @@ decoder's output already (sigrok-cli ... -P i2c:scl=SCL:sda=SDA -A i2c
                          differs from this, refused)
   --scl NAME, --sda NAME
                        the channels of a saved capture that carry the bus
-                         (default SCL and SDA, else D0 and D1)
-  --downsample N       decode a VCD at its rate divided by N (1 for its own
-                         rate); by default by the factor its edges allow where
-                         that is 10 or more
+                         (default SCL and SDA, else D0 and D1); of a Saleae
+                         export, a column's header or its number from 0
+  --downsample N       decode a VCD or a Saleae export at its rate divided by
+                         N (1 for its own rate); by default by the factor its
+                         edges allow where that is 10 or more
   --live               findings as they come, each with its time; on a
                          terminal a status line; the summary at the end of the
                          input or on SIGINT or SIGTERM
@@ -45,8 +47,9 @@ a decoder that failed.
 )";
 }
 
+// Any name but the empty one: which names a capture can carry is for its kind to say.
 bool ChannelName(const std::string &value, std::string &name) {
-    if (value.empty() || value.find_first_of(":= ") != std::string::npos) {
+    if (value.empty()) {
         return false;
     }
     name = value;
@@ -61,9 +64,9 @@ int WireCommand(int argc, char **argv, int first) {
     CommandLine line("wire", Usage());
     line.Value("--samplerate", "sample rate", " (1 to 1e12 Hz, k or M suffix)",
                [&o](const std::string &v) { return ParseRate(v, o.sampleRate); });
-    line.Value("--scl", "channel name", " (a channel of the capture, without ':', '=' or ' ')",
+    line.Value("--scl", "channel name", " (a channel of the capture)",
                [&w](const std::string &v) { return ChannelName(v, w.scl); });
-    line.Value("--sda", "channel name", " (a channel of the capture, without ':', '=' or ' ')",
+    line.Value("--sda", "channel name", " (a channel of the capture)",
                [&w](const std::string &v) { return ChannelName(v, w.sda); });
     line.Value("--downsample", "factor", " (a whole number, 1 to 1000000000; 1 for none)",
                [&w](const std::string &v) { return ParseInt(v, 1, 1000000000, w.downsample); });

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The capture the wire check reads: decoder text as it is (a file, or
-// standard input as "-"), or a saved capture (a sigrok session file or a
-// Value Change Dump) decoded by the installed sigrok-cli as a child, with the
-// channels and the sample rate the capture gives; a dump at a coarser rate
-// where its edges allow.
+// standard input as "-"), or a saved capture (a sigrok session file, a
+// Value Change Dump, or a Saleae export, which is first written out as a
+// dump) decoded by the installed sigrok-cli as a child, with the channels
+// and the sample rate the capture gives; a dump at a coarser rate where its
+// edges allow.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,8 @@ class WireInput {
     int Finish();
 
   private:
+    int OpenSaleae(const std::string &scl, const std::string &sda, double askedRate,
+                   std::uint64_t downsample);
     // The factor to decode a dump at, and what it leaves of the edges.
     int Downsample(const EdgeSpacing &spacing, std::uint64_t asked);
 
@@ -56,11 +59,13 @@ class WireInput {
     CaptureKind kind_ = CaptureKind::kDecoderText;
     ChannelChoice channels_;
     const char *rateFrom_ = "as asked";
-    double rate_ = 0.0;               // the decode's
-    double captureRate_ = 0.0;        // the capture's own
-    std::uint64_t factor_ = 1;        // rate_ is captureRate_ / factor_
-    std::uint64_t sigrokFactor_ = 1;  // sigrok's VCD input divides its dump's rate by
-    std::string downsampled_;         // what the factor leaves, for the line that says it
+    double rate_ = 0.0;                        // the decode's
+    double captureRate_ = 0.0;                 // the capture's own
+    std::uint64_t factor_ = 1;                 // rate_ is captureRate_ / factor_
+    std::uint64_t sigrokFactor_ = 1;           // sigrok's VCD input divides its dump's rate by
+    std::string downsampled_;                  // what the factor leaves, for the line that says it
+    std::string firstTime_;                    // an export's first row's time, where not 0
+    std::unique_ptr<std::FILE, Closer> dump_;  // an export written out as a dump
     DecoderRun decoder_;
 };
 

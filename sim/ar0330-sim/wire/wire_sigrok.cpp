@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "wire_saleae.h"
+
 extern char **environ;
 
 namespace ar0330::simcli {
@@ -88,6 +90,9 @@ std::string FindProgram(const std::string &name) {
 CaptureKind SniffCapture(const char *head, std::size_t length) {
     if (length >= 4 && std::memcmp(head, "PK\3\4", 4) == 0) {
         return CaptureKind::kSession;
+    }
+    if (IsSaleaeHeader(head, length)) {
+        return CaptureKind::kSaleaeCsv;
     }
     std::size_t at = 0;
     while (at < length &&
@@ -192,9 +197,9 @@ bool DescribeCapture(const std::string &path, CaptureKind kind, CaptureInfo &inf
 }
 
 bool ChooseChannels(const CaptureInfo &info, const std::string &scl, const std::string &sda,
-                    ChannelChoice &choice, std::string &error) {
+                    ChannelChoice &choice, std::string &error, bool decoderNames) {
     for (const std::string *name : {&scl, &sda}) {
-        if (name->find_first_of(":= ") != std::string::npos) {
+        if (decoderNames && name->find_first_of(":= ") != std::string::npos) {
             error = "channel name '" + *name + "' cannot be given to the decoder (':', '=' or ' ')";
             return false;
         }
@@ -269,7 +274,7 @@ DecoderRun::~DecoderRun() {
     }
 }
 
-bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error) {
+bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error, int in) {
     name_ = argv.empty() ? "" : argv[0];
     const std::string program = FindProgram(name_);
     if (program.empty()) {
@@ -284,6 +289,9 @@ bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error)
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (in >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+    }
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fileno(err_), STDERR_FILENO);
     std::vector<char *> args;

@@ -68,10 +68,10 @@ wire zero 2 "$@" "$work/bus.vcd" --downsample 0
 sigrok-cli -I vcd -i "$work/bus.vcd" -P i2c:scl=SCL:sda=SDA -A i2c --protocol-decoder-samplenum \
     >"$work/bus.txt" || fail "sigrok-cli -P i2c failed"
 wire text 2 "$@" "$work/bus.txt" --samplerate 10M --downsample 2
-one_line text "ar0330-sim: '$work/bus.txt' is decoder output already: --downsample divides the rate a VCD is decoded at"
+one_line text "ar0330-sim: '$work/bus.txt' is decoder output already: --downsample divides the rate a VCD or a Saleae export is decoded at"
 sigrok-cli -I vcd -i "$work/bus.vcd" -o "$work/bus.sr" || fail "sigrok-cli -o bus.sr failed"
 wire session 2 "$@" "$work/bus.sr" --downsample 1
-one_line session "ar0330-sim: '$work/bus.sr' is a session file: sigrok-cli downsamples a VCD, not a session"
+one_line session "ar0330-sim: '$work/bus.sr' is a session file: sigrok-cli downsamples a VCD or a Saleae export, not a session"
 
 # A shaped bus with jitter on a fine grid: the factor its edges allow moves
 # each edge by less than a sample, and the verdict and the findings (but for
