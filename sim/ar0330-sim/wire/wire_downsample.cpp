@@ -1,76 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "wire_downsample.h"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
-#include <string_view>
+
+#include "wire_sigrok.h"
 
 namespace ar0330::simcli {
 namespace {
 
-// The words of a file, whitespace apart, a line at a time.
-class Words {
-  public:
-    explicit Words(std::FILE *in) : in_(in) {}
-    Words(const Words &) = delete;
-    Words &operator=(const Words &) = delete;
-    ~Words() { std::free(line_); }
-
-    bool Next(std::string_view &word) {
-        for (;;) {
-            while (at_ < length_ && std::strchr(" \t\r\n", line_[at_]) != nullptr) {
-                ++at_;
-            }
-            if (at_ < length_) {
-                const std::size_t from = at_;
-                while (at_ < length_ && std::strchr(" \t\r\n", line_[at_]) == nullptr) {
-                    ++at_;
-                }
-                word = std::string_view(line_ + from, at_ - from);
-                return true;
-            }
-            const ssize_t n = getline(&line_, &capacity_, in_);
-            if (n <= 0) {
-                return false;
-            }
-            length_ = static_cast<std::size_t>(n);
-            at_ = 0;
-        }
-    }
-
-  private:
-    std::FILE *in_;
-    char *line_ = nullptr;
-    std::size_t capacity_ = 0;
-    std::size_t length_ = 0;
-    std::size_t at_ = 0;
-};
-
-// The largest divisor of `n` (1 or more) not above `most`, in the fewer of
-// `most` and sqrt(n) steps.
-std::uint64_t LargestDivisor(std::uint64_t n, std::uint64_t most) {
-    if (most >= n) {
-        return n;
-    }
-    if (most <= n / most) {
-        for (std::uint64_t d = most; d > 1; --d) {
-            if (n % d == 0) {
-                return d;
-            }
-        }
-        return 1;
-    }
-    std::uint64_t best = 1;
-    for (std::uint64_t d = 1; d <= n / d; ++d) {
+// The largest divisor of `n` from `least` to `most`; 0 where none is among
+// the million largest candidates, which bounds the search in a dump of
+// femtoseconds.
+std::uint64_t Divisor(std::uint64_t n, std::uint64_t least, std::uint64_t most) {
+    const std::uint64_t top = std::min(n, most);
+    for (std::uint64_t d = top; d >= least && top - d < 1000000; --d) {
         if (n % d == 0) {
-            best = std::max(best, n / d <= most ? n / d : d);
+            return d;
         }
     }
-    return best;
+    return 0;
 }
 
 }  // namespace
@@ -122,23 +73,15 @@ EdgeSpacing EdgeSpacing::InUnitsOf(std::uint64_t unit) const {
 
 bool ScanVcdEdges(std::FILE *in, const std::string &scl, const std::string &sda,
                   EdgeSpacing &spacing, std::string &error) {
-    Words words(in);
-    std::string_view word;
+    CaptureInfo info;
+    if (!ReadVcdHeader(in, info, error)) {
+        return false;
+    }
     std::string codes[2];  // of SCL and SDA
-    int varWord = 0;
-    std::string code;
-    while (words.Next(word) && word != "$enddefinitions") {
-        if (word == "$var") {
-            varWord = 1;
-        } else if (word == "$end") {
-            varWord = 0;
-        } else if (varWord > 0 && ++varWord == 4) {
-            code = word;  // type, width, code, then the name
-        } else if (varWord == 5) {
-            for (int line = 0; line < 2; ++line) {
-                if (codes[line].empty() && word == (line == 0 ? scl : sda)) {
-                    codes[line] = code;
-                }
+    for (std::size_t k = info.channels.size(); k-- > 0;) {
+        for (int line = 0; line < 2; ++line) {
+            if (info.channels[k] == (line == 0 ? scl : sda)) {
+                codes[line] = info.codes[k];
             }
         }
     }
@@ -146,7 +89,7 @@ bool ScanVcdEdges(std::FILE *in, const std::string &scl, const std::string &sda,
     bool timed = false;
     std::uint64_t now = 0;
     char early[2] = {0, 0};  // levels given before the first time
-    auto level = [&](std::string_view value, std::string_view of) {
+    auto level = [&](const std::string &value, const std::string &of) {
         for (int line = 0; line < 2; ++line) {
             if (!value.empty() && of == codes[line]) {
                 if (timed) {
@@ -157,16 +100,16 @@ bool ScanVcdEdges(std::FILE *in, const std::string &scl, const std::string &sda,
             }
         }
     };
-    while (words.Next(word)) {
-        if (word[0] == '#') {
+    char word[256];
+    while (std::fscanf(in, "%255s", word) == 1) {
+        const std::string w = word;
+        if (w[0] == '#') {
             char *end = nullptr;
-            const std::string text(word.substr(1));
-            const unsigned long long t = std::strtoull(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || text[0] == '-') {
-                error = "unreadable time '" + std::string(word) + "' in the dump";
+            now = std::strtoull(word + 1, &end, 10);
+            if (w.size() == 1 || *end != '\0' || w[1] == '-') {
+                error = "unreadable time '" + w + "' in the dump";
                 return false;
             }
-            now = t;
             if (!timed) {
                 timed = true;
                 spacing.Mark(now);
@@ -176,18 +119,17 @@ bool ScanVcdEdges(std::FILE *in, const std::string &scl, const std::string &sda,
                     }
                 }
             }
-        } else if (word == "$comment") {
-            while (words.Next(word) && word != "$end") {
+        } else if (w == "$comment") {
+            while (std::fscanf(in, "%255s", word) == 1 && std::strcmp(word, "$end") != 0) {
             }
-        } else if (word[0] == '$') {
+        } else if (w[0] == '$') {
             // $dumpvars and the like hold values; their words pass.
-        } else if (std::strchr("bBrR", word[0]) != nullptr) {
-            const std::string value(word.substr(1));
-            if (words.Next(word)) {
-                level(value, word);
+        } else if (std::strchr("bBrR", w[0]) != nullptr) {
+            if (std::fscanf(in, "%255s", word) == 1) {
+                level(w.substr(1), word);
             }
         } else {
-            level(word.substr(0, 1), word.substr(1));
+            level(w.substr(0, 1), w.substr(1));
         }
     }
     if (timed) {
@@ -222,8 +164,8 @@ bool ChooseDownsample(const EdgeSpacing &spacing, std::uint64_t asked, std::uint
     if (safe < kLeastUnaskedFactor) {
         return true;
     }
-    const std::uint64_t exact = LargestDivisor(spacing.Grid(), safe);
-    factor = exact >= kLeastUnaskedFactor ? exact : safe;
+    const std::uint64_t exact = Divisor(spacing.Grid(), kLeastUnaskedFactor, safe);
+    factor = exact != 0 ? exact : safe;
     return true;
 }
 

@@ -123,8 +123,13 @@ bool ReadVcdHeader(std::FILE *in, CaptureInfo &info, std::string &error) {
             varWord = 0;
         } else if (in_section == kTimescale) {
             timescale += w;
-        } else if (in_section == kVar && ++varWord == 4) {
-            info.channels.push_back(w);  // type, width, code, then the name
+        } else if (in_section == kVar) {
+            ++varWord;  // type, width, code, then the name
+            if (varWord == 3) {
+                info.codes.push_back(w);
+            } else if (varWord == 4) {
+                info.channels.push_back(w);
+            }
         }
     }
     double seconds = 0;

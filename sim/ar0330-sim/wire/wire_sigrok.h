@@ -31,6 +31,7 @@ CaptureKind SniffCapture(const char *head, std::size_t length);
 struct CaptureInfo {
     double sampleRate = 0.0;  // Hz; 0 when the capture does not say
     std::vector<std::string> channels;
+    std::vector<std::string> codes;  // a dump's identifier of each channel
 };
 
 // From the header of a dump: the rate its timescale gives and its wires.
