@@ -88,10 +88,10 @@ for fault in clean nack@3 short-pause@0 value@5 drop@7 "outside@$((writes + 2))"
         --bus 99300 --hold 1000 --jitter 100 --others || fail "$fault_name: shaping the dump failed"
     want=1
     [ "$fault" = clean ] && want=0
-    wire "$fault_name" $want "$@" "$work/$fault_name.vcd"
+    wire "$fault_name" "$want" "$@" "$work/$fault_name.vcd"
     grep -q "^ar0330-sim: decoding .*, downsampled by [0-9]* from the capture's 100 MHz as its edges allow" \
         "$work/$fault_name.err" || { cat "$work/$fault_name.err" >&2; fail "$fault_name: not downsampled"; }
-    wire "$fault_name.full" $want "$@" "$work/$fault_name.vcd" --downsample 1
+    wire "$fault_name.full" "$want" "$@" "$work/$fault_name.vcd" --downsample 1
     for run in "$fault_name" "$fault_name.full"; do
         sed -e 1d -e 's/ at sample [0-9]* ([0-9.]* ms)//' -e 's/[0-9][0-9]*\.[0-9]* ms/* ms/g' \
             "$work/$run.out" >"$work/$run.findings"

@@ -138,7 +138,10 @@ for cut in "start|--from $(start_time 3)" "end|--to $(start_time -2)"; do
         run_sim wire "$@" "$work/$cut_name.$form" --samplerate 25M >"$work/$cut_name.$form.out" \
             2>"$work/$cut_name.$form.err" || status=$?
         echo "$status" >"$work/$cut_name.$form.status"
-        sed -e 1d "$work/$cut_name.$form.out" >"$work/$cut_name.$form.body"
+        # The findings and the summary (the lines that say where the capture
+        # is cut name its own end, which an export does not record).
+        grep -E '^(  transfer |start-up |frames |other |findings )' "$work/$cut_name.$form.out" \
+            >"$work/$cut_name.$form.body" || true
         tail -n 1 "$work/$cut_name.$form.err" | sed "s|$work/$cut_name.$form|CAPTURE|" >"$work/$cut_name.$form.last"
     done
     parts="status body"
