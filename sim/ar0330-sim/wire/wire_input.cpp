@@ -132,7 +132,8 @@ int WireInput::OpenSaleae(const std::string &scl, const std::string &sda, double
     file_.reset();
     name_ = "sigrok-cli's output for " + path_;
     channels_.used = columns.used;
-    captureRate_ = askedRate > 0 ? askedRate : times.unitRate / times.resolution;
+    captureRate_ =
+        askedRate > 0 ? askedRate : times.unitRate / static_cast<double>(times.resolution);
     rateFrom_ = askedRate > 0 ? "as asked" : "as its times resolve";
     sigrokFactor_ = times.resolution;
     if (times.firstPicoseconds != 0) {
