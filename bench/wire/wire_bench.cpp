@@ -8,7 +8,12 @@
 //   two bus speeds and sample rates;
 // - Stream: an endless decoder (lines made as they are read) through the
 //   live check, 10^6 and 10^8 lines, with the allocations and the resident
-//   memory before and after.
+//   memory before and after;
+// - FineDump: the whole wire command on the session's own dump of 30 frames
+//   (run --frames 30 --vcd) written at 1 ns, clean and with each fault
+//   --vcd-fault puts on the wire: decoded at the rate its edges need, it
+//   must take under 1.5 s and find what the decode at its full rate
+//   (--downsample 1) finds, but for the findings' sample numbers.
 // The capture: a start-up of register writes, then frames 33.3 ms apart of
 // four register writes each, with every bit row the decoder prints.
 #include <benchmark/benchmark.h>
@@ -22,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <string>
 #include <string_view>
@@ -464,6 +470,101 @@ BENCHMARK(Stream)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A dump of run --vcd (in steps of 100 ns) written again at 1 ns.
+bool WriteAtOneNanosecond(const std::string &from, const std::string &to) {
+    std::ifstream in(from);
+    std::ofstream out(to);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("$timescale", 0) == 0) {
+            line = "$timescale 1 ns $end";
+        } else if (!line.empty() && line[0] == '#') {
+            line += "00";
+        }
+        out << line << '\n';
+    }
+    return in.eof() && static_cast<bool>(out.flush());
+}
+
+// The report but for its first line (which names the rate) and the
+// findings' sample numbers (which count at the rate decoded).
+std::string Findings(const std::string &path) {
+    std::ifstream in(path);
+    std::string line, text;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        const std::size_t at = line.find(" at sample ");
+        if (at != std::string::npos) {
+            const std::size_t end = line.find_first_not_of("0123456789", at + 11);
+            line.erase(at, end - at);
+        }
+        text += line + '\n';
+    }
+    return text;
+}
+
+constexpr double kFineDumpTargetSeconds = 1.5;
+
+// Arg: the fault, 0 for none.
+void FineDump(benchmark::State &state) {
+    if (std::system("command -v sigrok-cli >/dev/null 2>&1") != 0) {
+        state.SkipWithError("sigrok-cli not found (install sigrok-cli)");
+        return;
+    }
+    static constexpr const char *kFaults[] = {"",         "nack@50", "short-pause@2",
+                                              "value@12", "drop@7",  "outside@50"};
+    const std::string fault = kFaults[state.range(0)];
+    state.SetLabel(fault.empty() ? "clean" : fault);
+    char dir[] = "/tmp/wire_bench.XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::string folder = dir;
+    const std::string session = folder + "/session.vcd", fine = folder + "/fine.vcd";
+    const std::string sim = AR0330_SIM_PATH;
+    if (std::system((sim + " run --frames 30 --vcd " + session +
+                     (fault.empty() ? "" : " --vcd-fault " + fault) + " >/dev/null 2>&1")
+                        .c_str()) != 0 ||
+        !WriteAtOneNanosecond(session, fine)) {
+        state.SkipWithError("ar0330-sim run --vcd failed");
+        return;
+    }
+    // The command as a user runs it, and the same at the dump's full rate.
+    const std::string downsampled = sim + " wire " + fine + " >" + folder + "/down.out 2>/dev/null";
+    const std::string full =
+        sim + " wire --downsample 1 " + fine + " >" + folder + "/full.out 2>/dev/null";
+    double command = 0, fullRate = 0;
+    int status = 0, fullStatus = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        status = std::system(downsampled.c_str());
+        command = SecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        fullStatus = std::system(full.c_str());
+        fullRate = SecondsSince(start);
+    }
+    const bool same =
+        status == fullStatus && Findings(folder + "/down.out") == Findings(folder + "/full.out");
+    // The clean dump holds, a faulted one has findings.
+    const bool judged = WIFEXITED(status) && WEXITSTATUS(status) == (fault.empty() ? 0 : 1);
+    state.counters["command_ms"] = 1000 * command;
+    state.counters["full_rate_ms"] = 1000 * fullRate;
+    state.counters["target_ms"] = 1000 * kFineDumpTargetSeconds;
+    state.counters["same_findings"] = same ? 1 : 0;
+    state.counters["exit_status"] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (const char *name : {"session.vcd", "fine.vcd", "down.out", "full.out"}) {
+        std::remove((folder + "/" + name).c_str());
+    }
+    rmdir(dir);
+    if (!same || !judged) {
+        state.SkipWithError(!same ? "the downsampled decode's findings differ from the full rate's"
+                                  : "the clean dump did not hold, or the fault was not found");
+    } else if (command > kFineDumpTargetSeconds) {
+        state.SkipWithError("the 1 ns dump took longer than its target of 1.5 s");
+    }
+}
+BENCHMARK(FineDump)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "bringup_options.h"
 #include "option_values.h"
+#include "wire_downsample.h"
 #include "wire_report.h"
 
 namespace ar0330::simcli {
@@ -13,16 +14,17 @@ namespace {
 constexpr char kAbout[] =
     "A logic-analyser capture of the bus checked against the driver. It checks the capture "
     "against the start-up and the host's frames of the chosen mode. FILE is a saved capture (a "
-    "sigrok session file .sr, or a VCD), which the "
+    "sigrok session file .sr, a VCD, or a Saleae export of the digital channels as CSV), which the "
     "installed sigrok-cli decodes with its I2C decoder, or that decoder's output already "
     "(sigrok-cli ... -P i2c:scl=SCL:sda=SDA -A i2c --protocol-decoder-samplenum).";
 
-// A channel name as sigrok-cli takes it in its decoder's options.
+// Any name but the empty one: which names a capture can carry is for its
+// kind to say.
 void AddChannel(CLI::App &tool, const char *name, const char *help, std::string &channel) {
-    AddValue(tool, name, "NAME", help, "channel name", "without ':', '=' or ' '",
+    AddValue(tool, name, "NAME", help, "channel name", "a channel of the capture",
              [&channel](const std::string &v) {
                  channel = v;
-                 return !v.empty() && v.find_first_of(":= ") == std::string::npos;
+                 return !v.empty();
              });
 }
 
@@ -44,9 +46,17 @@ void AddWireTool(CLI::App &app, int &status) {
              "sample rate", "1 to 1e12 Hz, k, M or G suffix",
              [o](const std::string &v) { return ParseRate(v, o->sampleRate); });
     AddChannel(*wire, "--scl",
-               "the channel of a saved capture that carries SCL (default SCL, else D0)", o->scl);
+               "the channel of a saved capture that carries SCL (default SCL, else D0); of a "
+               "Saleae export, a column's header or its number from 0",
+               o->scl);
     AddChannel(*wire, "--sda",
-               "the channel of a saved capture that carries SDA (default SDA, else D1)", o->sda);
+               "the channel of a saved capture that carries SDA (default SDA, else D1); of a "
+               "Saleae export, a column's header or its number from 0",
+               o->sda);
+    AddWhole(*wire, "--downsample", "N",
+             "decode a VCD or a Saleae export at its rate divided by N (1 for its own rate); by "
+             "default by the factor its edges allow where that is 10 or more",
+             o->downsample, 1, kLargestDownsample);
     CLI::Option *live = AddFlag(*wire, "--live",
                                 "findings as they come, each with its time; on a terminal a "
                                 "status line; the summary at the end of the input or on SIGINT "

@@ -5,14 +5,23 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "exit_status.h"
 #include "quoted_name.h"
+#include "wire_saleae.h"
 
 namespace ar0330::simcli {
+namespace {
+
+std::string Samples(std::uint64_t n) {
+    return std::to_string(n) + (n == 1 ? " sample" : " samples");
+}
+
+}  // namespace
 
 int WireInput::Open(const std::string &path, const std::string &scl, const std::string &sda,
-                    double askedRate) {
+                    double askedRate, std::uint64_t downsample) {
     path_ = path;
     name_ = path == "-" ? "standard input" : path;
     if (path != "-") {
@@ -36,11 +45,24 @@ int WireInput::Open(const std::string &path, const std::string &scl, const std::
                               "' is decoder output already: --scl and --sda name the channels of "
                               "a saved capture (a session file or a VCD)");
         }
+        if (downsample != 0) {
+            return UsageError("'" + name_ +
+                              "' is decoder output already: --downsample divides the rate a VCD "
+                              "or a Saleae export is decoded at");
+        }
         if (askedRate == 0.0) {
             return UsageError("'" + path + "': no sample rate: wire needs --samplerate RATE");
         }
         rate_ = askedRate;
         return kExitOk;
+    }
+    if (kind_ == CaptureKind::kSession && downsample != 0) {
+        return UsageError("'" + path +
+                          "' is a session file: sigrok-cli downsamples a VCD or a Saleae export, "
+                          "not a session");
+    }
+    if (kind_ == CaptureKind::kSaleaeCsv) {
+        return OpenSaleae(scl, sda, askedRate, downsample);
     }
     file_.reset();  // sigrok-cli reads it
     // Lines of the decoder's text are not lines of the capture.
@@ -56,9 +78,82 @@ int WireInput::Open(const std::string &path, const std::string &scl, const std::
     if (!ChooseSampleRate(info, askedRate, rate_, error)) {
         return UsageError("'" + path + "': " + error);
     }
-    rateFromCapture_ = info.sampleRate > 0;
+    rateFrom_ = info.sampleRate > 0 ? "as the capture says" : "as asked";
+    captureRate_ = rate_;
     if (!FindCutAtStart(path, kind_, channels_, cutAtStart_, error)) {
         return UsageError(error);
+    }
+    if (kind_ != CaptureKind::kVcd) {
+        return kExitOk;
+    }
+    std::unique_ptr<std::FILE, Closer> dump(std::fopen(path.c_str(), "r"));
+    EdgeSpacing spacing;
+    if (!dump) {
+        return ReportError(kExitBadArguments,
+                           "cannot read '" + path + "': " + std::strerror(errno));
+    }
+    if (!ScanVcdEdges(dump.get(), channels_.scl, channels_.sda, spacing, error)) {
+        return UsageError(path + ": " + error);
+    }
+    return Downsample(spacing, downsample);
+}
+
+int WireInput::OpenSaleae(const std::string &scl, const std::string &sda, double askedRate,
+                          std::uint64_t downsample) {
+    std::vector<std::string> channels;
+    std::string error;
+    if (!ReadSaleaeHeader(file_.get(), channels, error)) {
+        return UsageError(path_ + ":" + error);
+    }
+    SaleaeColumns columns;
+    if (!ChooseSaleaeColumns(channels, scl, sda, columns, error)) {
+        return UsageError("'" + path_ + "': " + error);
+    }
+    // Written out as a dump that sigrok-cli reads on its standard input;
+    // the scratch file has no name to leave behind.
+    dump_.reset(std::tmpfile());
+    if (!dump_) {
+        return ReportError(kExitFailed, std::string("no scratch file: ") + std::strerror(errno));
+    }
+    EdgeSpacing spacing;
+    SaleaeTimes times;
+    if (!ConvertSaleae(file_.get(), columns, askedRate, dump_.get(), spacing, times, error)) {
+        return UsageError(path_ + ":" + error);
+    }
+    if (std::fflush(dump_.get()) != 0 || std::ferror(dump_.get()) != 0) {
+        return ReportError(kExitFailed,
+                           std::string("cannot write the scratch dump: ") + std::strerror(errno));
+    }
+    std::rewind(dump_.get());
+    file_.reset();
+    name_ = "sigrok-cli's output for " + path_;
+    channels_.used = columns.used;
+    captureRate_ =
+        askedRate > 0 ? askedRate : times.unitRate / static_cast<double>(times.resolution);
+    rateFrom_ = askedRate > 0 ? "as asked" : "as its times resolve";
+    sigrokFactor_ = times.resolution;
+    if (times.firstPicoseconds != 0) {
+        firstTime_ = "; times from its first row, at " + times.first + " s";
+    }
+    return Downsample(spacing.InUnitsOf(times.resolution), downsample);
+}
+
+int WireInput::Downsample(const EdgeSpacing &spacing, std::uint64_t asked) {
+    std::string error;
+    if (!ChooseDownsample(spacing, asked, factor_, error)) {
+        return UsageError("'" + path_ + "': " + error);
+    }
+    sigrokFactor_ *= factor_;
+    rate_ = captureRate_ / static_cast<double>(factor_);
+    if (factor_ > 1) {
+        const EdgeSpacing kept = spacing.InUnitsOf(factor_);
+        downsampled_ = ", downsampled by " + std::to_string(factor_) + " from the capture's " +
+                       RateText(captureRate_) + (asked > 0 ? " as asked" : " as its edges allow") +
+                       " (closest edges " + Samples(kept.Closest()) + " apart";
+        if (kept.ShortestClockPhase() != EdgeSpacing::kNone) {
+            downsampled_ += ", SCL high or low " + Samples(kept.ShortestClockPhase()) + " or more";
+        }
+        downsampled_ += ")";
     }
     return kExitOk;
 }
@@ -68,12 +163,17 @@ int WireInput::Start() {
         return kExitOk;
     }
     std::string error;
-    if (!decoder_.Start(DecoderCommand(path_, kind_, channels_), error)) {
+    const bool exported = kind_ == CaptureKind::kSaleaeCsv;
+    const std::vector<std::string> argv =
+        exported ? DecoderCommand("-", CaptureKind::kVcd, {"SCL", "SDA", ""}, sigrokFactor_)
+                 : DecoderCommand(path_, kind_, channels_, sigrokFactor_);
+    if (!decoder_.Start(argv, error, exported ? fileno(dump_.get()) : -1)) {
         return UsageError(error);
     }
-    std::fprintf(stderr, "ar0330-sim: decoding %s with sigrok-cli, channels %s, at %s %s\n",
+    std::fprintf(stderr, "ar0330-sim: decoding %s with sigrok-cli, channels %s, at %s%s%s\n",
                  sim::QuotedName(path_).c_str(), channels_.used.c_str(), RateText(rate_).c_str(),
-                 rateFromCapture_ ? "as the capture says" : "as asked");
+                 factor_ > 1 ? downsampled_.c_str() : (" " + std::string(rateFrom_)).c_str(),
+                 firstTime_.c_str());
     std::fflush(stderr);
     return kExitOk;
 }

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The capture the wire check reads: decoder text as it is (a file, or
-// standard input as "-"), or a saved capture (a sigrok session file or a
-// Value Change Dump) decoded by the installed sigrok-cli as a child, with the
-// channels and the sample rate the capture gives.
+// standard input as "-"), or a saved capture (a sigrok session file, a
+// Value Change Dump, or a Saleae export, which is first written out as a
+// dump) decoded by the installed sigrok-cli as a child, with the channels
+// and the sample rate the capture gives; a dump at a coarser rate where its
+// edges allow.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "wire_decoder.h"
+#include "wire_downsample.h"
 #include "wire_sigrok.h"
 
 namespace ar0330::simcli {
@@ -19,9 +23,11 @@ class WireInput {
     // Looks at the capture and settles how it is read: which channels carry
     // SCL and SDA (`scl`/`sda`, or the defaults), the sample rate (the
     // capture's own; `askedRate`, 0 for none, where it has none, refused where
-    // it disagrees). Returns kExitOk, or the exit status after its one line.
+    // it disagrees), the factor a dump's rate is divided by (`downsample`, 0
+    // for the one its edges allow). Returns kExitOk, or the exit status after
+    // its one line.
     int Open(const std::string &path, const std::string &scl, const std::string &sda,
-             double askedRate);
+             double askedRate, std::uint64_t downsample = 0);
     // Starts the decoder for a saved capture; says on standard error what it
     // decodes with. Returns kExitOk, or the exit status after its one line.
     int Start();
@@ -43,6 +49,11 @@ class WireInput {
     int Finish();
 
   private:
+    int OpenSaleae(const std::string &scl, const std::string &sda, double askedRate,
+                   std::uint64_t downsample);
+    // The factor to decode a dump at, and what it leaves of the edges.
+    int Downsample(const EdgeSpacing &spacing, std::uint64_t asked);
+
     struct Closer {
         void operator()(std::FILE *file) const { std::fclose(file); }
     };
@@ -51,8 +62,14 @@ class WireInput {
     std::unique_ptr<std::FILE, Closer> file_;
     CaptureKind kind_ = CaptureKind::kDecoderText;
     ChannelChoice channels_;
-    bool rateFromCapture_ = false;
-    double rate_ = 0.0;
+    const char *rateFrom_ = "as asked";
+    double rate_ = 0.0;                        // the decode's
+    double captureRate_ = 0.0;                 // the capture's own
+    std::uint64_t factor_ = 1;                 // rate_ is captureRate_ / factor_
+    std::uint64_t sigrokFactor_ = 1;           // sigrok's VCD input divides its dump's rate by
+    std::string downsampled_;                  // what the factor leaves, for the line that says it
+    std::string firstTime_;                    // an export's first row's time, where not 0
+    std::unique_ptr<std::FILE, Closer> dump_;  // an export written out as a dump
     double cutAtStart_ = -1.0;
     DecoderRun decoder_;
 };

@@ -163,7 +163,7 @@ int RunWire(const WireOptions &o) {
         return UsageError(error);
     }
     WireInput input;
-    int code = input.Open(o.path, o.scl, o.sda, o.sampleRate);
+    int code = input.Open(o.path, o.scl, o.sda, o.sampleRate, o.downsample);
     if (code != kExitOk) {
         return code;
     }

@@ -20,6 +20,8 @@ struct WireOptions {
     bool live = false;     // --live: findings as they come, the summary at the end or on a signal
     std::string csvPath;   // the capture's frames as a table
     std::string plotPath;  // and as a chart
+    // --downsample N: a dump decoded at its rate / N; 0: as its edges allow
+    int downsample = 0;
 };
 
 // Exit status: 0 when everything holds, 1 for findings, 2 for bad options,

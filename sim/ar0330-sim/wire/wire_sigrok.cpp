@@ -20,6 +20,8 @@
 
 #include "wire_decoder.h"
 
+#include "wire_saleae.h"
+
 extern char **environ;
 
 namespace ar0330::simcli {
@@ -97,6 +99,9 @@ CaptureKind SniffCapture(const char *head, std::size_t length) {
     if (length >= 4 && std::memcmp(head, "PK\3\4", 4) == 0) {
         return CaptureKind::kSession;
     }
+    if (IsSaleaeHeader(head, length)) {
+        return CaptureKind::kSaleaeCsv;
+    }
     std::size_t at = 0;
     while (at < length &&
            (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n')) {
@@ -126,8 +131,13 @@ bool ReadVcdHeader(std::FILE *in, CaptureInfo &info, std::string &error) {
             varWord = 0;
         } else if (in_section == kTimescale) {
             timescale += w;
-        } else if (in_section == kVar && ++varWord == 4) {
-            info.channels.push_back(w);  // type, width, code, then the name
+        } else if (in_section == kVar) {
+            ++varWord;  // type, width, code, then the name
+            if (varWord == 3) {
+                info.codes.push_back(w);
+            } else if (varWord == 4) {
+                info.channels.push_back(w);
+            }
         }
     }
     double seconds = 0;
@@ -201,9 +211,9 @@ bool DescribeCapture(const std::string &path, CaptureKind kind, CaptureInfo &inf
 }
 
 bool ChooseChannels(const CaptureInfo &info, const std::string &scl, const std::string &sda,
-                    ChannelChoice &choice, std::string &error) {
+                    ChannelChoice &choice, std::string &error, bool decoderNames) {
     for (const std::string *name : {&scl, &sda}) {
-        if (name->find_first_of(":= ") != std::string::npos) {
+        if (decoderNames && name->find_first_of(":= ") != std::string::npos) {
             error = "channel name '" + *name + "' cannot be given to the decoder (':', '=' or ' ')";
             return false;
         }
@@ -375,10 +385,12 @@ bool FindCutAtStart(const std::string &path, CaptureKind kind, const ChannelChoi
 }
 
 std::vector<std::string> DecoderCommand(const std::string &path, CaptureKind kind,
-                                        const ChannelChoice &channels) {
+                                        const ChannelChoice &channels, std::uint64_t downsample) {
     std::vector<std::string> argv = {"sigrok-cli"};
     if (kind == CaptureKind::kVcd) {
-        argv.insert(argv.end(), {"-I", "vcd"});
+        argv.insert(argv.end(),
+                    {"-I", downsample > 1 ? "vcd:downsample=" + std::to_string(downsample)
+                                          : std::string("vcd")});
     }
     argv.insert(argv.end(), {"-i", path, "-P", "i2c:scl=" + channels.scl + ":sda=" + channels.sda,
                              "-A", "i2c", "--protocol-decoder-samplenum"});
@@ -400,7 +412,7 @@ DecoderRun::~DecoderRun() {
     }
 }
 
-bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error) {
+bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error, int in) {
     name_ = argv.empty() ? "" : argv[0];
     const std::string program = FindProgram(name_);
     if (program.empty()) {
@@ -415,6 +427,9 @@ bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error)
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (in >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+    }
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fileno(err_), STDERR_FILENO);
     std::vector<char *> args;

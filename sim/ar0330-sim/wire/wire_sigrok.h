@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,16 +19,19 @@ enum class CaptureKind {
     kDecoderText,  // sigrok's I2C decoder output already
     kSession,      // a sigrok session file (.sr, a zip archive)
     kVcd,          // a Value Change Dump
+    kSaleaeCsv,    // a Saleae analyser's export of its digital channels
 };
 
 // By content: a zip archive is a session, a file whose first word begins
-// with '$' a dump, anything else decoder text.
+// with '$' a dump, one that begins "Time [s]" a Saleae export, anything else
+// decoder text.
 CaptureKind SniffCapture(const char *head, std::size_t length);
 
 // What the capture says of itself.
 struct CaptureInfo {
     double sampleRate = 0.0;  // Hz; 0 when the capture does not say
     std::vector<std::string> channels;
+    std::vector<std::string> codes;  // a dump's identifier of each channel
 };
 
 // From the header of a dump: the rate its timescale gives and its wires.
@@ -43,14 +47,15 @@ bool DescribeCapture(const std::string &path, CaptureKind kind, CaptureInfo &inf
 
 // The channels to decode: `scl`/`sda` when given (each must be in the
 // capture), else SCL/SDA, else D0/D1 as fx2lafw-class analysers name them.
-// `used` says which were taken and why.
+// `used` says which were taken and why. Names the decoder is given
+// (`decoderNames`) cannot hold ':', '=' or ' '.
 struct ChannelChoice {
     std::string scl;
     std::string sda;
     std::string used;  // "SCL and SDA (the default)", ...
 };
 bool ChooseChannels(const CaptureInfo &info, const std::string &scl, const std::string &sda,
-                    ChannelChoice &choice, std::string &error);
+                    ChannelChoice &choice, std::string &error, bool decoderNames = true);
 
 // Where the capture begins inside a transfer: SCL falls, then a stop ends
 // it, before the bus's first start condition, which the decoder waits for.
@@ -70,10 +75,12 @@ bool FindCutAtStart(const std::string &path, CaptureKind kind, const ChannelChoi
 // capture's by more than one part in 10^6 is refused.
 bool ChooseSampleRate(const CaptureInfo &info, double asked, double &rate, std::string &error);
 
-// sigrok-cli's arguments to decode `path` with the I2C decoder into the rows
-// and sample numbers WireReader reads.
+// sigrok-cli's arguments to decode `path` ("-": standard input) with the I2C
+// decoder into the rows and sample numbers WireReader reads; a dump's rate
+// divided by `downsample`.
 std::vector<std::string> DecoderCommand(const std::string &path, CaptureKind kind,
-                                        const ChannelChoice &channels);
+                                        const ChannelChoice &channels,
+                                        std::uint64_t downsample = 1);
 
 // A command run as a child, its standard output read through Out() as it
 // comes, its standard error kept for the reason of a failure.
@@ -85,8 +92,8 @@ class DecoderRun {
     ~DecoderRun();
 
     // False with a one-line reason when the command cannot be started (not
-    // installed, say).
-    bool Start(const std::vector<std::string> &argv, std::string &error);
+    // installed, say). Its standard input is `in` where that is 0 or more.
+    bool Start(const std::vector<std::string> &argv, std::string &error, int in = -1);
     std::FILE *Out() const { return out_; }
     // Waits for the child after its output was read: false with a one-line
     // reason (its first line of standard error) when it failed.

@@ -1,0 +1,306 @@
+// SPDX-License-Identifier: MIT
+#include "wire_saleae.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <string_view>
+
+#include "wire_sigrok.h"
+
+namespace ar0330::simcli {
+namespace {
+
+constexpr std::int64_t kPicoseconds = 1000000000000;
+// Picoseconds in an int64_t reach 106 days; times beyond this are refused.
+constexpr std::int64_t kMostSeconds = 9000000;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// One line at a time, of any length.
+class Lines {
+  public:
+    explicit Lines(std::FILE *in) : in_(in) {}
+    Lines(const Lines &) = delete;
+    Lines &operator=(const Lines &) = delete;
+    ~Lines() { std::free(line_); }
+    bool Next(std::string_view &line) {
+        const ssize_t n = getline(&line_, &capacity_, in_);
+        if (n < 0) {
+            return false;
+        }
+        line = std::string_view(line_, static_cast<std::size_t>(n));
+        return true;
+    }
+
+  private:
+    std::FILE *in_;
+    char *line_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
+// A field without the blanks around it (a space after each comma, CR LF
+// line ends) and the quotes a spreadsheet may put around it.
+std::string_view Field(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        text = text.substr(1, text.size() - 2);
+    }
+    return text;
+}
+
+void Split(std::string_view line, std::vector<std::string_view> &fields) {
+    fields.clear();
+    for (;;) {
+        const std::size_t comma = line.find(',');
+        fields.push_back(Field(line.substr(0, comma)));
+        if (comma == std::string_view::npos) {
+            return;
+        }
+        line.remove_prefix(comma + 1);
+    }
+}
+
+bool Blank(std::string_view line) {
+    return Field(line).empty();
+}
+
+// Seconds in decimals ("-0.000123456", "12", "0.5") as picoseconds, a 13th
+// decimal and beyond rounded.
+bool ReadPicoseconds(std::string_view text, std::int64_t &ps) {
+    std::size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    at += !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    std::int64_t whole = 0;
+    std::size_t digits = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits) {
+        whole = whole * 10 + (text[at] - '0');
+        if (whole > kMostSeconds) {
+            return false;
+        }
+    }
+    std::int64_t fraction = 0;
+    std::int64_t scale = kPicoseconds;
+    bool up = false;
+    if (at < text.size() && text[at] == '.') {
+        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits) {
+            if (scale > 1) {
+                scale /= 10;
+                fraction += (text[at] - '0') * scale;
+            } else if (scale == 1) {
+                up = text[at] >= '5';
+                scale = 0;
+            }
+        }
+    }
+    if (digits == 0 || at != text.size()) {
+        return false;
+    }
+    ps = whole * kPicoseconds + fraction + (up ? 1 : 0);
+    ps = negative ? -ps : ps;
+    return true;
+}
+
+std::string Timescale(double rate) {
+    char text[48];
+    if (rate == static_cast<double>(kPicoseconds)) {
+        return "1 ps";
+    }
+    std::snprintf(text, sizeof text, "%.0f fs", std::round(1e15 / rate));
+    return text;
+}
+
+}  // namespace
+
+bool IsSaleaeHeader(const char *head, std::size_t length) {
+    std::string_view text(head, length);
+    if (text.substr(0, kBom.size()) == kBom) {
+        text.remove_prefix(kBom.size());
+    }
+    for (const std::string_view time : {"Time [s]", "Time[s]"}) {
+        if (text.substr(0, time.size()) == time) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadSaleaeHeader(std::FILE *in, std::vector<std::string> &channels, std::string &error) {
+    Lines lines(in);
+    std::string_view line;
+    if (!lines.Next(line)) {
+        line = {};
+    }
+    if (line.substr(0, kBom.size()) == kBom) {
+        line.remove_prefix(kBom.size());
+    }
+    std::vector<std::string_view> fields;
+    Split(line, fields);
+    if (fields[0] != "Time [s]" && fields[0] != "Time[s]") {
+        error = "1: not the header of a Saleae export ('Time [s],' and the channels' names)";
+        return false;
+    }
+    if (fields.size() < 2) {
+        error = "1: the export's header names no channel";
+        return false;
+    }
+    channels.assign(fields.begin() + 1, fields.end());
+    return true;
+}
+
+bool ChooseSaleaeColumns(const std::vector<std::string> &channels, const std::string &scl,
+                         const std::string &sda, SaleaeColumns &columns, std::string &error) {
+    std::string names[2] = {scl, sda};
+    for (std::string &name : names) {
+        const bool number = !name.empty() && name.size() <= 9 &&
+                            name.find_first_not_of("0123456789") == std::string::npos;
+        if (!number || std::find(channels.begin(), channels.end(), name) != channels.end()) {
+            continue;
+        }
+        const std::size_t n = std::stoul(name);
+        if (n >= channels.size()) {
+            std::string list;
+            for (std::size_t k = 0; k < channels.size(); ++k) {
+                list += (k == 0 ? "" : ", ") + std::to_string(k) + " " + channels[k];
+            }
+            error = "no channel " + name + " in the export (its channels from 0: " + list + ")";
+            return false;
+        }
+        name = channels[n];
+    }
+    CaptureInfo info;
+    info.channels = channels;
+    ChannelChoice choice;
+    if (!ChooseChannels(info, names[0], names[1], choice, error, false)) {
+        if (scl.empty() && sda.empty()) {
+            error += " (by header, or by number from 0)";
+        }
+        return false;
+    }
+    const auto column = [&channels](const std::string &name) {
+        return static_cast<std::size_t>(std::find(channels.begin(), channels.end(), name) -
+                                        channels.begin());
+    };
+    columns.count = channels.size();
+    columns.scl = column(choice.scl);
+    columns.sda = column(choice.sda);
+    columns.used = choice.used;
+    return true;
+}
+
+bool ConvertSaleae(std::FILE *in, const SaleaeColumns &columns, double askedRate, std::FILE *vcd,
+                   EdgeSpacing &spacing, SaleaeTimes &times, std::string &error) {
+    times = SaleaeTimes{};
+    times.unitRate = askedRate > 0 ? askedRate : static_cast<double>(kPicoseconds);
+    std::fprintf(vcd,
+                 "$timescale %s $end\n$scope module saleae $end\n$var wire 1 ! SCL $end\n"
+                 "$var wire 1 \" SDA $end\n$upscope $end\n$enddefinitions $end\n",
+                 Timescale(times.unitRate).c_str());
+    spacing = EdgeSpacing{};
+    Lines lines(in);
+    std::string_view line;
+    std::vector<std::string_view> fields;
+    std::size_t number = 1;  // the header's
+    std::int64_t first = 0, previous = 0;
+    std::string previousText;
+    std::uint64_t grid = 0;   // of the times since the first, in picoseconds
+    std::uint64_t last = 0;   // the last change's time in dump units
+    char levels[2] = {0, 0};  // SCL, SDA
+    const auto fail = [&](const std::string &why) {
+        error = std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (lines.Next(line)) {
+        ++number;
+        if (Blank(line)) {
+            continue;
+        }
+        Split(line, fields);
+        if (fields.size() != columns.count + 1) {
+            return fail("not a row of the export: " + std::to_string(fields.size()) +
+                        " fields, the header has " + std::to_string(columns.count + 1));
+        }
+        std::int64_t ps = 0;
+        if (!ReadPicoseconds(fields[0], ps)) {
+            return fail("time '" + std::string(fields[0]) + "' is not seconds in decimals");
+        }
+        for (std::size_t k = 1; k < fields.size(); ++k) {
+            if (fields[k] != "0" && fields[k] != "1") {
+                return fail("'" + std::string(fields[k]) + "' in channel " + std::to_string(k - 1) +
+                            " is not 0 or 1: not a digital export");
+            }
+        }
+        const bool firstRow = times.first.empty();
+        if (firstRow) {
+            first = ps;
+            times.first = fields[0];
+            times.firstPicoseconds = ps;
+        } else if (ps <= previous) {
+            return fail("time " + std::string(fields[0]) + " s is not after the row before's, " +
+                        previousText + " s: the rows must go forward in time");
+        }
+        previous = ps;
+        previousText = fields[0];
+        const auto since = static_cast<std::uint64_t>(ps) - static_cast<std::uint64_t>(first);
+        grid = std::gcd(grid, since);
+        const char now[2] = {fields[1 + columns.scl][0], fields[1 + columns.sda][0]};
+        if (!firstRow && now[0] == levels[0] && now[1] == levels[1]) {
+            continue;  // another channel changed
+        }
+        std::uint64_t t = since;
+        if (askedRate > 0) {
+            t = static_cast<std::uint64_t>(
+                std::llround(static_cast<long double>(since) * askedRate / kPicoseconds));
+            if (!firstRow && t <= last) {
+                char rate[32];
+                std::snprintf(rate, sizeof rate, "%.9g", askedRate);
+                return fail("this change and the one before fall on one sample at " +
+                            std::string(rate) + " Hz: the export is finer than --samplerate");
+            }
+        }
+        if (firstRow) {
+            spacing.Mark(t);
+        }
+        std::fprintf(vcd, "#%llu\n", static_cast<unsigned long long>(t));
+        for (int k = 0; k < 2; ++k) {
+            if (firstRow || now[k] != levels[k]) {
+                std::fprintf(vcd, "%c%c\n", now[k], k == 0 ? '!' : '"');
+                spacing.Level(t, k, now[k]);
+                levels[k] = now[k];
+            }
+        }
+        last = t;
+    }
+    if (std::ferror(in) != 0) {
+        return fail(std::strerror(errno));
+    }
+    if (times.first.empty()) {
+        return fail("no row after the header");
+    }
+    // sigrok ends the decode at the dump's last time: the last change gets
+    // a sample after it, as far off as the closest changes are.
+    const std::uint64_t closest = spacing.Closest();
+    const std::uint64_t end = last + (closest == EdgeSpacing::kNone ? 1 : closest);
+    spacing.Mark(end);
+    std::fprintf(vcd, "#%llu\n", static_cast<unsigned long long>(end));
+    if (askedRate <= 0) {
+        times.resolution = 1;
+        while (grid != 0 && times.resolution < static_cast<std::uint64_t>(kPicoseconds) &&
+               grid % (times.resolution * 10) == 0) {
+            times.resolution *= 10;
+        }
+    }
+    return true;
+}
+
+}  // namespace ar0330::simcli
