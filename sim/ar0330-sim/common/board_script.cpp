@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "ar0330/ar0330.h"
 #include "ar0330_chip.h"
 #include "made_for.h"
 
@@ -56,7 +55,7 @@ int RunBoardScript(const Request &request, bool realtime, int bus, const char *w
                 " /dev/i2c-" + std::to_string(bus) + "\n" +
                 MadeForLines(MadeForOf(request, run.host().imageMode)) +
                 (run.startUpNote().empty() ? "" : "# note: " + run.startUpNote() + "\n");
-            const Board board{bus, sensor_i2c_addr, sim::chip::kChipVersion,
+            const Board board{bus, run.host().deviceAddress, sim::chip::kChipVersion,
                               sim::chip::kChipVersionValue};
             std::fputs(ScriptStart(board, head).c_str(), run.out());
             std::fputs(body(board, run, head).c_str(), run.out());

@@ -121,6 +121,7 @@ int Run::Configure() {
         return Fail(kExitBadArguments, text);
     }
     host_.imageMode = gu8SensorImageMode;
+    host_.deviceAddress = sensor_i2c_addr;
     const bool defaults = Drive([&] {
         return sensor.pfn_cmos_get_isp_default(&host_.isp) == 0 &&
                sensor.pfn_cmos_get_isp_black_level(&host_.blackLevel) == 0 &&

@@ -45,6 +45,8 @@ struct HostSide {
     };
     std::vector<ShortExposure> shortExposures;
     unsigned imageMode = 0;  // as the driver chose it for the request
+    // The sensor's 8-bit bus address, as the driver addresses it.
+    std::uint8_t deviceAddress = 0;
     // Lines a second at the configured rate, as the AE record gives them.
     double LineRate() const { return 2.0 * aeDefault.u32HalfSecondLines; }
     bool Wdr() const { return sim::IsWdrMode(wdrMode); }
