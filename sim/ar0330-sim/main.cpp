@@ -16,16 +16,13 @@
 #include "exit_status.h"
 #include "quoted_name.h"
 
-// The tools, one folder each: each adds its subcommand, with its options and
-// a callback that runs the tool and leaves its exit status in `status`.
+// The tools, one folder each, as the build lists them (tools.inc): each adds
+// its subcommand, with its options and a callback that runs the tool and
+// leaves its exit status in `status`.
 namespace ar0330::simcli {
-void AddRunTool(CLI::App &app, int &status);
-void AddDefaultsTool(CLI::App &app, int &status);
-void AddScriptTool(CLI::App &app, int &status);
-void AddReadbackTool(CLI::App &app, int &status);
-void AddCompareTool(CLI::App &app, int &status);
-void AddDecodeTool(CLI::App &app, int &status);
-void AddWireTool(CLI::App &app, int &status);
+#define AR0330_SIM_TOOL(Name) void Add##Name##Tool(CLI::App &app, int &status);
+#include "tools.inc"
+#undef AR0330_SIM_TOOL
 }  // namespace ar0330::simcli
 
 namespace {
@@ -34,8 +31,9 @@ using namespace ar0330::simcli;
 
 // In the order the help lists them.
 constexpr void (*kTools[])(CLI::App &, int &) = {
-    AddRunTool,     AddDefaultsTool, AddScriptTool, AddReadbackTool,
-    AddCompareTool, AddDecodeTool,   AddWireTool,
+#define AR0330_SIM_TOOL(Name) Add##Name##Tool,
+#include "tools.inc"
+#undef AR0330_SIM_TOOL
 };
 
 constexpr char kAbout[] =
