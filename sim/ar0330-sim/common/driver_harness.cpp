@@ -90,6 +90,9 @@ int Run::Configure() {
                       plan_.holdText)) {
         return ReportError(kExitFailed, error);
     }
+    if (plan_.quiet) {
+        output_.Silence();
+    }
     if (plan_.preamble != nullptr) {
         output_.Put(plan_.preamble);
     }

@@ -38,6 +38,9 @@ void DriverOutput::Restore() {
 }
 
 void DriverOutput::Put(const std::string &text) {
+    if (silent_) {
+        return;
+    }
     if (lines_ == Lines::kReleased) {
         std::fputs(text.c_str(), out_);
     } else if (lines_ == Lines::kHeld) {
@@ -52,7 +55,9 @@ void DriverOutput::Release() {
 
 void DriverOutput::ReleaseHeld() {
     lines_ = Lines::kReleased;
-    std::fputs(held_.c_str(), out_);
+    if (!silent_) {
+        std::fputs(held_.c_str(), out_);
+    }
     held_.clear();
 }
 

@@ -36,12 +36,28 @@ constexpr char kFooter[] =
 
 int RunDefaults(const DefaultsOptions &o) {
     const Request &r = o.request.request;
+    // In WDR the view sets the linear defaults beside what WDR changes.
+    HostSide linear;
+    if (r.wdrMode != WDR_MODE_NONE) {
+        RunPlan look;
+        look.request = r;
+        look.request.wdrMode = WDR_MODE_NONE;
+        look.quiet = true;
+        if (const int code = RunTool(look,
+                                     [&linear](Run &run) {
+                                         linear = run.host();
+                                         return kExitOk;
+                                     });
+            code != kExitOk) {
+            return code;
+        }
+    }
     RunPlan plan;
     plan.request = r;
     plan.outputs = Named({{"--json", o.jsonPath}, {"--plot-curves", o.curvesPath}});
     return RunTool(plan, [&](Run &run) {
         if (o.print) {
-            PrintDefaults(run.out(), r, run.host());
+            PrintDefaults(run.out(), r, run.host(), r.wdrMode != WDR_MODE_NONE ? &linear : nullptr);
             std::fflush(run.out());
         }
         std::string error;

@@ -181,7 +181,8 @@ void PrintGainSteps(std::FILE *out) {
 
 }  // namespace
 
-void PrintDefaults(std::FILE *out, const Request &request, const HostSide &h) {
+void PrintDefaults(std::FILE *out, const Request &request, const HostSide &h,
+                   const HostSide *linear) {
     const IspCmosDefault &isp = h.isp;
     const AeSensorDefault &ae = h.aeDefault;
     const AwbSensorDefault &awb = h.awbDefault;
@@ -243,6 +244,9 @@ void PrintDefaults(std::FILE *out, const Request &request, const HostSide &h) {
                                 : InUnit(ae.*row.whole, row.unit, lineRate));
     }
     Row(out, h.Wdr() ? "ramp (WDR)" : "ramp", "au8Ramp", List(ae.au8Ramp));
+    if (linear != nullptr) {
+        Row(out, "ramp (linear)", "au8Ramp", List(linear->aeDefault.au8Ramp));
+    }
     Row(out, "host parameters", "u8Param4", ShownNumber(ae.u8Param4));
     Row(out, "", "u32Param12", ShownNumber(ae.u32Param12));
     Row(out, "", "au32Param128", List(ae.au32Param128));

@@ -9,6 +9,9 @@
 
 namespace ar0330::simcli {
 
-void PrintDefaults(std::FILE *out, const Request &request, const HostSide &host);
+// In WDR, `linear` (the host side of the same request in linear operation)
+// sets what WDR changes beside it.
+void PrintDefaults(std::FILE *out, const Request &request, const HostSide &host,
+                   const HostSide *linear = nullptr);
 
 }  // namespace ar0330::simcli

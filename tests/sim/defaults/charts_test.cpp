@@ -540,6 +540,7 @@ TEST_F(ChartTest, DefaultsGiveUnitsAndFactors) {
         {"u32DgainStep", "1"},
         {"f32DgainAccuracy", "0.0078125"},
         {"au8Ramp", "12 24 96 128"},
+        {"au8Ramp", "13 40 96 128"},  // linear operation's, beside WDR's
         {"u8Param4", "56"},
         {"u32Param12", "0"},
         {"au32Param128", "1024 256 8 0"},

@@ -312,6 +312,15 @@ TEST_F(SimTest, DefaultsLabelWhatDiffersInWdr) {
                             "(1.500 1.000 1.000 1.789)\n"),
             std::string::npos);
         const bool wdr = std::string(c.wdr) != "none";
+        // Beside WDR's ramp stands linear's, and the driver's lines of that
+        // second look are not shown.
+        const std::size_t linear =
+            result.out.find("  ramp (linear)                au8Ramp              13 40 96 128\n");
+        EXPECT_EQ(linear != std::string::npos, wdr) << result.out;
+        if (wdr) {
+            EXPECT_EQ(linear, result.out.find(c.ramp) + std::string(c.ramp).size());
+            EXPECT_EQ(result.out.find("[driver] linear mode"), std::string::npos);
+        }
         const std::size_t pair = result.out.find("\nWDR exposure pair (");
         EXPECT_EQ(pair != std::string::npos, wdr);
         if (wdr) {
