@@ -18,9 +18,7 @@ sim=$2
 shaper=$3
 shift 3
 . "$(dirname "$0")/wire_lib.sh"
-require_tool sigrok-cli sigrok-cli
-rm -rf "$work"
-mkdir -p "$work"
+wire_setup
 rate=8000000
 shape="--rate $rate --bus 402800 --low 0.64 --hold 300 --jitter 40"
 
@@ -42,17 +40,11 @@ seconds_into() {
 }
 startup_counts "$@"
 
-# wire NAME STATUS ARG...: ar0330-sim wire ARG..., its exit status STATUS;
-# $work/NAME.body is its report from its findings on.
-wire() {
-    name=$1
-    want=$2
-    shift 2
-    status=0
-    run_sim wire "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
-    [ "$status" -eq "$want" ] ||
-        { cat "$work/$name.out" "$work/$name.err" >&2; fail "$name: exit status $status, not $want"; }
-    grep -v '^AR0330 bus capture \|^the capture begins inside ' "$work/$name.out" >"$work/$name.body"
+# wire_body NAME STATUS ARG...: wire, and $work/NAME.body its report from its
+# findings on.
+wire_body() {
+    wire "$@"
+    grep -v '^AR0330 bus capture \|^the capture begins inside ' "$work/$1.out" >"$work/$1.body"
 }
 
 # forms CUT STATUS LIVE-STATUS: the capture CUT in every form, each with the
@@ -66,16 +58,16 @@ forms() {
     shift 3
     sigrok-cli -I vcd -i "$work/$cut.vcd" -o "$work/$cut.sr" || fail "$cut: sigrok-cli -o failed"
     decode "$cut"
-    wire "$cut.text" "$judged" "$@" "$work/$cut.txt" --samplerate 8M
-    wire "$cut.vcd" "$judged" "$@" "$work/$cut.vcd"
-    wire "$cut.sr" "$judged" "$@" "$work/$cut.sr"
+    wire_body "$cut.text" "$judged" "$@" "$work/$cut.txt" --samplerate 8M
+    wire_body "$cut.vcd" "$judged" "$@" "$work/$cut.vcd"
+    wire_body "$cut.sr" "$judged" "$@" "$work/$cut.sr"
     status=0
     run_sim wire "$@" - --samplerate 8M --live <"$work/$cut.txt" >"$work/$cut.pipe.out" \
         2>"$work/$cut.pipe.err" || status=$?
     [ "$status" -eq "$live" ] || fail "$cut: piped into --live, exit status $status, not $live"
     grep -v '^AR0330 bus capture ' "$work/$cut.pipe.out" >"$work/$cut.pipe.body"
-    wire "$cut.vcd-live" "$live" "$@" "$work/$cut.vcd" --live
-    wire "$cut.sr-live" "$live" "$@" "$work/$cut.sr" --live
+    wire_body "$cut.vcd-live" "$live" "$@" "$work/$cut.vcd" --live
+    wire_body "$cut.sr-live" "$live" "$@" "$work/$cut.sr" --live
     for form in vcd sr; do
         cmp -s "$work/$cut.$form.body" "$work/$cut.text.body" ||
             { diff "$work/$cut.text.body" "$work/$cut.$form.body" >&2; fail "$cut: the $form's report differs"; }

@@ -17,20 +17,8 @@ sim=$2
 shaper=$3
 shift 3
 . "$(dirname "$0")/wire_lib.sh"
-require_tool sigrok-cli sigrok-cli
-rm -rf "$work"
-mkdir -p "$work"
+wire_setup
 
-# wire NAME STATUS ARG...: ar0330-sim wire ARG..., its exit status STATUS.
-wire() {
-    name=$1
-    want=$2
-    shift 2
-    status=0
-    run_sim wire "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
-    [ "$status" -eq "$want" ] ||
-        { cat "$work/$name.out" "$work/$name.err" >&2; fail "$name: exit status $status, not $want"; }
-}
 # decoding NAME DUMP LINE: what standard error says of DUMP, after its channels.
 decoding() {
     grep -qxF "ar0330-sim: decoding '$work/$2' with sigrok-cli, channels SCL and SDA (the default), at $3" \

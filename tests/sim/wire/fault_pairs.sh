@@ -13,9 +13,7 @@ work=$1
 sim=$2
 shaper=$3
 . "$(dirname "$0")/wire_lib.sh"
-require_tool sigrok-cli sigrok-cli
-rm -rf "$work"
-mkdir -p "$work"
+wire_setup
 shape="--rate 8e6 --bus 402800 --low 0.64 --hold 300 --jitter 40"
 
 # pair NAME KIT-FAULT SHAPE-FAULT TRANSFER FINDING...: the session with the

@@ -22,9 +22,7 @@ others=$6
 cut=$7
 shift 7
 . "$(dirname "$0")/wire_lib.sh"
-require_tool sigrok-cli sigrok-cli
-rm -rf "$work"
-mkdir -p "$work"
+wire_setup
 name=$(basename "$capture" .sr)
 channels=""
 [ "$scl" = SCL ] && [ "$sda" = SDA ] || channels="--scl $scl --sda $sda"

@@ -15,9 +15,7 @@ sim=$2
 session_options="--bus-speed $3"
 shift 3
 . "$(dirname "$0")/wire_lib.sh"
-require_tool sigrok-cli sigrok-cli
-rm -rf "$work"
-mkdir -p "$work"
+wire_setup
 wire_rate=10M
 
 round_trip_clean "$@"

@@ -19,20 +19,8 @@ shaper=$3
 saleae=$4
 shift 4
 . "$(dirname "$0")/wire_lib.sh"
-require_tool sigrok-cli sigrok-cli
-rm -rf "$work"
-mkdir -p "$work"
+wire_setup
 
-# wire NAME STATUS ARG...: ar0330-sim wire ARG..., its exit status STATUS.
-wire() {
-    name=$1
-    want=$2
-    shift 2
-    status=0
-    run_sim wire "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
-    [ "$status" -eq "$want" ] ||
-        { cat "$work/$name.out" "$work/$name.err" >&2; fail "$name: exit status $status, not $want"; }
-}
 # export NAME OPTION...: $work/NAME.csv, the shaped dump as an export.
 export_as() {
     name=$1

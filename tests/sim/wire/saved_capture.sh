@@ -17,20 +17,8 @@ work=$1
 sim=$2
 shift 2
 . "$(dirname "$0")/wire_lib.sh"
-require_tool sigrok-cli sigrok-cli
-rm -rf "$work"
-mkdir -p "$work"
+wire_setup
 
-# wire NAME STATUS ARG...: ar0330-sim wire ARG..., its exit status STATUS.
-wire() {
-    name=$1
-    want=$2
-    shift 2
-    status=0
-    run_sim wire "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
-    [ "$status" -eq "$want" ] ||
-        { cat "$work/$name.out" "$work/$name.err" >&2; fail "$name: exit status $status, not $want"; }
-}
 
 run_sim "$@" --frames 8 --vcd "$work/bus.vcd" >/dev/null || fail "run --vcd failed"
 run_sim "$@" --frames 8 --vcd "$work/nack.vcd" --vcd-fault nack@20 >/dev/null ||

@@ -24,9 +24,7 @@ shape=$(echo "$7" | tr ',' ' ')
 shift 7
 [ "${1:-}" = "--" ] && shift
 . "$(dirname "$0")/wire_lib.sh"
-require_tool sigrok-cli sigrok-cli
-rm -rf "$work"
-mkdir -p "$work"
+wire_setup
 wire_rate=$(awk -v r="$rate" -v d="$downsample" 'BEGIN { printf "%.6f", r / d }')
 # shellcheck disable=SC2086 # the shape's options are words
 shape_dump() { ${AR0330_SIM_EMULATOR:-} "$shaper" "$1" "$2" --rate "$rate" $shape; }

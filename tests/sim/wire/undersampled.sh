@@ -20,9 +20,7 @@ shape=$(echo "$6" | tr ',' ' ')
 shift 6
 [ "${1:-}" = "--" ] && shift
 . "$(dirname "$0")/wire_lib.sh"
-require_tool sigrok-cli sigrok-cli
-rm -rf "$work"
-mkdir -p "$work"
+wire_setup
 
 run_sim "$@" --frames 2 --vcd "$work/clean.vcd" >/dev/null || fail "ar0330-sim --vcd failed"
 # shellcheck disable=SC2086 # the shape's options are words

@@ -17,6 +17,25 @@
 # The scripts that source this file live beside it.
 . "$(dirname "$0")/../common/test_lib.sh"
 
+# wire_setup: sigrok-cli (or a skip), and $work made afresh.
+wire_setup() {
+    require_tool sigrok-cli sigrok-cli
+    rm -rf "$work"
+    mkdir -p "$work"
+}
+
+# wire NAME STATUS ARG...: ar0330-sim wire ARG..., its exit status STATUS;
+# its output in $work/NAME.out and $work/NAME.err.
+wire() {
+    name=$1
+    want=$2
+    shift 2
+    status=0
+    run_sim wire "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
+    [ "$status" -eq "$want" ] ||
+        { cat "$work/$name.out" "$work/$name.err" >&2; fail "$name: exit status $status, not $want"; }
+}
+
 # startup_counts OPTION...: $work/writes, the driver's start-up one
 # "REG VALUE" a line, and $writes and $pauses, from its i2ctransfer replay.
 startup_counts() {
