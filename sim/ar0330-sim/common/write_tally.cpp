@@ -14,14 +14,6 @@ void WriteTally::Add(const sim::Operation &op) {
     }
 }
 
-WriteTally TallyWrites(const std::vector<sim::Operation> &log, std::size_t from) {
-    WriteTally tally;
-    for (std::size_t i = from; i < log.size(); ++i) {
-        tally.Add(log[i]);
-    }
-    return tally;
-}
-
 std::string BusFailure(const WriteTally &tally, const char *what) {
     return "the simulated bus failed " + std::to_string(tally.failed) + " of " +
            std::to_string(tally.writes) + " writes of " + what;

@@ -22,9 +22,6 @@ struct WriteTally {
     void Add(const sim::Operation &op);
 };
 
-// The writes of the bus log from `from` on.
-WriteTally TallyWrites(const std::vector<sim::Operation> &log, std::size_t from);
-
 // "the simulated bus failed F of N writes of WHAT".
 std::string BusFailure(const WriteTally &tally, const char *what);
 
