@@ -48,7 +48,7 @@ int Run::Failed(int code, const std::string &message) {
 int Run::Failed(int code) {
     failed_ = true;
     // A run that failed was shown all the same; a refusal shows nothing.
-    if (code != kExitBadArguments) {
+    if (code != kExitBadArguments && !plan_.silent) {
         output_.Pass();
     }
     return code;
@@ -87,7 +87,7 @@ int Run::Configure() {
         return ReportError(kExitFailed, error);
     }
     if (!output_.Open(error, plan_.driverLinesToStandardError || outputTakesStandardOutput_,
-                      plan_.holdText)) {
+                      plan_.holdText || plan_.silent)) {
         return ReportError(kExitFailed, error);
     }
     if (plan_.preamble != nullptr) {
@@ -289,7 +289,9 @@ int Run::Stop() {
 }
 
 int Run::Finish(int code) {
-    output_.Pass();
+    if (!plan_.silent) {
+        output_.Pass();
+    }
     if (FinishStream(out(), kExitOk, output_.WriteError()) != kExitOk ||
         FinishStream(stdout, kExitOk) != kExitOk) {
         return kExitFailed;
@@ -319,6 +321,28 @@ int RunTool(const RunPlan &plan, const std::function<int(Run &)> &running,
     }
     const int verdict = stopped ? stopped(run) : kExitOk;
     return run.failed_ ? verdict : run.Finish(verdict);
+}
+
+void RunEachSequence(const Request &base, const std::function<void(Run &)> &running,
+                     const std::function<void(const Request &, Run &)> &stopped) {
+    for (const Request &request : SequenceRequests(base)) {
+        RunPlan plan;
+        plan.request = request;
+        plan.start = Start::kStartUp;
+        plan.failedReference = kExitBadArguments;
+        plan.driverLinesToStandardError = true;
+        plan.silent = true;
+        RunTool(
+            plan,
+            [&](Run &run) {
+                running(run);
+                return kExitOk;
+            },
+            [&](Run &run) {
+                stopped(request, run);
+                return kExitOk;
+            });
+    }
 }
 
 }  // namespace ar0330::simcli
