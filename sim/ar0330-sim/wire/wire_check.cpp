@@ -64,7 +64,7 @@ void WireCheck::Choose() {
             got.push_back(static_cast<std::uint32_t>(t.Register()) << 16 | t.Value());
         }
     }
-    auto score = [&](const WireExpectation &e, std::size_t &writes) {
+    auto score = [&](const WireExpectation &e) {
         std::vector<std::uint32_t> want;
         for (const sim::BusStep &step : e.startup) {
             if (!step.pause) {
@@ -78,22 +78,21 @@ void WireCheck::Choose() {
             }
             std::swap(row, next);
         }
-        writes = want.size();
         return 2 * static_cast<long>(row.back()) - static_cast<long>(want.size());
     };
-    const WireExpectation *asked = sections_.size() == 1 ? checked_ : expected_;
-    std::size_t writes = 0;
-    long best = score(*asked, writes);
+    // A later section's start-up is named as the driver's sequences are.
+    const WireExpectation *asked = sections_.size() == 1 ? checked_ : &candidates_->front();
+    long best = score(*asked);
     const WireExpectation *chosen = asked;
     for (const WireExpectation &c : *candidates_) {
-        if (const long s = score(c, writes); s > best) {
+        if (const long s = score(c); s > best) {
             best = s;
             chosen = &c;
         }
     }
     const bool found = best > 0;
     if (!found) {
-        chosen = asked;
+        chosen = sections_.size() == 1 ? checked_ : expected_;
     }
     twins_.clear();
     for (const WireExpectation &c : *candidates_) {
