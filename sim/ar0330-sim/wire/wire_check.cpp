@@ -106,7 +106,7 @@ void WireCheck::Choose() {
         checked_ = chosen;
         found_ = found;
         if (modeGiven_ && chosen->startup != asked->startup) {
-            ++findings_;
+            Record(held_.empty() ? 0.0 : Ms(held_.front().startSample), "mode");
             std::fprintf(out_,
                          "  at the start of the capture: the start-up is %s (%s)%s, not the one of "
                          "%s, which was asked; judged as %s\n",
@@ -187,11 +187,15 @@ bool WireCheck::StartsAgain(const WireTransfer &t) const {
     return false;
 }
 
-void WireCheck::Report(const WireTransfer &at, const char *format, ...) {
+void WireCheck::Record(double ms, const char *kind) {
     ++findings_;
     if (record_ != nullptr) {
-        record_->findingsMs.push_back(Ms(at.startSample));
+        record_->findings.push_back({ms, findings_, kind, inStartup_});
     }
+}
+
+void WireCheck::Report(const WireTransfer &at, const char *kind, const char *format, ...) {
+    Record(Ms(at.startSample), kind);
     std::fprintf(out_, "  transfer %zu at sample %llu (%.4f ms): ", at.index,
                  static_cast<unsigned long long>(at.startSample), Ms(at.startSample));
     std::va_list args;
@@ -201,11 +205,8 @@ void WireCheck::Report(const WireTransfer &at, const char *format, ...) {
     std::fputc('\n', out_);
 }
 
-void WireCheck::ReportAtEnd(const char *format, ...) {
-    ++findings_;
-    if (record_ != nullptr) {
-        record_->findingsMs.push_back(Ms(lastStop_));
-    }
+void WireCheck::ReportAtEnd(const char *kind, const char *format, ...) {
+    Record(Ms(lastStop_), kind);
     std::fputs("  at the end of the capture: ", out_);
     std::va_list args;
     va_start(args, format);
@@ -223,7 +224,7 @@ std::size_t WireCheck::ReportNack(const WireTransfer &t) {
                                  ? std::string("address")
                                  : "the address of message " + std::to_string(t.nackMessage) +
                                        ", after a repeated start";
-    Report(t, "not acknowledged (%s)", what.c_str());
+    Report(t, "nack", "not acknowledged (%s)", what.c_str());
     return 1;
 }
 
@@ -260,7 +261,7 @@ void WireCheck::Finish() {
     // A capture that may begin after the start-up still needs the camera
     // running: a bus without the sensor on it holds nothing.
     if (startupAbsent_ && startupOptional_ && !anyFrameTransfer_) {
-        ReportAtEnd("not one transfer to the sensor (0x%02X)", expected_->device);
+        ReportAtEnd("no sensor", "not one transfer to the sensor (0x%02X)", expected_->device);
     }
 }
 
@@ -410,7 +411,6 @@ std::vector<WireCheck::PauseAt> WireCheck::PlacePauses(const std::vector<Step> &
 }
 
 void WireCheck::ResolveStartup() {
-    inStartup_ = false;
     Choose();
     const std::vector<Step> steps = Place();
     const std::size_t n = writes_.size();
@@ -434,7 +434,7 @@ void WireCheck::ResolveStartup() {
                          "the capture began after it, the frames are checked alone\n",
                          n);
         } else {
-            ++findings_;
+            Record(0.0, "no start-up");
             std::fprintf(out_,
                          "  at the start of the capture: no start-up, none of its %zu writes\n", n);
         }
@@ -455,7 +455,7 @@ void WireCheck::ResolveStartup() {
                 // sample more than measured: short when even that falls short.
                 if (Ms(Gap(j) + 1) <= asked) {
                     ++section().shortPauses;
-                    Report(t,
+                    Report(t, "pause",
                            "pause before it %.4f ms from the end of transfer %zu, the driver "
                            "asked %g ms",
                            Ms(Gap(j)), held_[j - 1].index, asked);
@@ -473,7 +473,7 @@ void WireCheck::ResolveStartup() {
                     ++section().inOrder;
                 } else {
                     ++section().differ;
-                    Report(held_[j],
+                    Report(held_[j], "differs",
                            "0x%04X = 0x%04X differs, the driver wrote 0x%04X (start-up write %zu)",
                            writes_[i].reg, held_[j].Value(), writes_[i].value, i);
                 }
@@ -483,11 +483,12 @@ void WireCheck::ResolveStartup() {
             case Step::kMissing:
                 ++section().missing;
                 if (j < m) {
-                    Report(held_[j], "missing before it: 0x%04X = 0x%04X (start-up write %zu)",
+                    Report(held_[j], "missing",
+                           "missing before it: 0x%04X = 0x%04X (start-up write %zu)",
                            writes_[i].reg, writes_[i].value, i);
                 } else {
-                    ReportAtEnd("missing: 0x%04X = 0x%04X (start-up write %zu)", writes_[i].reg,
-                                writes_[i].value, i);
+                    ReportAtEnd("missing", "missing: 0x%04X = 0x%04X (start-up write %zu)",
+                                writes_[i].reg, writes_[i].value, i);
                 }
                 ++i;
                 break;
@@ -498,10 +499,11 @@ void WireCheck::ResolveStartup() {
                 }
                 ++section().extra;
                 if (held_[j].IsRegisterWrite()) {
-                    Report(held_[j], "extra write 0x%04X = 0x%04X in the start-up",
+                    Report(held_[j], "extra", "extra write 0x%04X = 0x%04X in the start-up",
                            held_[j].Register(), held_[j].Value());
                 } else {
-                    Report(held_[j], "extra transfer in the start-up, not a register write (%s)",
+                    Report(held_[j], "extra",
+                           "extra transfer in the start-up, not a register write (%s)",
                            held_[j].Shape().c_str());
                 }
                 ++j;
@@ -568,7 +570,7 @@ void WireCheck::JudgeWdr() {
     }
     if (why[0] != '\0') {
         wdrSaid_ = true;
-        Report(burstFirst_,
+        Report(burstFirst_, "mode",
                wdr_ ? "%s: these are not WDR frames, which write the integration times of "
                       "their pair in turn every frame"
                     : "%s: these are WDR frames, where the mode is linear",
@@ -578,6 +580,7 @@ void WireCheck::JudgeWdr() {
 
 // The held transfers from `from` on belong to the frames.
 void WireCheck::HandOver(std::size_t from) {
+    inStartup_ = false;
     burstFrameLength_ = frameLength_;
     for (std::size_t k = from; k < held_.size(); ++k) {
         TakeFrame(held_[k]);
@@ -592,7 +595,7 @@ void WireCheck::CloseBurst() {
     }
     if (burstExposure_ && integration_ + expected_->integrationMargin > frameLength_) {
         ++illegal_;
-        Report(burstExposureAt_,
+        Report(burstExposureAt_, "integration",
                "integration time %u lines with a frame length of %u: at most %u allowed",
                integration_, frameLength_,
                frameLength_ > expected_->integrationMargin
@@ -604,7 +607,7 @@ void WireCheck::CloseBurst() {
     JudgeWdr();
     if (record_ != nullptr) {
         record_->frames.push_back({Ms(burstStart_), frameLength_, integration_, againCode_, dgain_,
-                                   findings_ - burstFindings_});
+                                   1000.0 * frameLength_ / expected_->lineRate});
         record_->endMs = Ms(lastStop_);
     }
 }
@@ -630,7 +633,7 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
             burstAfterFrames_ = static_cast<std::size_t>(frames);
             if (std::fabs(gap / (frames * period) - 1.0) > kPeriodTolerance) {
                 ++periodsOff_;
-                Report(t,
+                Report(t, "period",
                        "burst begins %.4f ms after the one before: %.4f ms a frame over %g "
                        "%s, where a frame of %u lines takes %.4f ms",
                        Ms(static_cast<std::uint64_t>(gap)),
@@ -641,7 +644,6 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
         }
         burstOpen_ = true;
         burstStart_ = t.startSample;
-        burstFindings_ = findings_;
         burstIntegrations_ = 0;
         burstFirst_ = t;
         if (first) {
@@ -661,7 +663,7 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
     }
     if (!t.IsRegisterWrite()) {
         ++outside_;
-        Report(t, "not a register write (%s)", t.Shape().c_str());
+        Report(t, "not a write", "not a register write (%s)", t.Shape().c_str());
         return;
     }
     ++frameWrites_;
@@ -670,12 +672,13 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
     if (std::find(expected_->syncRegisters.begin(), expected_->syncRegisters.end(), reg) ==
         expected_->syncRegisters.end()) {
         ++outside_;
-        Report(t, "0x%04X = 0x%04X written, not a register of the sync table", reg, value);
+        Report(t, "outside", "0x%04X = 0x%04X written, not a register of the sync table", reg,
+               value);
         return;
     }
     if (reg == expected_->analogGainRegister && !sim::chip::IsAnalogGainCode(value)) {
         ++illegal_;
-        Report(t, "analog gain code 0x%04X is not one of the sensor's", value);
+        Report(t, "gain", "analog gain code 0x%04X is not one of the sensor's", value);
     }
     burstIntegrations_ += reg == expected_->integrationRegister ? 1 : 0;
     if (reg == expected_->frameLengthRegister || reg == expected_->integrationRegister) {

@@ -34,6 +34,7 @@ struct WireExpectation {
     bool wdr = false;      // every frame writes both integration-time entries
     std::string sequence;  // the start-up's name, and the mode in words
     std::string mode;
+    std::string picture;  // "1920x1080 at 30 fps"
 };
 
 class WireCheck {
@@ -80,9 +81,12 @@ class WireCheck {
         std::uint16_t value;
         std::uint64_t pauseNsBefore;  // asked for since the write before
     };
-    void Report(const WireTransfer &at, const char *format, ...)
+    // A finding of this kind ("differs", "nack", ...) at that time.
+    void Record(double ms, const char *kind);
+    void Report(const WireTransfer &at, const char *kind, const char *format, ...)
+        __attribute__((format(printf, 4, 5)));
+    void ReportAtEnd(const char *kind, const char *format, ...)
         __attribute__((format(printf, 3, 4)));
-    void ReportAtEnd(const char *format, ...) __attribute__((format(printf, 2, 3)));
     // How the held transfers stand against the expected writes, in order.
     enum class Step { kPair, kMissing, kExtra };
     static bool Attempts(const WireTransfer &t, const Write &w);
@@ -153,7 +157,6 @@ class WireCheck {
     std::size_t others_ = 0;
     std::size_t emptyStarts_ = 0;
     WireFrames *record_ = nullptr;
-    std::size_t burstFindings_ = 0;  // findings_ when the burst began
 
     // The sensor's exposure as written so far.
     std::uint32_t frameLength_ = 0;

@@ -53,6 +53,10 @@ WireExpectation Expected(const Request &request, Run &run,
     expected.wdr = host.Wdr();
     expected.mode = CheckedMode(request, host);
     expected.sequence = request.sequence != nullptr ? request.sequence : "";
+    char picture[64];
+    std::snprintf(picture, sizeof picture, "%ux%u at %g fps", request.width, request.height,
+                  static_cast<double>(request.fps));
+    expected.picture = picture;
     expected.startup = run.startUp();
     expected.syncRegisters = std::move(syncRegisters);
     expected.device = sim::chip::kDeviceAddress;
@@ -164,7 +168,9 @@ int Check(const WireOptions &o, WireInput &input, WireExpectation expected, Run 
     std::string error;
     if ((!o.csvPath.empty() && !run.Write(o.csvPath, WireCsvText(frames), error)) ||
         (!o.plotPath.empty() &&
-         !run.Write(o.plotPath, WirePlotSvg(frames, "AR0330 bus capture " + o.path + ", " + mode),
+         !run.Write(o.plotPath,
+                    WirePlotSvg(frames, "AR0330 bus capture " + o.path + ", " +
+                                            check.Checked().mode + ", " + check.Checked().picture),
                     error))) {
         return run.Failed(kExitFailed, error);
     }
