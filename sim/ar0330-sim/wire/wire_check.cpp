@@ -558,7 +558,8 @@ void WireCheck::JudgeWdr() {
     if (wdr_ && !one) {
         std::snprintf(why, sizeof why, "%zu integration times in the burst", burstIntegrations_);
     } else if (wdr_ && skipped) {
-        std::snprintf(why, sizeof why, "no burst for %zu frames before it", burstAfterFrames_ - 1);
+        std::snprintf(why, sizeof why, "no burst in the %zu %s before it", burstAfterFrames_ - 1,
+                      burstAfterFrames_ == 2 ? "frame" : "frames");
     } else if (wdr_ && onward) {
         std::snprintf(why, sizeof why, "the integration time goes %s three times in a row",
                       step(1) > 0 ? "up" : "down");
@@ -658,6 +659,12 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
         // host meant it.
         ++frameNacks_;
         frameWrites_ += t.IsRegisterWrite() ? 1 : 0;
+        // A write of the integration time refused is still the one the
+        // host's frame meant to write.
+        burstIntegrations_ +=
+            t.byteCount >= 2 && (t.bytes[0] << 8 | t.bytes[1]) == expected_->integrationRegister
+                ? 1
+                : 0;
         Track(t);
         return;
     }

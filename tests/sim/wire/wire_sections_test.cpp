@@ -145,5 +145,67 @@ TEST_F(WireSectionsTest, TheSecondStartUpIsJudgedWriteByWrite) {
     EXPECT_NE(result.out.find("\nfindings     1\n"), std::string::npos) << result.out;
 }
 
+// WDR frames write the long and the short integration time in turn, one a
+// burst, every frame: judged so against a WDR request, named where no mode
+// is asked, and one finding against a linear one; a WDR frame gone or
+// refused is its one finding.
+TEST_F(WireSectionsTest, WdrFramesAreJudgedAsPairs) {
+    constexpr double kFrameMs = 1000.0 * 1309 / 39270;
+    const std::string script = Script("--size 1920x1080 --wdr 2to1-full");
+    // Eight frames: long 900 - 10k, short a sixteenth of it; `skip` leaves a
+    // frame out, `refuse` has the sensor refuse one frame's last byte.
+    auto wdr = [&](int skip, int refuse) {
+        Capture capture;
+        capture.StartUp(script);
+        for (int k = 0; k < 8; ++k) {
+            if (k == skip) {
+                continue;
+            }
+            const auto lines = static_cast<std::uint16_t>(k % 2 == 0 ? 900 - 10 * k : 56 - k);
+            capture.At(400 + k * kFrameMs);
+            capture.Write(0x10,
+                          {0x30, 0x12, static_cast<std::uint8_t>(lines >> 8),
+                           static_cast<std::uint8_t>(lines)},
+                          k == refuse ? 4 : -1);
+            if (k == 0) {
+                capture.Register(0x300A, 1309);
+            }
+        }
+        return capture;
+    };
+    struct Case {
+        const char *name;
+        const char *options;
+        int skip, refuse;
+        const char *finding;  // the one finding, or null
+    } cases[] = {
+        {"WDR", "--wdr 2to1-full", -1, -1, nullptr},
+        {"half-rate WDR", "--wdr 2to1-half", -1, -1, nullptr},
+        {"against linear", "--size 1920x1080", -1, -1,
+         "the integration time swings long and short frame by frame (900, 55, 880, 53 lines): "
+         "these are WDR frames, where the mode is linear"},
+        {"a frame left out", "--wdr 2to1-full", 4, -1,
+         "no burst in the 1 frame before it: these are not WDR frames"},
+        {"a frame refused", "--wdr 2to1-full", -1, 4, "not acknowledged (data byte 4)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result = Wire(wdr(c.skip, c.refuse), c.options);
+        EXPECT_EQ(result.exitCode, c.finding == nullptr ? 0 : 1) << result.out << result.err;
+        const std::string findings = c.finding == nullptr ? "0" : "1";
+        EXPECT_NE(result.out.find("\nfindings     " + findings + "\n"), std::string::npos)
+            << result.out;
+        if (c.finding != nullptr) {
+            EXPECT_NE(result.out.find(c.finding), std::string::npos) << result.out;
+        }
+    }
+    const Result found = Wire(wdr(-1, -1));
+    EXPECT_EQ(found.exitCode, 0) << found.out;
+    EXPECT_NE(found.out.find("\nmode: the capture's start-up is sensor_init_2M_1080p (image mode "
+                             "1 (2M 1080p)); its frames are WDR\n"),
+              std::string::npos)
+        << found.out;
+}
+
 }  // namespace
 }  // namespace ar0330::simtest
