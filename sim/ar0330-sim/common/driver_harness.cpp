@@ -325,6 +325,13 @@ int RunTool(const RunPlan &plan, const std::function<int(Run &)> &running,
 
 void RunEachSequence(const Request &base, const std::function<void(Run &)> &running,
                      const std::function<void(const Request &, Run &)> &stopped) {
+    // The runs are the tool's own: the simulated sensor that other programs
+    // share through the state file is left as the tool's run left it.
+    const char *state = std::getenv(sim::kStateVariable);
+    const bool shared = state != nullptr && *state != '\0';
+    if (shared) {
+        sim::bus().UseStateFile("");
+    }
     for (const Request &request : SequenceRequests(base)) {
         RunPlan plan;
         plan.request = request;
@@ -342,6 +349,9 @@ void RunEachSequence(const Request &base, const std::function<void(Run &)> &runn
                 stopped(request, run);
                 return kExitOk;
             });
+    }
+    if (shared) {
+        sim::bus().UseStateFile(state);
     }
 }
 

@@ -186,7 +186,7 @@ inline int RunTool(const RunPlan &plan, const std::function<int(Run &)> &stopped
 // The start-up of every sequence --sequence can name, each a silent run of
 // its own for `base`'s frame rate and WDR mode at the sequence's size:
 // `running` and `stopped` as for RunTool, with the run's request. Runs the
-// driver refuses are left out.
+// driver refuses are left out. They leave the state file alone.
 void RunEachSequence(const Request &base, const std::function<void(Run &)> &running,
                      const std::function<void(const Request &, Run &)> &stopped);
 

@@ -4,6 +4,7 @@
 // (the same mode, or another) judged a section a start-up.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "sim_fixture.h"
@@ -121,6 +122,21 @@ TEST_F(WireSectionsTest, ASecondStartUpIsASectionOfItsOwn) {
             EXPECT_NE(result.out.find("\nfindings     0\n"), std::string::npos) << result.out;
         }
     }
+}
+
+// The start-ups run to find the capture's are the check's own: the sensor
+// other programs share through the state file is left as the start-up of the
+// mode asked (or the default) leaves it, the 1080p window's first row, not
+// the last sequence tried.
+TEST_F(WireSectionsTest, TheStartUpsTriedLeaveTheStateFileAlone) {
+    Capture capture;
+    capture.StartUp(Script("--size 2048x1536"));
+    WriteText("state", "");
+    setenv("AR0330_SIM_STATE", Path("state").c_str(), 1);
+    const Result result = Wire(capture);
+    unsetenv("AR0330_SIM_STATE");
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(ReadFile(Path("state")).rfind("0x3002 0x00EA\n", 0), 0u) << ReadFile(Path("state"));
 }
 
 // A fault in the second start-up is found there, as in the first.
