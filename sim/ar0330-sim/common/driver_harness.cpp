@@ -48,7 +48,7 @@ int Run::Failed(int code, const std::string &message) {
 int Run::Failed(int code) {
     failed_ = true;
     // A run that failed was shown all the same; a refusal shows nothing.
-    if (code != kExitBadArguments) {
+    if (code != kExitBadArguments && !plan_.silent) {
         output_.Pass();
     }
     return code;
@@ -87,7 +87,7 @@ int Run::Configure() {
         return ReportError(kExitFailed, error);
     }
     if (!output_.Open(error, plan_.driverLinesToStandardError || outputTakesStandardOutput_,
-                      plan_.holdText)) {
+                      plan_.holdText || plan_.silent)) {
         return ReportError(kExitFailed, error);
     }
     if (plan_.quiet) {
@@ -293,7 +293,9 @@ int Run::Stop() {
 }
 
 int Run::Finish(int code) {
-    output_.Pass();
+    if (!plan_.silent) {
+        output_.Pass();
+    }
     if (FinishStream(out(), kExitOk, output_.WriteError()) != kExitOk ||
         FinishStream(stdout, kExitOk) != kExitOk) {
         return kExitFailed;
@@ -323,6 +325,38 @@ int RunTool(const RunPlan &plan, const std::function<int(Run &)> &running,
     }
     const int verdict = stopped ? stopped(run) : kExitOk;
     return run.failed_ ? verdict : run.Finish(verdict);
+}
+
+void RunEachSequence(const Request &base, const std::function<void(Run &)> &running,
+                     const std::function<void(const Request &, Run &)> &stopped) {
+    // The runs are the tool's own: the simulated sensor that other programs
+    // share through the state file is left as the tool's run left it.
+    const char *state = std::getenv(sim::kStateVariable);
+    const bool shared = state != nullptr && *state != '\0';
+    if (shared) {
+        sim::bus().UseStateFile("");
+    }
+    for (const Request &request : SequenceRequests(base)) {
+        RunPlan plan;
+        plan.request = request;
+        plan.start = Start::kStartUp;
+        plan.failedReference = kExitBadArguments;
+        plan.driverLinesToStandardError = true;
+        plan.silent = true;
+        RunTool(
+            plan,
+            [&](Run &run) {
+                running(run);
+                return kExitOk;
+            },
+            [&](Run &run) {
+                stopped(request, run);
+                return kExitOk;
+            });
+    }
+    if (shared) {
+        sim::bus().UseStateFile(state);
+    }
 }
 
 }  // namespace ar0330::simcli

@@ -96,6 +96,9 @@ struct RunPlan {
     // The tool's text and the driver's lines wait until the run went well,
     // for a run whose text a late refusal must leave unwritten.
     bool holdText = false;
+    // Nothing of the run goes out but its failures: a run whose results the
+    // tool keeps.
+    bool silent = false;
     // Sees every bus operation from the start-up on, with the stream of the
     // tool's text.
     std::function<void(const sim::Operation &, std::FILE *out)> observer;
@@ -184,5 +187,12 @@ int RunTool(const RunPlan &plan, const std::function<int(Run &)> &running,
 inline int RunTool(const RunPlan &plan, const std::function<int(Run &)> &stopped) {
     return RunTool(plan, {}, stopped);
 }
+
+// The start-up of every sequence --sequence can name, each a silent run of
+// its own for `base`'s frame rate and WDR mode at the sequence's size:
+// `running` and `stopped` as for RunTool, with the run's request. Runs the
+// driver refuses are left out. They leave the state file alone.
+void RunEachSequence(const Request &base, const std::function<void(Run &)> &running,
+                     const std::function<void(const Request &, Run &)> &stopped);
 
 }  // namespace ar0330::simcli

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// --plot: a capture's frames on the camera run's axes and colours: the
-// exposure in lines (frame length under the integration time) and the total
-// gain, both logarithmic, against the capture's time; the start-up's end a
-// green line, each finding a red one.
+// --plot: a capture's frames on the camera run's colours: the exposure in
+// lines (frame length under the integration time) on a linear scale over the
+// range they take, and the total gain, logarithmic, against the capture's
+// time, the last burst as long as its frame; the start-up's end a green
+// line, each finding a red one with its number and kind.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,11 +28,13 @@ double TotalGain(const WireFrame &f) {
 struct Axes {
     Svg::Area area;
     double endMs;
-    double top;  // of the logarithmic scale, from 1
+    double bottom, top;  // of the scale; logarithmic from 1 where bottom is 0
+    bool log;
     double X(double ms) const { return area.left + area.width * std::clamp(ms / endMs, 0.0, 1.0); }
     double Y(double value) const {
-        const double f = std::clamp(std::log10(std::max(value, 1.0)) / std::log10(top), 0.0, 1.0);
-        return area.top + kInset + (area.height - 2 * kInset) * (1.0 - f);
+        const double f = log ? std::log10(std::max(value, 1.0)) / std::log10(top)
+                             : (value - bottom) / (top - bottom);
+        return area.top + kInset + (area.height - 2 * kInset) * (1.0 - std::clamp(f, 0.0, 1.0));
     }
 };
 
@@ -49,22 +52,32 @@ void Trace(Svg &svg, const Axes &a, const WireFrames &w, double (*value)(const W
         }
     }
     if (!points.empty()) {
-        points.emplace_back(a.X(w.endMs), points.back().second);
+        points.emplace_back(a.X(a.endMs), points.back().second);
         svg.Path("trace", points, colour, width, "", name);
     }
 }
 
-void Marks(Svg &svg, const Axes &a, const WireFrames &w) {
+// Findings at one time are drawn side by side, each line a few pixels from
+// the one before; in the upper panel each has its number and kind, labels
+// that would overlap a row lower.
+void Marks(Svg &svg, const Axes &a, const WireFrames &w, bool labels) {
     if (w.startupEndMs >= 0) {
         svg.Line(a.X(w.startupEndMs), a.area.top, a.X(w.startupEndMs), a.area.top + a.area.height,
                  "#2a2", 1.5, "4 3");
     }
-    double last = -1;  // one line a pixel column
-    for (double ms : w.findingsMs) {
-        const double x = std::floor(a.X(ms));
-        if (x != last) {
-            svg.Line(x, a.area.top, x, a.area.top + a.area.height, "#d33", 1.0);
-            last = x;
+    constexpr double kApart = 3.0, kLabelWidth = 70.0, kRow = 10.0;
+    constexpr int kRows = 12;
+    double last = -1e9, lastLabel = -1e9;
+    int row = 0;
+    for (const WireFinding &f : w.findings) {
+        const double x = std::max(std::floor(a.X(f.ms)), last + kApart);
+        svg.Line(x, a.area.top, x, a.area.top + a.area.height, "#d33", 1.0);
+        last = x;
+        if (labels) {
+            row = x - lastLabel < kLabelWidth ? (row + 1) % kRows : 0;
+            lastLabel = row == 0 ? x : lastLabel;
+            svg.Text(x + 2, a.area.top + kRow * (row + 1), std::to_string(f.number) + " " + f.kind,
+                     "#d33", "start", 9);
         }
     }
 }
@@ -74,18 +87,32 @@ void Marks(Svg &svg, const Axes &a, const WireFrames &w) {
 std::string WirePlotSvg(const WireFrames &w, const std::string &title) {
     Svg svg(kLeft + kWidth + 30, kTop + 2 * (kPanel + kGap) + 20);
     svg.Title(title);
-    const double endMs = std::max(w.endMs, 1e-3);
-    double maxLines = 1, maxGain = 2;
+    // The last burst's frame lasts as long as its frame length.
+    const double endMs = std::max(
+        {w.endMs, 1e-3, w.frames.empty() ? 0.0 : w.frames.back().ms + w.frames.back().frameMs});
+    double minLines = 1e9, maxLines = 0, maxGain = 2;
     for (const WireFrame &f : w.frames) {
+        minLines = std::min<double>(
+            {minLines, static_cast<double>(f.frameLines), static_cast<double>(f.intTime)});
         maxLines = std::max<double>(
             {maxLines, static_cast<double>(f.frameLines), static_cast<double>(f.intTime)});
         maxGain = std::max(maxGain, TotalGain(f));
     }
-    const Axes lines{
-        {kLeft, kTop, kWidth, kPanel}, endMs, std::pow(10.0, std::ceil(std::log10(maxLines)))};
+    if (maxLines <= minLines) {
+        minLines = std::max(0.0, minLines - 1);
+        maxLines = minLines + 2;
+    }
+    const double lineStep = std::max(1.0, NiceStep(maxLines - minLines, 5));  // lines are whole
+    const Axes lines{{kLeft, kTop, kWidth, kPanel},
+                     endMs,
+                     std::floor(minLines / lineStep) * lineStep,
+                     std::ceil(maxLines / lineStep) * lineStep,
+                     false};
     const Axes gain{{kLeft, kTop + kPanel + kGap, kWidth, kPanel},
                     endMs,
-                    std::exp2(std::ceil(std::log2(maxGain)))};
+                    0,
+                    std::exp2(std::ceil(std::log2(maxGain))),
+                    true};
 
     // Time in seconds where the capture is longer than two.
     const bool seconds = endMs >= 2000;
@@ -97,7 +124,7 @@ std::string WirePlotSvg(const WireFrames &w, const std::string &title) {
                          true);
         }
     }
-    for (double v = 1; v <= lines.top; v *= 10) {
+    for (double v = lines.bottom; v <= lines.top + lineStep / 2; v += lineStep) {
         svg.GridLine(kLeft, lines.Y(v), kLeft + kWidth, lines.Y(v), true);
         svg.YTick(lines.area, lines.Y(v), TickLabel(v));
     }
@@ -105,15 +132,15 @@ std::string WirePlotSvg(const WireFrames &w, const std::string &title) {
         svg.GridLine(kLeft, gain.Y(g), kLeft + kWidth, gain.Y(g), true);
         svg.YTick(gain.area, gain.Y(g), TickLabel(g, "x"));
     }
-    Marks(svg, lines, w);
-    Marks(svg, gain, w);
+    Marks(svg, lines, w, true);
+    Marks(svg, gain, w, false);
 
     char frameLabel[40], intLabel[40];
     std::snprintf(frameLabel, sizeof frameLabel, "frame length (0x%04X)",
                   sim::chip::kFrameLengthLines);
     std::snprintf(intLabel, sizeof intLabel, "integration time (0x%04X)",
                   sim::chip::kCoarseIntegrationTime);
-    svg.Text(kLeft, kTop - 8, "exposure, lines (logarithmic)");
+    svg.Text(kLeft, kTop - 8, "exposure, lines");
     svg.LegendEntry(kLeft + kWidth - 420, kTop - 8, "#ccc", "", frameLabel, kReferenceWidth);
     svg.LegendEntry(kLeft + kWidth - 210, kTop - 8, "#36c", "", intLabel, kTraceWidth);
     Trace(

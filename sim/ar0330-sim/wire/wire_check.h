@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bus_step.h"
@@ -30,6 +31,10 @@ struct WireExpectation {
     std::uint32_t baseFrameLines = 0;  // frame length at the configured rate
     // The integration time is at most the frame length less this, in lines.
     std::uint32_t integrationMargin = 0;
+    bool wdr = false;      // every frame writes both integration-time entries
+    std::string sequence;  // the start-up's name, and the mode in words
+    std::string mode;
+    std::string picture;  // "1920x1080 at 30 fps"
 };
 
 class WireCheck {
@@ -52,6 +57,16 @@ class WireCheck {
     // Starts stopped before any address (WireReader::EmptyStarts), for the
     // summary.
     void SetEmptyStarts(std::size_t count) { emptyStarts_ = count; }
+    // Every start-up the driver can write: each start-up in the capture is
+    // judged against the one it holds, and a start-up again begins a new
+    // section. `modeGiven`: the expectation is the mode the user asked, and
+    // a first start-up of another is a finding; else it is the default, the
+    // first start-up's own is said, and the frames' WDR mode is theirs.
+    void SetCandidates(const std::vector<WireExpectation> *candidates, bool modeGiven);
+    // What the first section was judged against.
+    const WireExpectation &Checked() const { return *checked_; }
+    // Where the mode is not given: which start-up the capture holds, a line.
+    std::string ModeLine() const;
 
     // A measured frame period may stray this far (relative) from the frame
     // length written.
@@ -66,9 +81,12 @@ class WireCheck {
         std::uint16_t value;
         std::uint64_t pauseNsBefore;  // asked for since the write before
     };
-    void Report(const WireTransfer &at, const char *format, ...)
+    // A finding of this kind ("differs", "nack", ...) at that time.
+    void Record(double ms, const char *kind);
+    void Report(const WireTransfer &at, const char *kind, const char *format, ...)
+        __attribute__((format(printf, 4, 5)));
+    void ReportAtEnd(const char *kind, const char *format, ...)
         __attribute__((format(printf, 3, 4)));
-    void ReportAtEnd(const char *format, ...) __attribute__((format(printf, 2, 3)));
     // How the held transfers stand against the expected writes, in order.
     enum class Step { kPair, kMissing, kExtra };
     static bool Attempts(const WireTransfer &t, const Write &w);
@@ -84,6 +102,12 @@ class WireCheck {
         return held_[j].startSample - held_[j - 1].stopSample;
     }
     void ResolveStartup();
+    void Choose();
+    void JudgeWdr();
+    std::string Also(const WireExpectation *chosen, bool byPeriod) const;
+    void Untwin(double gap);
+    bool StartsAgain(const WireTransfer &transfer) const;
+    void Expect(const WireExpectation &expected);
     // Reports a transfer not acknowledged; 1 when it was, else 0.
     std::size_t ReportNack(const WireTransfer &transfer);
     void HandOver(std::size_t from);
@@ -92,27 +116,47 @@ class WireCheck {
     void Track(const WireTransfer &transfer);
     double Ms(std::uint64_t samples) const { return 1000.0 * static_cast<double>(samples) / rate_; }
 
-    const WireExpectation &expected_;
+    const WireExpectation *expected_;
+    const WireExpectation *checked_;
+    const std::vector<WireExpectation> *candidates_ = nullptr;
+    bool modeGiven_ = true;
+    bool found_ = false;
+    std::string modeLine_;
+    std::vector<const WireExpectation *> twins_;  // start-ups that write the same
     double rate_;
     std::FILE *out_;
     std::vector<Write> writes_;
     std::size_t pauses_ = 0;
+    std::size_t hold_ = 0;            // transfers held before the start-up is placed
     std::vector<WireTransfer> held_;  // the start-up, until it is placed
     bool inStartup_ = true;
     bool startupOptional_ = false;
     bool startupAbsent_ = false;  // not one write of it in the capture
     std::size_t findings_ = 0;
 
-    // Start-up counts.
-    std::size_t inOrder_ = 0, differ_ = 0, missing_ = 0, extra_ = 0, startupNacks_ = 0,
-                shortPauses_ = 0;
+    // Start-up counts, a section each.
+    struct Section {
+        std::size_t writes = 0, pauses = 0;
+        std::size_t inOrder = 0, differ = 0, missing = 0, extra = 0, nacks = 0, shortPauses = 0;
+        bool absent = false;
+    };
+    std::vector<Section> sections_{1};
+    Section &section() { return sections_.back(); }
+    // The frames' WDR mode: known where given or once a burst wrote the
+    // integration time; a burst of the other said once a section.
+    bool wdr_ = false;
+    bool wdrKnown_ = true;
+    bool wdrSaid_ = false;
+    std::size_t burstIntegrations_ = 0;
+    std::size_t burstAfterFrames_ = 0;  // frames since the burst before; 0: the first
+    std::vector<std::uint32_t> ints_;   // written one a burst, frame after frame
+    WireTransfer burstFirst_;
     // Frame counts.
     std::size_t bursts_ = 0, frameWrites_ = 0, outside_ = 0, illegal_ = 0, periodsOff_ = 0,
                 frameNacks_ = 0;
     std::size_t others_ = 0;
     std::size_t emptyStarts_ = 0;
     WireFrames *record_ = nullptr;
-    std::size_t burstFindings_ = 0;  // findings_ when the burst began
 
     // The sensor's exposure as written so far.
     std::uint32_t frameLength_ = 0;

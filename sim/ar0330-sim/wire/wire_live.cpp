@@ -147,7 +147,7 @@ class Pending {
 }  // namespace
 
 int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStreams &io,
-              std::string &error) {
+              std::string &error, const std::vector<WireExpectation> *candidates, bool modeGiven) {
     Pending pending;
     if (pending.file() == nullptr) {
         error = std::string("no memory for the findings: ") + std::strerror(errno);
@@ -155,6 +155,9 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
     }
     WireCheck check(expected, sampleRate, pending.file());
     check.SetStartUpOptional(true);
+    if (candidates != nullptr) {
+        check.SetCandidates(candidates, modeGiven);
+    }
     const bool status = io.statusIsTerminal && io.status != nullptr;
     std::size_t shownBursts = SIZE_MAX;
     std::size_t shownFindings = SIZE_MAX;
@@ -266,6 +269,7 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
     if (reader.CutAtEnd() != nullptr) {
         std::fputs(CutAtEndNote(*reader.CutAtEnd(), sampleRate).c_str(), io.out);
     }
+    std::fputs(check.ModeLine().c_str(), io.out);
     check.PrintSummary(io.out);
     std::fflush(io.out);
     if (!good) {

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "wire_check.h"
 
@@ -36,6 +37,7 @@ struct LiveStreams {
 // where the run stops is not judged, and said so before the summary.
 inline constexpr std::size_t kMeasuredTransfers = 4;
 int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStreams &streams,
-              std::string &error);
+              std::string &error, const std::vector<WireExpectation> *candidates = nullptr,
+              bool modeGiven = true);
 
 }  // namespace ar0330::simcli

@@ -37,11 +37,26 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// The mode a capture is checked against: the image mode, and the start-up
+// sequence where one is named, else the WDR mode.
+std::string CheckedMode(const Request &request, const HostSide &host) {
+    return host.ImageModeText() + ", " +
+           (request.sequence != nullptr ? request.sequence : WdrModeName(host.wdrMode));
+}
+
 // What the driver's start-up of the chosen mode wrote, and what the host's
 // frames may write, as the check expects them.
-WireExpectation Expected(Run &run, std::vector<std::uint16_t> syncRegisters) {
+WireExpectation Expected(const Request &request, Run &run,
+                         std::vector<std::uint16_t> syncRegisters) {
     const HostSide &host = run.host();
     WireExpectation expected;
+    expected.wdr = host.Wdr();
+    expected.mode = CheckedMode(request, host);
+    expected.sequence = request.sequence != nullptr ? request.sequence : "";
+    char picture[64];
+    std::snprintf(picture, sizeof picture, "%ux%u at %g fps", request.width, request.height,
+                  static_cast<double>(request.fps));
+    expected.picture = picture;
     expected.startup = run.startUp();
     expected.syncRegisters = std::move(syncRegisters);
     expected.device = sim::chip::kDeviceAddress;
@@ -54,18 +69,35 @@ WireExpectation Expected(Run &run, std::vector<std::uint16_t> syncRegisters) {
     return expected;
 }
 
-// The mode a capture is checked against: the image mode, and the start-up
-// sequence where one is named, else the WDR mode.
-std::string CheckedMode(const Request &request, const HostSide &host) {
-    return host.ImageModeText() + ", " +
-           (request.sequence != nullptr ? request.sequence : WdrModeName(host.wdrMode));
+// The start-up of every named sequence, and the name of the request's own
+// among them where it names none.
+std::vector<WireExpectation> Candidates(const Request &request, WireExpectation &asked,
+                                        unsigned imageMode) {
+    std::vector<WireExpectation> candidates;
+    std::vector<std::uint16_t> syncRegisters;
+    RunEachSequence(
+        request, [&](Run &run) { syncRegisters = run.SyncRegisters(); },
+        [&](const Request &r, Run &run) {
+            candidates.push_back(Expected(r, run, syncRegisters));
+            candidates.back().mode = run.host().ImageModeText();
+            if (asked.sequence.empty() && run.host().imageMode == imageMode &&
+                run.startUp() == asked.startup) {
+                asked.sequence = r.sequence;
+            }
+        });
+    return candidates;
 }
 
-int Live(const WireOptions &o, const HostSide &host, const WireExpectation &expected,
-         WireInput &input) {
+bool ModeGiven(const RequestOptions &o) {
+    return o.sizeGiven || o.fpsGiven || o.wdrGiven || o.request.sequence != nullptr;
+}
+
+int Live(const WireOptions &o, const WireExpectation &expected,
+         const std::vector<WireExpectation> &candidates, WireInput &input) {
     LiveStreams streams;
     streams.header = "AR0330 bus capture '" + o.path + "' live at " + RateText(input.SampleRate()) +
-                     ", against " + CheckedMode(o.request.request, host) + "\n";
+                     ", against " +
+                     (ModeGiven(o.request) ? expected.mode : "the start-up it holds") + "\n";
     if (input.CutAtStart() >= 0) {
         streams.header += CutAtStartNote(input.CutAtStart());
     }
@@ -78,7 +110,8 @@ int Live(const WireOptions &o, const HostSide &host, const WireExpectation &expe
     bool stopped = false;
     streams.stopped = &stopped;
     std::string error;
-    const int code = CheckLive(expected, input.SampleRate(), streams, error);
+    const int code =
+        CheckLive(expected, input.SampleRate(), streams, error, &candidates, ModeGiven(o.request));
     if (code == kExitBadArguments) {
         return ReportError(code, error);
     }
@@ -89,12 +122,17 @@ int Live(const WireOptions &o, const HostSide &host, const WireExpectation &expe
 
 // The check of the capture against the run's start-up, after the stop: the
 // findings wait in a scratch file until the whole capture has read well.
-int Check(const WireOptions &o, WireInput &input, const WireExpectation &expected, Run &run) {
+int Check(const WireOptions &o, WireInput &input, WireExpectation expected, Run &run) {
+    const std::vector<WireExpectation> candidates =
+        Candidates(o.request.request, expected, run.host().imageMode);
+    if (!ModeGiven(o.request)) {
+        expected.mode = run.host().ImageModeText();
+    }
     if (const int code = input.Start(); code != kExitOk) {
         return run.Failed(code);
     }
     if (o.live) {
-        return run.Failed(Live(o, run.host(), expected, input));
+        return run.Failed(Live(o, expected, candidates, input));
     }
     File findings(std::tmpfile());
     if (!findings) {
@@ -102,6 +140,7 @@ int Check(const WireOptions &o, WireInput &input, const WireExpectation &expecte
     }
     const double rate = input.SampleRate();
     WireCheck check(expected, rate, findings.get());
+    check.SetCandidates(&candidates, ModeGiven(o.request));
     WireFrames frames;
     if (!Outputs(o).empty()) {
         check.RecordFrames(&frames);
@@ -125,11 +164,13 @@ int Check(const WireOptions &o, WireInput &input, const WireExpectation &expecte
     check.SetEmptyStarts(reader.EmptyStarts());
     check.Finish();
 
-    const std::string mode = CheckedMode(o.request.request, run.host());
+    const std::string mode = ModeGiven(o.request) ? expected.mode : "the start-up it holds";
     std::string error;
     if ((!o.csvPath.empty() && !run.Write(o.csvPath, WireCsvText(frames), error)) ||
         (!o.plotPath.empty() &&
-         !run.Write(o.plotPath, WirePlotSvg(frames, "AR0330 bus capture " + o.path + ", " + mode),
+         !run.Write(o.plotPath,
+                    WirePlotSvg(frames, "AR0330 bus capture " + o.path + ", " +
+                                            check.Checked().mode + ", " + check.Checked().picture),
                     error))) {
         return run.Failed(kExitFailed, error);
     }
@@ -137,6 +178,7 @@ int Check(const WireOptions &o, WireInput &input, const WireExpectation &expecte
     std::fprintf(out, "AR0330 bus capture '%s' at %s: %zu lines, %zu transfers, against %s\n",
                  o.path.c_str(), RateText(rate).c_str(), reader.Lines(), reader.Transfers(),
                  mode.c_str());
+    std::fputs(check.ModeLine().c_str(), out);
     if (input.CutAtStart() >= 0) {
         std::fputs(CutAtStartNote(input.CutAtStart()).c_str(), out);
     }
@@ -183,7 +225,9 @@ int RunWire(const WireOptions &o) {
             syncRegisters = run.SyncRegisters();
             return kExitOk;
         },
-        [&](Run &run) { return Check(o, input, Expected(run, syncRegisters), run); });
+        [&](Run &run) {
+            return Check(o, input, Expected(o.request.request, run, syncRegisters), run);
+        });
 }
 
 }  // namespace ar0330::simcli

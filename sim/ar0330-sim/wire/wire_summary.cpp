@@ -15,19 +15,34 @@ std::string Count(std::size_t n, const char *one, const char *many) {
 
 }  // namespace
 
+std::string WireCheck::ModeLine() const {
+    if (modeGiven_ || modeLine_.empty()) {
+        return "";
+    }
+    return modeLine_ +
+           (!wdrKnown_ ? ""
+            : wdr_     ? "; its frames are WDR"
+                       : "; its frames are linear") +
+           "\n";
+}
+
 void WireCheck::PrintSummary(std::FILE *out) const {
-    const std::string expected = Count(writes_.size(), "register write", "register writes") +
-                                 " and " + Count(pauses_, "pause", "pauses") + " expected";
-    if (startupAbsent_ && startupOptional_) {
-        std::fprintf(out, "start-up     %s: not in the capture, which began after it\n",
-                     expected.c_str());
-    } else {
-        std::fprintf(out,
-                     "start-up     %s: %zu in order, %s, %zu missing, %zu extra, %zu not "
-                     "acknowledged, %s short\n",
-                     expected.c_str(), inOrder_, Count(differ_, "differs", "differ").c_str(),
-                     missing_, extra_, startupNacks_,
-                     Count(shortPauses_, "pause", "pauses").c_str());
+    for (std::size_t k = 0; k < sections_.size(); ++k) {
+        const Section &c = sections_[k];
+        const std::string expected = Count(c.writes, "register write", "register writes") +
+                                     " and " + Count(c.pauses, "pause", "pauses") + " expected";
+        const std::string label = k == 0 ? "start-up    " : "start-up " + std::to_string(k + 1);
+        if (c.absent && startupOptional_) {
+            std::fprintf(out, "%-12s %s: not in the capture, which began after it\n", label.c_str(),
+                         expected.c_str());
+        } else {
+            std::fprintf(out,
+                         "%-12s %s: %zu in order, %s, %zu missing, %zu extra, %zu not "
+                         "acknowledged, %s short\n",
+                         label.c_str(), expected.c_str(), c.inOrder,
+                         Count(c.differ, "differs", "differ").c_str(), c.missing, c.extra, c.nacks,
+                         Count(c.shortPauses, "pause", "pauses").c_str());
+        }
     }
     std::fprintf(out,
                  "frames       %s, %s: %zu outside the sync table, %s, %s, %zu not "

@@ -376,11 +376,11 @@ TEST_F(WireModesTest, TheFramesAreTabledAndDrawn) {
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.out.find("\nfindings     2\n"), std::string::npos) << result.out;
     EXPECT_EQ(ReadFile(Path("frames.csv")),
-              "frame,time_ms,frame_lines,int_time,again_code,again,dgain,findings\n"
-              "0,400,1308,600,16,2,128,0\n"
-              "1,433.333,1308,800,16,2,256,0\n"
-              "2,466.666,1308,1308,16,2,256,1\n"
-              "3,500,1308,700,16,2,256,1\n");
+              "frame,time_ms,frame_lines,int_time,again_code,again,dgain,findings,kinds\n"
+              "0,400,1308,600,16,2,128,0,\n"
+              "1,433.333,1308,800,16,2,256,0,\n"
+              "2,466.666,1308,1308,16,2,256,1,1:integration\n"
+              "3,500,1308,700,16,2,256,1,2:outside\n");
     const std::string svg = ReadFile(Path("frames.svg"));
     for (const char *trace : {"data-name=\"frame length (0x300A)\"",
                               "data-name=\"integration time (0x3012)\"", "data-name=\"gain\""}) {
@@ -404,7 +404,8 @@ TEST_F(WireModesTest, TheFramesAreTabledAndDrawn) {
         const std::size_t begin = svg.find('>', at) + 1;
         title += (title.empty() ? "" : " ") + svg.substr(begin, svg.find("</text>", begin) - begin);
     }
-    EXPECT_EQ(title, "AR0330 bus capture " + Path("cap.txt") + ", image mode 1 (2M 1080p), linear");
+    EXPECT_EQ(title, "AR0330 bus capture " + Path("cap.txt") +
+                         ", image mode 1 (2M 1080p), linear, 1920x1080 at 30 fps");
 
     // An output that cannot be written refuses the run before it begins.
     const Result refused = Run("wire --size 1920x1080 --samplerate 1M '" + Path("cap.txt") +
@@ -416,9 +417,9 @@ TEST_F(WireModesTest, TheFramesAreTabledAndDrawn) {
 }
 
 // The chart's tick labels, left of the panels then under them, in the order
-// drawn: a time axis stepped in tenths reads in tenths however the steps add
-// up (three of 0.1 are not 0.3 exactly); a capture of two seconds or more is
-// timed in seconds.
+// drawn: the lines on a linear scale over the range the frame length and the
+// integration time take, in whole lines; the time axis as long as the last
+// burst's frame, and in seconds for a capture of two seconds or more.
 TEST_F(WireModesTest, TheChartsTicksReadAsRoundNumbers) {
     struct Case {
         const char *name;
@@ -426,13 +427,14 @@ TEST_F(WireModesTest, TheChartsTicksReadAsRoundNumbers) {
         const char *ticks;
     };
     Case cases[] = {
-        {"half a millisecond", Capture().Register(0x3012, 600),
-         "1 10 100 1000 10000 1x 2x | 0 0.1 0.2 0.3 0.4"},
-        {"a millisecond and a half",
-         Capture().Register(0x3012, 600).Register(0x3012, 610).Register(0x3012, 620),
-         "1 10 100 1000 10000 1x 2x | 0 0.2 0.4 0.6 0.8 1 1.2 1.4"},
+        // 600 to the 1309 lines of 1920x1080 at 30 fps, which last 33.3 ms.
+        {"one burst of half a millisecond", Capture().Register(0x3012, 600),
+         "600 800 1000 1200 1400 1x 2x | 0 5 10 15 20 25 30"},
+        // 601 lines last 15.3 ms.
+        {"lines one apart", Capture().Register(0x300A, 601).Register(0x3012, 600),
+         "600 601 1x 2x | 0 2 4 6 8 10 12 14"},
         {"two and a half seconds", Capture().At(2500).Register(0x3012, 600),
-         "1 10 100 1000 10000 1x 2x | 0 0.5 1 1.5 2 2.5"},
+         "600 800 1000 1200 1400 1x 2x | 0 0.5 1 1.5 2 2.5"},
     };
     // Labels that are numbers; the axis' own label is words.
     static const std::regex tick("text-anchor=\"(end|middle)\">([0-9.x]+)</text>");
