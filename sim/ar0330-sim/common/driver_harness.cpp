@@ -90,9 +90,6 @@ int Run::Configure() {
                       plan_.holdText || plan_.silent)) {
         return ReportError(kExitFailed, error);
     }
-    if (plan_.quiet) {
-        output_.Silence();
-    }
     if (plan_.preamble != nullptr) {
         output_.Put(plan_.preamble);
     }

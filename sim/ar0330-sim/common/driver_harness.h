@@ -90,14 +90,11 @@ struct RunPlan {
     // The driver's lines go to standard error; the body's text after the
     // stop goes to standard output.
     bool driverLinesToStandardError = false;
-    // A second look at the driver for a fact of another request: what the
-    // driver prints goes nowhere.
-    bool quiet = false;
     // The tool's text and the driver's lines wait until the run went well,
     // for a run whose text a late refusal must leave unwritten.
     bool holdText = false;
-    // Nothing of the run goes out but its failures: a run whose results the
-    // tool keeps.
+    // Nothing of the run goes out but its failures: a second look at the
+    // driver, whose results the tool keeps.
     bool silent = false;
     // Sees every bus operation from the start-up on, with the stream of the
     // tool's text.

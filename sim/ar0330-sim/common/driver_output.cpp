@@ -38,9 +38,6 @@ void DriverOutput::Restore() {
 }
 
 void DriverOutput::Put(const std::string &text) {
-    if (silent_) {
-        return;
-    }
     if (lines_ == Lines::kReleased) {
         std::fputs(text.c_str(), out_);
     } else if (lines_ == Lines::kHeld) {
@@ -55,9 +52,7 @@ void DriverOutput::Release() {
 
 void DriverOutput::ReleaseHeld() {
     lines_ = Lines::kReleased;
-    if (!silent_) {
-        std::fputs(held_.c_str(), out_);
-    }
+    std::fputs(held_.c_str(), out_);
     held_.clear();
 }
 

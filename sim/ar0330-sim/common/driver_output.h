@@ -36,8 +36,6 @@ class DriverOutput {
     void Release();
     void ReleaseHeld();
     void Discard();
-    // Nothing the driver prints goes out, now or later.
-    void Silence() { silent_ = true; }
     // Text of the simulator's own that goes out with the driver's lines, held
     // back as they are.
     void Put(const std::string &text);
@@ -55,7 +53,6 @@ class DriverOutput {
     int savedStdout_ = -1;
     enum class Lines { kHeld, kReleased, kDiscarded } lines_ = Lines::kHeld;
     std::string held_;
-    bool silent_ = false;
     int writeError_ = 0;
     const char *prefix_ = "[driver] ";
 };

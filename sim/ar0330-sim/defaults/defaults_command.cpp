@@ -42,7 +42,7 @@ int RunDefaults(const DefaultsOptions &o) {
         RunPlan look;
         look.request = r;
         look.request.wdrMode = WDR_MODE_NONE;
-        look.quiet = true;
+        look.silent = true;
         if (const int code = RunTool(look,
                                      [&linear](Run &run) {
                                          linear = run.host();
