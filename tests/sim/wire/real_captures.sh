@@ -48,12 +48,7 @@ sigrok-cli -i "$capture" -P "i2c:scl=$scl:sda=$sda" -A i2c --protocol-decoder-sa
 # other devices' transfers counted, the cut transfer named, no sensor found.
 judged() {
     form=$1
-    want=$2
-    shift 2
-    status=0
-    run_sim wire "$@" >"$work/$form.out" 2>"$work/$form.err" || status=$?
-    [ "$status" -eq "$want" ] ||
-        { cat "$work/$form.out" "$work/$form.err" >&2; fail "$form: exit status $status, not $want"; }
+    wire "$@"
     word=transfers
     [ "$others" -ne 1 ] || word=transfer
     grep -qxF "other        $others $word to other addresses" "$work/$form.out" ||

@@ -27,13 +27,15 @@ wire_setup() {
 # wire NAME STATUS ARG...: ar0330-sim wire ARG..., its exit status STATUS;
 # its output in $work/NAME.out and $work/NAME.err.
 wire() {
-    name=$1
-    want=$2
+    wire_name=$1
+    wire_want=$2
     shift 2
     status=0
-    run_sim wire "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
-    [ "$status" -eq "$want" ] ||
-        { cat "$work/$name.out" "$work/$name.err" >&2; fail "$name: exit status $status, not $want"; }
+    run_sim wire "$@" >"$work/$wire_name.out" 2>"$work/$wire_name.err" || status=$?
+    [ "$status" -eq "$wire_want" ] || {
+        cat "$work/$wire_name.out" "$work/$wire_name.err" >&2
+        fail "$wire_name: exit status $status, not $wire_want"
+    }
 }
 
 # startup_counts OPTION...: $work/writes, the driver's start-up one
