@@ -7,17 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "text_file.h"
 #include "wire_downsample.h"
 
 namespace ar0330::simcli {
 namespace {
 
-std::FILE *TextFile(const std::string &text) {
-    std::FILE *file = std::tmpfile();
-    std::fputs(text.c_str(), file);
-    std::rewind(file);
-    return file;
-}
+using simtest::TextFile;
 
 constexpr const char *kHeader =
     "$timescale 1 ns $end\n$scope module bus $end\n$var wire 1 ! SCL $end\n"

@@ -9,29 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "text_file.h"
 #include "wire_saleae.h"
 #include "wire_sigrok.h"
 
 namespace ar0330::simcli {
 namespace {
 
-std::FILE *TextFile(const std::string &text) {
-    std::FILE *file = std::tmpfile();
-    std::fputs(text.c_str(), file);
-    std::rewind(file);
-    return file;
-}
-
-std::string Contents(std::FILE *file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        text.append(buffer, n);
-    }
-    return text;
-}
+using simtest::Contents;
+using simtest::TextFile;
 
 TEST(WireSaleae, IsKnownByItsHeader) {
     const struct {
