@@ -115,10 +115,7 @@ int Run::Configure() {
     if (sensor.pfn_cmos_set_image_mode(&request) != 0) {
         // Refused: nothing of the run goes out.
         output_.Discard();
-        char text[96];
-        std::snprintf(text, sizeof text, "unsupported mode: %ux%u at %g fps", r.width, r.height,
-                      static_cast<double>(r.fps));
-        return Fail(kExitBadArguments, text);
+        return Fail(kExitBadArguments, "unsupported mode: " + PictureText(r));
     }
     host_.imageMode = gu8SensorImageMode;
     host_.deviceAddress = sensor_i2c_addr;

@@ -114,15 +114,21 @@ const char *WdrOptionName(std::uint32_t mode) {
     return "?";
 }
 
+std::string PictureText(const Request &r) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%ux%u at %g fps", r.width, r.height,
+                  static_cast<double>(r.fps));
+    return text;
+}
+
 std::string RequestText(const Request &r, float minFps) {
-    char text[96];
-    const int length = std::snprintf(text, sizeof text, "%ux%u at %g fps", r.width, r.height,
-                                     static_cast<double>(r.fps));
-    if (minFps > 0.0f && minFps < r.fps && length > 0) {
-        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
-                      " (down to %g)", static_cast<double>(minFps));
+    std::string text = PictureText(r);
+    if (minFps > 0.0f && minFps < r.fps) {
+        char floor[48];
+        std::snprintf(floor, sizeof floor, " (down to %g)", static_cast<double>(minFps));
+        text += floor;
     }
-    return std::string(text) + ", " + WdrModeName(r.wdrMode);
+    return text + ", " + WdrModeName(r.wdrMode);
 }
 
 }  // namespace ar0330::simcli

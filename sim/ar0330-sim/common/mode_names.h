@@ -26,6 +26,8 @@ const char *WdrModeName(std::uint32_t mode);
 const char *WdrOptionName(std::uint32_t mode);
 bool ParseWdr(const std::string &text, std::uint32_t &mode);
 
+// The picture a request asks for: "1920x1080 at 30 fps".
+std::string PictureText(const Request &request);
 // The request in words: "1920x1080 at 30 fps, linear", with the frame rate's
 // floor beside it where a loop may lower it to `minFps`.
 std::string RequestText(const Request &request, float minFps = 0.0f);

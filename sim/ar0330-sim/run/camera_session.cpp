@@ -108,8 +108,7 @@ class Session {
 void Session::PrintHeader(const StartupCounts &startup) {
     const sim::Window window = sim::bus().OutputWindow();
     std::fprintf(out_, "AR0330 on the simulated platform\n");
-    std::fprintf(out_, "  request      %ux%u at %g fps, %s\n", r_.width, r_.height,
-                 static_cast<double>(r_.fps), WdrModeName(r_.wdrMode));
+    std::fprintf(out_, "  request      %s\n", RequestText(r_).c_str());
     std::fprintf(out_, "  image mode   %u (%s)\n", run_->host().imageMode,
                  ImageModeName(run_->host().imageMode).c_str());
     PrintImageModeNote(out_, run_->host().imageMode);

@@ -53,10 +53,7 @@ WireExpectation Expected(const Request &request, Run &run,
     expected.wdr = host.Wdr();
     expected.mode = CheckedMode(request, host);
     expected.sequence = request.sequence != nullptr ? request.sequence : "";
-    char picture[64];
-    std::snprintf(picture, sizeof picture, "%ux%u at %g fps", request.width, request.height,
-                  static_cast<double>(request.fps));
-    expected.picture = picture;
+    expected.picture = PictureText(request);
     expected.startup = run.startUp();
     expected.syncRegisters = std::move(syncRegisters);
     expected.device = sim::chip::kDeviceAddress;
