@@ -151,8 +151,7 @@ int Run::StartSensor() {
     sim::Bus &bus = sim::bus();
     // A platform that cannot come up would fail every step of the start-up.
     if (const std::string setup = bus.SetupError(); reference && !setup.empty()) {
-        output_.Discard();
-        return ReportError(plan_.failedReference, "the simulated bus did not come up: " + setup);
+        return Rejected("the simulated bus did not come up: " + setup);
     }
     bus.SetRealSleep(plan_.realtime);
     if (plan_.observer) {
@@ -184,17 +183,17 @@ int Run::StartSensor() {
     const bool firstFrame = plan_.start == Start::kFirstFrame && r.firstFrame;
     const std::size_t frameFrom = bus.LogSize();
     // A start-up that could not open the bus has no frame to follow it.
-    if (const int code = CheckStartUp(false); code != kExitOk) {
-        return code;
+    if (const std::string failure = OpenFailure(); !failure.empty()) {
+        return Rejected(failure);
     }
     std::string error;
     if (firstFrame && !RunFirstFrame(plan_.target, host_, error)) {
-        output_.Discard();
-        return ReportError(plan_.failedReference, error);
+        return Rejected(error);
     }
-    if (const int code = CheckStartUp(true); code != kExitOk) {
-        return code;
+    if (const std::string failure = WritesFailure(); !failure.empty()) {
+        return Rejected(failure);
     }
+    output_.ReleaseHeld();
     firstFrame_ = bus.Steps(frameFrom);
     // The chip answers what the start-up and the first frame leave set since
     // the last soft reset.
@@ -219,42 +218,52 @@ void Run::NoteTheWindow(const char *sequence) {
                    ", which the request selects and the host's frames follow";
 }
 
-// The run a tool judges or writes from: the driver opened the bus, wrote,
-// and the sensor took every write (`whole`: else the open alone). What the
-// driver printed is dropped where it did not, and passed on where it did.
-int Run::CheckStartUp(bool whole) {
+// A run a tool judges or writes from that went wrong: what the driver
+// printed is dropped, and the one line says what failed.
+int Run::Rejected(const std::string &failure) {
+    output_.Discard();
+    return ReportError(plan_.failedReference, failure);
+}
+
+// The driver's open of the bus since the start-up began that failed, in
+// words; empty where it opened.
+std::string Run::OpenFailure() const {
     const std::vector<sim::Operation> log = sim::bus().Log();
-    const bool firstFrame = plan_.start == Start::kFirstFrame && plan_.request.firstFrame;
-    const char *what = firstFrame ? "the start-up and the first frame" : "the start-up";
-    std::string failure;
-    WriteTally tally;
-    std::size_t refused = 0;
     for (std::size_t i = startUpFrom_; i < log.size(); ++i) {
         const sim::Operation &op = log[i];
-        if (op.op == sim::Op::kOpen && op.result < 0 && failure.empty()) {
-            failure = std::string("the driver's start-up cannot open ") + sim::kBusPath + ": " +
-                      std::strerror(op.error);
+        if (op.op == sim::Op::kOpen && op.result < 0) {
+            return std::string("the driver's start-up cannot open ") + sim::kBusPath + ": " +
+                   std::strerror(op.error);
         }
+    }
+    return "";
+}
+
+// The start-up (and the first frame) the sensor did not take whole, in words:
+// a write the bus failed, none at all, or one that never reached the
+// register file; empty where every write took.
+std::string Run::WritesFailure() const {
+    const bool firstFrame = plan_.start == Start::kFirstFrame && plan_.request.firstFrame;
+    const char *what = firstFrame ? "the start-up and the first frame" : "the start-up";
+    WriteTally tally;
+    std::size_t refused = 0;
+    const std::vector<sim::Operation> log = sim::bus().Log();
+    for (std::size_t i = startUpFrom_; i < log.size(); ++i) {
+        const sim::Operation &op = log[i];
         tally.Add(op);
         refused += op.op == sim::Op::kWrite && !WriteFailed(op) && !op.step.applied ? 1 : 0;
     }
-    if (!whole && failure.empty()) {
-        return kExitOk;
+    if (tally.failed != 0) {
+        return BusFailure(tally, what);
     }
-    if (failure.empty() && tally.failed != 0) {
-        failure = BusFailure(tally, what);
-    } else if (failure.empty() && tally.writes == 0) {
-        failure = std::string("the driver wrote nothing to the sensor in ") + what;
-    } else if (failure.empty() && refused != 0) {
-        failure = "the sensor did not take " + std::to_string(refused) + " of " +
-                  std::to_string(tally.writes) + " writes of " + what;
+    if (tally.writes == 0) {
+        return std::string("the driver wrote nothing to the sensor in ") + what;
     }
-    if (!failure.empty()) {
-        output_.Discard();
-        return ReportError(plan_.failedReference, failure);
+    if (refused != 0) {
+        return "the sensor did not take " + std::to_string(refused) + " of " +
+               std::to_string(tally.writes) + " writes of " + what;
     }
-    output_.ReleaseHeld();
-    return kExitOk;
+    return "";
 }
 
 std::vector<std::uint16_t> Run::SyncRegisters() {

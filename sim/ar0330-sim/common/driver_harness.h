@@ -150,7 +150,9 @@ class Run {
     explicit Run(const RunPlan &plan) : plan_(plan) {}
     int Configure();
     int StartSensor();
-    int CheckStartUp(bool whole);
+    int Rejected(const std::string &failure);
+    std::string OpenFailure() const;
+    std::string WritesFailure() const;
     void NoteTheWindow(const char *sequence);
     int Stop();
     int Finish(int code);
