@@ -32,6 +32,7 @@ struct CaptureInfo {
     double sampleRate = 0.0;  // Hz; 0 when the capture does not say
     std::vector<std::string> channels;
     std::vector<std::string> codes;  // a dump's identifier of each channel
+    double timeUnit = 0.0;           // seconds of a dump's time unit
 };
 
 // From the header of a dump: the rate its timescale gives and its wires.
