@@ -167,17 +167,15 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
     };
     // Findings wait until the capture's resolution is measured; a capture
     // too coarse to judge gets no verdict.
-    const WireReader *measure = nullptr;
     std::size_t taken = 0;
     bool coarse = false;
     WireReader reader(io.name, [&](const WireTransfer &transfer) {
         check.Take(transfer);
-        coarse = coarse || (++taken >= kMeasuredTransfers && measure->Resolution().TooCoarse());
+        coarse = coarse || (++taken >= kMeasuredTransfers && reader.Resolution().TooCoarse());
         if (taken >= kMeasuredTransfers && !coarse) {
             passOn();
         }
     });
-    measure = &reader;
     reader.SetChannelHint(io.channelHint);
     std::fputs(io.header.c_str(), io.out);
     std::fflush(io.out);
@@ -192,16 +190,11 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
     Lines lines(fileno(io.in));
     bool good = true;
     bool stopped = false;
-    while (good && !stopped && !lines.Ended()) {
+    while (good && !stopped && !coarse && !lines.Ended()) {
         if (std::string_view text; lines.Next(text)) {
             good = reader.Line(text);
             if (!good) {
                 error = reader.Error();
-            }
-            if (coarse) {
-                clearStatus();
-                error = io.name + ": " + reader.Resolution().Refusal(sampleRate);
-                return 2;
             }
             continue;
         }
@@ -220,9 +213,10 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
     if (stopped && io.stopped != nullptr) {
         *io.stopped = true;
     }
-    if (good && (!reader.Finish() || reader.Resolution().TooCoarse())) {
-        error = reader.Error().empty() ? io.name + ": " + reader.Resolution().Refusal(sampleRate)
-                                       : reader.Error();
+    if (coarse || (good && (!reader.Finish() || reader.Resolution().TooCoarse()))) {
+        error = coarse || reader.Error().empty()
+                    ? io.name + ": " + reader.Resolution().Refusal(sampleRate)
+                    : reader.Error();
         clearStatus();
         return 2;
     }

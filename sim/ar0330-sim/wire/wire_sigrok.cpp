@@ -51,10 +51,6 @@ bool TimescaleSeconds(std::string_view timescale, double &seconds) {
     return false;
 }
 
-bool Has(const CaptureInfo &info, const std::string &name) {
-    return std::find(info.channels.begin(), info.channels.end(), name) != info.channels.end();
-}
-
 std::string ChannelList(const CaptureInfo &info) {
     std::string list;
     for (const std::string &name : info.channels) {
@@ -231,8 +227,10 @@ bool ChooseChannels(const CaptureInfo &info, const std::string &scl, const std::
     const std::string pairs[][2] = {{scl.empty() ? "SCL" : scl, sda.empty() ? "SDA" : sda},
                                     {"D0", "D1"}};
     for (const auto &pair : pairs) {
-        const std::string *missing = std::find_if_not(
-            pair, pair + 2, [&info](const std::string &name) { return Has(info, name); });
+        const std::string *missing = std::find_if(pair, pair + 2, [&info](const std::string &name) {
+            return std::find(info.channels.begin(), info.channels.end(), name) ==
+                   info.channels.end();
+        });
         if (missing == pair + 2) {
             choice = {pair[0], pair[1],
                       pair[0] + " and " + pair[1] + (asked ? " (as asked)" : " (the default)")};
@@ -365,16 +363,11 @@ std::vector<std::string> DecoderCommand(const std::string &path, CaptureKind kin
 }
 
 DecoderRun::~DecoderRun() {
-    if (out_ != nullptr) {
-        std::fclose(out_);
-    }
+    out_.reset();
     if (pid_ > 0) {
         // Stopped before its output ended: the child is not needed any more.
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
-    }
-    if (err_ != nullptr) {
-        std::fclose(err_);
     }
 }
 
@@ -390,7 +383,7 @@ bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error,
         return false;
     };
     int pipeEnds[2];
-    err_ = std::tmpfile();
+    err_.reset(std::tmpfile());
     if (err_ == nullptr || pipe2(pipeEnds, O_CLOEXEC) != 0) {
         return fail("cannot run ", errno);
     }
@@ -400,7 +393,7 @@ bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error,
         posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
     }
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fileno(err_), STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fileno(err_.get()), STDERR_FILENO);
     std::vector<char *> args;
     for (const std::string &arg : argv) {
         args.push_back(const_cast<char *>(arg.c_str()));
@@ -414,7 +407,7 @@ bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error,
         close(pipeEnds[0]);
         return fail("cannot run ", code);
     }
-    out_ = fdopen(pipeEnds[0], "r");
+    out_.reset(fdopen(pipeEnds[0], "r"));
     if (out_ == nullptr) {
         close(pipeEnds[0]);
         return fail("cannot read from ", errno);
@@ -423,10 +416,7 @@ bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error,
 }
 
 bool DecoderRun::Finish(std::string &error) {
-    if (out_ != nullptr) {
-        std::fclose(out_);
-        out_ = nullptr;
-    }
+    out_.reset();
     int status = 0;
     while (pid_ > 0 && waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
@@ -435,8 +425,8 @@ bool DecoderRun::Finish(std::string &error) {
         return true;
     }
     char line[256] = "";
-    std::rewind(err_);
-    if (std::fgets(line, sizeof line, err_) != nullptr) {
+    std::rewind(err_.get());
+    if (std::fgets(line, sizeof line, err_.get()) != nullptr) {
         line[std::strcspn(line, "\r\n")] = '\0';
     }
     error = name_ + " failed (" +
