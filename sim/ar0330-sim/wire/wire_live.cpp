@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -67,43 +68,38 @@ class StopSignals {
     struct sigaction oldTerm_ {};
 };
 
-// The input's lines, read as they come into a buffer of a fixed size.
+// The input's lines, read as they come, in memory of a fixed size.
 class Lines {
   public:
     explicit Lines(int fd) : fd_(fd) {}
-    // The next line in `line` (without its line end) from what was read: a
-    // last one without its line end too, and one longer than a line may be,
-    // whole as far as it was read, for the reader to refuse. False where
-    // more must be read first.
+    // The next line in `line` (without its line end) from what was read; at
+    // the end, a last one without its line end; else one longer than a line
+    // may be, for the reader to refuse. False where more must be read first.
     bool Next(std::string_view &line) {
-        size_ -= taken_;
-        std::memmove(buffer_, buffer_ + taken_, size_);
-        const char *end = static_cast<const char *>(std::memchr(buffer_, '\n', size_));
-        if (end == nullptr && size_ <= WireReader::kMaxLine && !(ended_ && size_ > 0)) {
-            taken_ = 0;
-            return false;
-        }
-        line = std::string_view(buffer_,
-                                end != nullptr ? static_cast<std::size_t>(end - buffer_) : size_);
-        taken_ = end != nullptr ? line.size() + 1 : size_;
-        return true;
+        read_.erase(0, taken_);
+        const std::size_t end = read_.find('\n');
+        taken_ = end != std::string::npos                        ? end + 1
+                 : ended_ || read_.size() > WireReader::kMaxLine ? read_.size()
+                                                                 : 0;
+        line = std::string_view(read_).substr(0, std::min(end, read_.size()));
+        return taken_ > 0;
     }
     // Reads what is there: false with errno at a read error.
     bool Fill() {
-        const ssize_t n = read(fd_, buffer_ + size_, sizeof buffer_ - size_);
+        char chunk[WireReader::kMaxLine + 2];
+        const ssize_t n = read(fd_, chunk, sizeof chunk - read_.size());
         if (n < 0) {
             return errno == EINTR || errno == EAGAIN;
         }
         ended_ = n == 0;
-        size_ += static_cast<std::size_t>(n);
+        read_.append(chunk, static_cast<std::size_t>(n));
         return true;
     }
-    bool Ended() const { return ended_ && size_ == 0; }
+    bool Ended() const { return ended_ && read_.empty(); }
 
   private:
     int fd_;
-    char buffer_[WireReader::kMaxLine + 2] = {};
-    std::size_t size_ = 0;
+    std::string read_;  // what was read and not taken
     std::size_t taken_ = 0;
     bool ended_ = false;
 };
