@@ -146,17 +146,12 @@ bool ChooseDownsample(const EdgeSpacing &spacing, std::uint64_t asked, std::uint
         factor = asked;
         return true;
     }
-    factor = 1;
-    if (closest == 0 || spacing.Grid() == 0) {
-        return true;
-    }
+    // Unasked: 1 without edges, else the most the closest edges and SCL's
+    // phases leave, a divisor of the edges' grid where one is near it.
     const std::uint64_t phases = spacing.ShortestClockPhase() / kSamplesPerClockPhase;
-    const std::uint64_t safe = std::min(closest, phases);
-    if (safe < kLeastUnaskedFactor) {
-        return true;
-    }
+    const std::uint64_t safe = spacing.Grid() == 0 ? 0 : std::min(closest, phases);
     const std::uint64_t exact = Divisor(spacing.Grid(), kLeastUnaskedFactor, safe);
-    factor = exact != 0 ? exact : safe;
+    factor = safe < kLeastUnaskedFactor ? 1 : exact != 0 ? exact : safe;
     return true;
 }
 
