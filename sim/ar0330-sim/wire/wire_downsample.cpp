@@ -26,7 +26,7 @@ std::uint64_t Divisor(std::uint64_t n, std::uint64_t least, std::uint64_t most) 
 
 }  // namespace
 
-void EdgeSpacing::Event(std::uint64_t t) {
+void EdgeSpacing::Mark(std::uint64_t t) {
     if (any_ && t < last_) {
         unordered_ = true;
     } else if (any_ && t > last_) {
@@ -36,17 +36,13 @@ void EdgeSpacing::Event(std::uint64_t t) {
     last_ = std::max(last_, t);
 }
 
-void EdgeSpacing::Mark(std::uint64_t t) {
-    Event(t);
-}
-
 void EdgeSpacing::Level(std::uint64_t t, int line, char level) {
     const char before = level_[line];
     if (before == level) {
         return;
     }
     level_[line] = level;
-    Event(t);
+    Mark(t);
     if (before == 0) {
         return;  // the level it begins with
     }
@@ -77,12 +73,12 @@ bool ScanVcdEdges(std::FILE *in, const std::string &scl, const std::string &sda,
     if (!ReadVcdHeader(in, info, error)) {
         return false;
     }
-    std::string codes[2];  // of SCL and SDA
-    for (std::size_t k = info.channels.size(); k-- > 0;) {
-        for (int line = 0; line < 2; ++line) {
-            if (info.channels[k] == (line == 0 ? scl : sda)) {
-                codes[line] = info.codes[k];
-            }
+    std::string codes[2];  // of the first wire of each name
+    for (int line = 0; line < 2; ++line) {
+        const auto named =
+            std::find(info.channels.begin(), info.channels.end(), line == 0 ? scl : sda);
+        if (named != info.channels.end()) {
+            codes[line] = info.codes[static_cast<std::size_t>(named - info.channels.begin())];
         }
     }
     spacing = EdgeSpacing{};
@@ -113,22 +109,17 @@ bool ScanVcdEdges(std::FILE *in, const std::string &scl, const std::string &sda,
             if (!timed) {
                 timed = true;
                 spacing.Mark(now);
-                for (int line = 0; line < 2; ++line) {
-                    if (early[line] != 0) {
-                        spacing.Level(now, line, early[line]);
-                    }
-                }
+                spacing.Level(now, 0, early[0]);  // none given is no level
+                spacing.Level(now, 1, early[1]);
             }
         } else if (w == "$comment") {
             while (std::fscanf(in, "%255s", word) == 1 && std::strcmp(word, "$end") != 0) {
             }
-        } else if (w[0] == '$') {
-            // $dumpvars and the like hold values; their words pass.
         } else if (std::strchr("bBrR", w[0]) != nullptr) {
             if (std::fscanf(in, "%255s", word) == 1) {
                 level(w.substr(1), word);
             }
-        } else {
+        } else if (w[0] != '$') {  // $dumpvars and the like hold values; their words pass
             level(w.substr(0, 1), w.substr(1));
         }
     }
@@ -155,17 +146,12 @@ bool ChooseDownsample(const EdgeSpacing &spacing, std::uint64_t asked, std::uint
         factor = asked;
         return true;
     }
-    factor = 1;
-    if (closest == 0 || spacing.Grid() == 0) {
-        return true;
-    }
+    // Unasked: 1 without edges, else the most the closest edges and SCL's
+    // phases leave, a divisor of the edges' grid where one is near it.
     const std::uint64_t phases = spacing.ShortestClockPhase() / kSamplesPerClockPhase;
-    const std::uint64_t safe = std::min(closest, phases);
-    if (safe < kLeastUnaskedFactor) {
-        return true;
-    }
+    const std::uint64_t safe = spacing.Grid() == 0 ? 0 : std::min(closest, phases);
     const std::uint64_t exact = Divisor(spacing.Grid(), kLeastUnaskedFactor, safe);
-    factor = exact != 0 ? exact : safe;
+    factor = safe < kLeastUnaskedFactor ? 1 : exact != 0 ? exact : safe;
     return true;
 }
 

@@ -49,8 +49,6 @@ class EdgeSpacing {
     EdgeSpacing InUnitsOf(std::uint64_t unit) const;
 
   private:
-    void Event(std::uint64_t t);
-
     std::uint64_t closest_ = kNone;
     std::uint64_t shortestPhase_ = kNone;
     std::uint64_t grid_ = 0;

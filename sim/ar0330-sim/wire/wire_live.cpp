@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -53,8 +54,13 @@ class StopSignals {
     }
     StopSignals(const StopSignals &) = delete;
     StopSignals &operator=(const StopSignals &) = delete;
-    bool Armed() const { return ends_[0] >= 0; }
+    // The end to poll, -1 where the signals could not be watched.
     int WakeFd() const { return ends_[0]; }
+    // A signal came.
+    bool Caught() const {
+        pollfd wake{ends_[0], POLLIN, 0};
+        return poll(&wake, 1, 0) == 1;
+    }
 
   private:
     int ends_[2] = {-1, -1};
@@ -62,98 +68,68 @@ class StopSignals {
     struct sigaction oldTerm_ {};
 };
 
-// The input's lines, read as they come into a buffer of a fixed size.
+// The input's lines, read as they come, in memory of a fixed size.
 class Lines {
   public:
     explicit Lines(int fd) : fd_(fd) {}
-    enum class Got { kLine, kNeedData, kTooLong };
-    // The next whole line in `line` (without its line end), from what was read.
-    Got Next(std::string_view &line) {
-        if (consumed_ > 0) {
-            std::memmove(buffer_, buffer_ + consumed_, size_ - consumed_);
-            size_ -= consumed_;
-            consumed_ = 0;
-        }
-        const void *end = std::memchr(buffer_, '\n', size_);
-        if (end != nullptr) {
-            const std::size_t length =
-                static_cast<std::size_t>(static_cast<const char *>(end) - buffer_);
-            line = std::string_view(buffer_, length);
-            consumed_ = length + 1;
-            return Got::kLine;
-        }
-        if (size_ > WireReader::kMaxLine) {
-            return Got::kTooLong;
-        }
-        if (ended_ && size_ > 0) {  // the last line, without its line end
-            line = std::string_view(buffer_, size_);
-            consumed_ = size_;
-            return Got::kLine;
-        }
-        return Got::kNeedData;
+    // The next line in `line` (without its line end) from what was read; at
+    // the end, a last one without its line end; else one longer than a line
+    // may be, for the reader to refuse. False where more must be read first.
+    bool Next(std::string_view &line) {
+        read_.erase(0, taken_);
+        const std::size_t end = read_.find('\n');
+        taken_ = end != std::string::npos                        ? end + 1
+                 : ended_ || read_.size() > WireReader::kMaxLine ? read_.size()
+                                                                 : 0;
+        line = std::string_view(read_).substr(0, std::min(end, read_.size()));
+        return taken_ > 0;
     }
     // Reads what is there: false with errno at a read error.
     bool Fill() {
-        const ssize_t n = read(fd_, buffer_ + size_, sizeof buffer_ - size_);
+        char chunk[WireReader::kMaxLine + 2];
+        const ssize_t n = read(fd_, chunk, sizeof chunk - read_.size());
         if (n < 0) {
             return errno == EINTR || errno == EAGAIN;
         }
         ended_ = n == 0;
-        size_ += static_cast<std::size_t>(n);
+        read_.append(chunk, static_cast<std::size_t>(n));
         return true;
     }
-    bool Ended() const { return ended_ && size_ == 0; }
+    bool Ended() const { return ended_ && read_.empty(); }
 
   private:
     int fd_;
-    char buffer_[WireReader::kMaxLine + 2] = {};
-    std::size_t size_ = 0;
-    std::size_t consumed_ = 0;
+    std::string read_;  // what was read and not taken
+    std::size_t taken_ = 0;
     bool ended_ = false;
 };
 
 // The findings of one transfer, held until the status line is out of the way.
-class Pending {
-  public:
-    Pending() : file_(open_memstream(&text_, &size_)) {}
-    ~Pending() {
-        if (file_ != nullptr) {
-            std::fclose(file_);
+struct Held {
+    Held() = default;
+    Held(const Held &) = delete;
+    Held &operator=(const Held &) = delete;
+    ~Held() {
+        if (file != nullptr) {
+            std::fclose(file);
         }
-        std::free(text_);
+        std::free(text);
     }
-    Pending(const Pending &) = delete;
-    Pending &operator=(const Pending &) = delete;
-    std::FILE *file() const { return file_; }
-    bool Empty() {
-        std::fflush(file_);
-        return size_ == 0;
-    }
-    // Passes what was written on to `out`, and starts again.
-    void PassOn(std::FILE *out) {
-        std::fflush(file_);
-        std::fwrite(text_, 1, size_, out);
-        std::fflush(out);
-        std::rewind(file_);
-        std::fflush(file_);
-    }
-
-  private:
-    char *text_ = nullptr;
-    std::size_t size_ = 0;
-    std::FILE *file_;
+    char *text = nullptr;
+    std::size_t size = 0;
+    std::FILE *file = open_memstream(&text, &size);
 };
 
 }  // namespace
 
 int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStreams &io,
               std::string &error, const std::vector<WireExpectation> *candidates, bool modeGiven) {
-    Pending pending;
-    if (pending.file() == nullptr) {
+    Held held;
+    if (held.file == nullptr) {
         error = std::string("no memory for the findings: ") + std::strerror(errno);
         return 2;
     }
-    WireCheck check(expected, sampleRate, pending.file());
+    WireCheck check(expected, sampleRate, held.file);
     check.SetStartUpOptional(true);
     if (candidates != nullptr) {
         check.SetCandidates(candidates, modeGiven);
@@ -168,7 +144,16 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
             shownBursts = SIZE_MAX;
         }
     };
-    auto showStatus = [&] {
+    // The findings held are passed on, and the status line brought up to date.
+    auto passOn = [&] {
+        std::fflush(held.file);
+        if (held.size > 0) {
+            clearStatus();
+            std::fwrite(held.text, 1, held.size, io.out);
+            std::fflush(io.out);
+            std::rewind(held.file);
+            std::fflush(held.file);
+        }
         if (status && (check.Bursts() != shownBursts || check.Findings() != shownFindings)) {
             shownBursts = check.Bursts();
             shownFindings = check.Findings();
@@ -176,32 +161,23 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
             std::fflush(io.status);
         }
     };
-    auto passOn = [&] {
-        if (!pending.Empty()) {
-            clearStatus();
-            pending.PassOn(io.out);
-        }
-        showStatus();
-    };
     // Findings wait until the capture's resolution is measured; a capture
     // too coarse to judge gets no verdict.
-    const WireReader *measure = nullptr;
     std::size_t taken = 0;
     bool coarse = false;
     WireReader reader(io.name, [&](const WireTransfer &transfer) {
         check.Take(transfer);
-        coarse = coarse || (++taken >= kMeasuredTransfers && measure->Resolution().TooCoarse());
+        coarse = coarse || (++taken >= kMeasuredTransfers && reader.Resolution().TooCoarse());
         if (taken >= kMeasuredTransfers && !coarse) {
             passOn();
         }
     });
-    measure = &reader;
     reader.SetChannelHint(io.channelHint);
     std::fputs(io.header.c_str(), io.out);
     std::fflush(io.out);
 
     StopSignals signals;
-    if (!signals.Armed()) {
+    if (signals.WakeFd() < 0) {
         error = std::string("cannot watch for SIGINT and SIGTERM: ") + std::strerror(errno);
         return 2;
     }
@@ -210,56 +186,33 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
     Lines lines(fileno(io.in));
     bool good = true;
     bool stopped = false;
-    while (good && !stopped && !lines.Ended()) {
-        std::string_view text;
-        const Lines::Got got = lines.Next(text);
-        if (got == Lines::Got::kLine) {
+    while (good && !stopped && !coarse && !lines.Ended()) {
+        if (std::string_view text; lines.Next(text)) {
             good = reader.Line(text);
             if (!good) {
                 error = reader.Error();
             }
-            if (coarse) {
-                clearStatus();
-                error = io.name + ": " + reader.Resolution().Refusal(sampleRate);
-                return 2;
-            }
             continue;
         }
-        if (got == Lines::Got::kTooLong) {
-            error = io.name + ":" + std::to_string(reader.Lines() + 1) + ": " + sim::TooLongText();
-            good = false;
-            break;
-        }
         pollfd watch[2] = {{fileno(io.in), POLLIN, 0}, {signals.WakeFd(), POLLIN, 0}};
-        if (poll(watch, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = "cannot read '" + io.name + "': " + std::strerror(errno);
-            good = false;
-            break;
-        }
-        if ((watch[1].revents & POLLIN) != 0) {
-            stopped = true;  // a signal: the summary of what was checked
-            if (io.stopped != nullptr) {
-                *io.stopped = true;
-            }
-        } else if (watch[0].revents != 0 && !lines.Fill()) {
+        const bool polled = poll(watch, 2, -1) >= 0;
+        stopped = polled && (watch[1].revents & POLLIN) != 0;  // the summary of what was checked
+        if ((!polled && errno != EINTR) ||
+            (polled && !stopped && watch[0].revents != 0 && !lines.Fill())) {
             error = "cannot read '" + io.name + "': " + std::strerror(errno);
             good = false;
         }
     }
     // A signal to the whole pipeline ends the decoder too: its end of the
     // input may come first, with the signal already caught.
-    if (pollfd wake{signals.WakeFd(), POLLIN, 0}; !stopped && poll(&wake, 1, 0) == 1) {
-        stopped = true;
-        if (io.stopped != nullptr) {
-            *io.stopped = true;
-        }
+    stopped = stopped || signals.Caught();
+    if (stopped && io.stopped != nullptr) {
+        *io.stopped = true;
     }
-    if (good && (!reader.Finish() || reader.Resolution().TooCoarse())) {
-        error = reader.Error().empty() ? io.name + ": " + reader.Resolution().Refusal(sampleRate)
-                                       : reader.Error();
+    if (coarse || (good && (!reader.Finish() || reader.Resolution().TooCoarse()))) {
+        error = coarse || reader.Error().empty()
+                    ? io.name + ": " + reader.Resolution().Refusal(sampleRate)
+                    : reader.Error();
         clearStatus();
         return 2;
     }
@@ -272,10 +225,7 @@ int CheckLive(const WireExpectation &expected, double sampleRate, const LiveStre
     std::fputs(check.ModeLine().c_str(), io.out);
     check.PrintSummary(io.out);
     std::fflush(io.out);
-    if (!good) {
-        return 2;
-    }
-    return check.Findings() == 0 ? 0 : 1;
+    return !good ? 2 : check.Findings() == 0 ? 0 : 1;
 }
 
 }  // namespace ar0330::simcli

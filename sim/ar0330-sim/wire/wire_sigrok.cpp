@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "decimal.h"
 
@@ -32,29 +35,20 @@ constexpr std::uint64_t kLargestTimescale = 999999999999;
 
 // Seconds of one timescale unit: "100 ns", "1ps", "41666667 fs" (the
 // header's words joined): a whole number of units below 1e12.
-bool TimescaleSeconds(const std::string &text, double &seconds) {
-    static constexpr struct {
-        const char *name;
-        double seconds;
-    } kUnits[] = {{"ms", 1e-3},  {"us", 1e-6},  {"ns", 1e-9},
-                  {"ps", 1e-12}, {"fs", 1e-15}, {"s", 1.0}};
-    const std::string_view timescale(text);
-    for (const auto &unit : kUnits) {
-        const std::size_t length = std::strlen(unit.name);
+bool TimescaleSeconds(std::string_view timescale, double &seconds) {
+    static constexpr std::pair<std::string_view, double> kUnits[] = {
+        {"ms", 1e-3}, {"us", 1e-6}, {"ns", 1e-9}, {"ps", 1e-12}, {"fs", 1e-15}, {"s", 1.0}};
+    for (const auto &[unit, unitSeconds] : kUnits) {
+        const std::size_t digits = timescale.size() - std::min(timescale.size(), unit.size());
         std::uint64_t count = 0;
-        if (timescale.size() > length &&
-            timescale.compare(timescale.size() - length, length, unit.name) == 0 &&
-            sim::ReadWhole(timescale.substr(0, timescale.size() - length), std::uint64_t{1},
-                           kLargestTimescale, count)) {
-            seconds = static_cast<double>(count) * unit.seconds;
+        if (digits > 0 && timescale.substr(digits) == unit &&
+            sim::ReadWhole(timescale.substr(0, digits), std::uint64_t{1}, kLargestTimescale,
+                           count)) {
+            seconds = static_cast<double>(count) * unitSeconds;
             return true;
         }
     }
     return false;
-}
-
-bool Has(const CaptureInfo &info, const std::string &name) {
-    return std::find(info.channels.begin(), info.channels.end(), name) != info.channels.end();
 }
 
 std::string ChannelList(const CaptureInfo &info) {
@@ -78,86 +72,106 @@ std::string FindProgram(const std::string &name) {
     if (name.empty() || name.find('/') != std::string::npos) {
         return Runnable(name) ? name : "";
     }
+    // An empty entry, a last one after a ':' too, is the working folder.
     const char *path = std::getenv("PATH");
-    const std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    for (std::size_t from = 0; from <= dirs.size();) {
-        std::size_t end = dirs.find(':', from);
-        end = end == std::string::npos ? dirs.size() : end;
-        const std::string dir = end > from ? dirs.substr(from, end - from) : ".";
-        std::string candidate = dir + "/" + name;
+    std::istringstream dirs(std::string(path != nullptr ? path : "/usr/bin:/bin") + ":");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
         if (Runnable(candidate)) {
             return candidate;
         }
-        from = end + 1;
     }
     return "";
+}
+
+// `read` of the dump at `path`, the path before its reason for a failure.
+template <typename Read>
+bool ReadDump(const std::string &path, std::string &error, const Read &read) {
+    std::FILE *in = std::fopen(path.c_str(), "r");
+    if (in == nullptr) {
+        error = "cannot read '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    const bool good = read(in);
+    std::fclose(in);
+    if (!good) {
+        error = path + ": " + error;
+    }
+    return good;
+}
+
+// `read` of what "sigrok-cli -i PATH OPTION" writes of the capture at
+// `path`, the path before its reason for a failure. Read to its end, the
+// child must have succeeded; stopped before, it is stopped too.
+template <typename Read>
+bool ReadSigrok(const std::string &path, const std::vector<std::string> &option, std::string &error,
+                const Read &read) {
+    std::vector<std::string> argv = {"sigrok-cli", "-i", path};
+    argv.insert(argv.end(), option.begin(), option.end());
+    DecoderRun run;
+    if (!run.Start(argv, error)) {
+        return false;
+    }
+    if (!read(run.Out())) {
+        error = path + ": " + error;
+        return false;
+    }
+    return std::feof(run.Out()) == 0 || run.Finish(error);
 }
 
 }  // namespace
 
 CaptureKind SniffCapture(const char *head, std::size_t length) {
-    if (length >= 4 && std::memcmp(head, "PK\3\4", 4) == 0) {
+    const std::string_view text(head, length);
+    if (text.substr(0, 4) == "PK\3\4") {
         return CaptureKind::kSession;
     }
     if (IsSaleaeHeader(head, length)) {
         return CaptureKind::kSaleaeCsv;
     }
-    std::size_t at = 0;
-    while (at < length &&
-           (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n')) {
-        ++at;
-    }
-    return at < length && head[at] == '$' ? CaptureKind::kVcd : CaptureKind::kDecoderText;
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == '$' ? CaptureKind::kVcd
+                                                                 : CaptureKind::kDecoderText;
 }
 
 bool ReadVcdHeader(std::FILE *in, CaptureInfo &info, std::string &error) {
     info = CaptureInfo{};
     char word[256];
     std::string timescale;
-    enum { kNone, kTimescale, kVar } in_section = kNone;
+    enum { kNone, kTimescale, kVar } section = kNone;
     int varWord = 0;
-    while (std::fscanf(in, "%255s", word) == 1) {
+    while (std::fscanf(in, "%255s", word) == 1 && std::strcmp(word, "$enddefinitions") != 0) {
         const std::string w = word;
-        if (w == "$enddefinitions") {
-            break;
-        }
         if (w == "$end") {
-            in_section = kNone;
+            section = kNone;
         } else if (w == "$timescale") {
-            in_section = kTimescale;
+            section = kTimescale;
             timescale.clear();
         } else if (w == "$var") {
-            in_section = kVar;
+            section = kVar;
             varWord = 0;
-        } else if (in_section == kTimescale) {
+        } else if (section == kTimescale) {
             timescale += w;
-        } else if (in_section == kVar) {
-            ++varWord;  // type, width, code, then the name
-            if (varWord == 3) {
-                info.codes.push_back(w);
-            } else if (varWord == 4) {
-                info.channels.push_back(w);
+        } else if (section == kVar) {
+            ++varWord;  // type, width, code, then the name: the code may be "$"
+            if (varWord == 3 || varWord == 4) {
+                (varWord == 3 ? info.codes : info.channels).push_back(w);
             }
         }
     }
-    double seconds = 0;
-    if (timescale.empty() || !TimescaleSeconds(timescale, seconds)) {
+    if (timescale.empty() || !TimescaleSeconds(timescale, info.timeUnit)) {
         error = timescale.empty() ? "no $timescale in the dump's header"
                                   : "unreadable $timescale '" + timescale + "'";
         return false;
     }
-    info.sampleRate = 1.0 / seconds;
+    info.sampleRate = 1.0 / info.timeUnit;
     return true;
 }
 
 bool ParseSigrokShow(const std::string &text, CaptureInfo &info, std::string &error) {
     info = CaptureInfo{};
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t end = text.find('\n', from);
-        end = end == std::string::npos ? text.size() : end;
-        const std::string line = text.substr(from, end - from);
-        from = end + 1;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
         sim::Decimal rate;
         if (line.rfind("Samplerate: ", 0) == 0 && rate.Read(std::string_view(line).substr(12)) &&
             rate.Compare(0.0) > 0) {
@@ -177,30 +191,19 @@ bool ParseSigrokShow(const std::string &text, CaptureInfo &info, std::string &er
 bool DescribeCapture(const std::string &path, CaptureKind kind, CaptureInfo &info,
                      std::string &error) {
     if (kind == CaptureKind::kVcd) {
-        std::FILE *in = std::fopen(path.c_str(), "r");
-        if (in == nullptr) {
-            error = "cannot read '" + path + "': " + std::strerror(errno);
-            return false;
-        }
-        const bool good = ReadVcdHeader(in, info, error);
-        std::fclose(in);
-        if (!good) {
-            error = path + ": " + error;
-        }
-        return good;
-    }
-    DecoderRun show;
-    if (!show.Start({"sigrok-cli", "-i", path, "--show"}, error)) {
-        return false;
+        return ReadDump(path, error, [&](std::FILE *in) { return ReadVcdHeader(in, info, error); });
     }
     std::string text;
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, show.Out())) > 0;) {
-        if (text.size() < 65536) {  // a few lines a channel
-            text.append(buffer, n);
+    const auto keep = [&text](std::FILE *out) {
+        char buffer[512];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) {
+            if (text.size() < 65536) {  // a few lines a channel
+                text.append(buffer, n);
+            }
         }
-    }
-    if (!show.Finish(error)) {
+        return true;
+    };
+    if (!ReadSigrok(path, {"--show"}, error, keep)) {
         return false;
     }
     if (!ParseSigrokShow(text, info, error)) {
@@ -218,24 +221,25 @@ bool ChooseChannels(const CaptureInfo &info, const std::string &scl, const std::
             return false;
         }
     }
-    if (!scl.empty() || !sda.empty()) {
-        choice = {scl.empty() ? "SCL" : scl, sda.empty() ? "SDA" : sda, ""};
-        for (const std::string *name : {&choice.scl, &choice.sda}) {
-            if (!Has(info, *name)) {
-                error =
-                    "no channel '" + *name + "' in the capture (it has " + ChannelList(info) + ")";
-                return false;
-            }
-        }
-        choice.used = choice.scl + " and " + choice.sda + " (as asked)";
-        return true;
-    }
-    static constexpr const char *kDefaults[][2] = {{"SCL", "SDA"}, {"D0", "D1"}};
-    for (const auto &pair : kDefaults) {
-        if (Has(info, pair[0]) && Has(info, pair[1])) {
+    // The pair asked for (a name not given taken as SCL or SDA), else each
+    // default in turn.
+    const bool asked = !scl.empty() || !sda.empty();
+    const std::string pairs[][2] = {{scl.empty() ? "SCL" : scl, sda.empty() ? "SDA" : sda},
+                                    {"D0", "D1"}};
+    for (const auto &pair : pairs) {
+        const std::string *missing = std::find_if(pair, pair + 2, [&info](const std::string &name) {
+            return std::find(info.channels.begin(), info.channels.end(), name) ==
+                   info.channels.end();
+        });
+        if (missing == pair + 2) {
             choice = {pair[0], pair[1],
-                      std::string(pair[0]) + " and " + pair[1] + " (the default)"};
+                      pair[0] + " and " + pair[1] + (asked ? " (as asked)" : " (the default)")};
             return true;
+        }
+        if (asked) {
+            error =
+                "no channel '" + *missing + "' in the capture (it has " + ChannelList(info) + ")";
+            return false;
         }
     }
     error = "no channels SCL and SDA, nor D0 and D1, in the capture (it has " + ChannelList(info) +
@@ -260,37 +264,18 @@ bool ChooseSampleRate(const CaptureInfo &info, double asked, double &rate, std::
 bool ScanCaptureStart(std::FILE *vcd, const std::string &scl, const std::string &sda, double &until,
                       std::string &error) {
     until = -1.0;
-    char word[256];
-    std::string timescale, code[2];
-    enum { kNone, kTimescale, kVar, kSkip } section = kNone;
-    std::string var[4];
-    int varWord = 0;
-    while (std::fscanf(vcd, "%255s", word) == 1 && std::strcmp(word, "$enddefinitions") != 0) {
-        const std::string w = word;
-        if (w == "$end") {
-            if (section == kVar && varWord >= 4) {
-                for (int line = 0; line < 2; ++line) {
-                    code[line] = var[3] == (line == 0 ? scl : sda) ? var[2] : code[line];
-                }
+    CaptureInfo info;
+    std::string code[2];  // of the last wire of each name
+    if (ReadVcdHeader(vcd, info, error)) {
+        for (int line = 0; line < 2; ++line) {
+            const auto named =
+                std::find(info.channels.rbegin(), info.channels.rend(), line == 0 ? scl : sda);
+            if (named != info.channels.rend()) {
+                code[line] = info.codes[static_cast<std::size_t>(info.channels.rend() - named - 1)];
             }
-            section = kNone;
-        } else if (w == "$timescale") {
-            section = kTimescale;
-        } else if (w == "$var") {
-            section = kVar;
-            varWord = 0;
-        } else if (section == kVar) {
-            if (varWord < 4) {
-                var[varWord++] = w;  // type, width, code, name: the code may be "$"
-            }
-        } else if (w[0] == '$') {
-            section = kSkip;
-        } else if (section == kTimescale) {
-            timescale += w;
         }
     }
-    double unit = 0;
-    if (!TimescaleSeconds(timescale, unit) || code[0].empty() || code[1].empty()) {
+    if (code[0].empty() || code[1].empty()) {
         error = "a dump without a timescale or the wires " + scl + " and " + sda;
         return false;
     }
@@ -298,14 +283,13 @@ bool ScanCaptureStart(std::FILE *vcd, const std::string &scl, const std::string 
     // sees a start where SDA falls and SCL is high. A transfer cut by the
     // start shows SCL falling and ends in a stop; both lines low at the
     // start are a bus not yet powered, whose edges are no transfer.
-    int level[2] = {-1, -1};
-    int before[2] = {-1, -1};
+    std::array<int, 2> level = {-1, -1};
+    std::array<int, 2> before = level;
     bool first = true, active = false, powered = true;
     long long start = 0, now = 0;
     double stop = -1.0;
     auto settle = [&] {
-        const bool known = before[0] >= 0 && before[1] >= 0 && level[0] >= 0 && level[1] >= 0;
-        const double at = static_cast<double>(now - start) * unit;
+        const bool known = std::min({before[0], before[1], level[0], level[1]}) >= 0;
         if (!known && level[0] == 0 && level[1] == 0) {
             powered = false;
         }
@@ -315,25 +299,22 @@ bool ScanCaptureStart(std::FILE *vcd, const std::string &scl, const std::string 
         }
         active = active || (known && before[0] == 1 && level[0] == 0);
         if (active && stop < 0 && known && level[0] == 1 && before[1] == 0 && level[1] == 1) {
-            stop = at;
+            stop = static_cast<double>(now - start) * info.timeUnit;
         }
-        before[0] = level[0];
-        before[1] = level[1];
+        before = level;
         return false;
     };
+    char word[256];
     bool skipping = false;
     while (std::fscanf(vcd, "%255s", word) == 1) {
-        if (skipping || word[0] == '$') {
+        const std::string_view w = word;
+        if (skipping || w[0] == '$') {
             // Keywords and comments; $dumpvars and its $end hold values.
-            const bool keyword = std::strcmp(word, "$dumpvars") == 0 ||
-                                 std::strcmp(word, "$end") == 0 ||
-                                 std::strcmp(word, "$dumpall") == 0;
-            skipping = skipping ? std::strcmp(word, "$end") != 0 : !keyword;
-        } else if (word[0] == '#') {
+            skipping = skipping ? w != "$end" : w != "$dumpvars" && w != "$end" && w != "$dumpall";
+        } else if (w[0] == '#') {
             long long t = 0;
-            if (!sim::ReadWhole(std::string_view(word + 1), 0LL,
-                                std::numeric_limits<long long>::max(), t)) {
-                error = std::string("a dump whose time '") + word + "' does not read";
+            if (!sim::ReadWhole(w.substr(1), 0LL, std::numeric_limits<long long>::max(), t)) {
+                error = "a dump whose time '" + std::string(w) + "' does not read";
                 return false;
             }
             if (!first && t != now && settle()) {
@@ -342,14 +323,14 @@ bool ScanCaptureStart(std::FILE *vcd, const std::string &scl, const std::string 
             start = first ? t : start;
             first = false;
             now = t;
-        } else if (word[0] == 'b' || word[0] == 'B' || word[0] == 'r' || word[0] == 'R') {
+        } else if (std::strchr("bBrR", w[0]) != nullptr) {
             if (std::fscanf(vcd, "%255s", word) != 1) {  // a vector's code
                 break;
             }
         } else {
             for (int line = 0; line < 2; ++line) {
-                if (code[line] == word + 1) {
-                    level[line] = word[0] == '1' ? 1 : word[0] == '0' ? 0 : level[line];
+                if (code[line] == w.substr(1)) {
+                    level[line] = w[0] == '1' ? 1 : w[0] == '0' ? 0 : level[line];
                 }
             }
         }
@@ -360,28 +341,12 @@ bool ScanCaptureStart(std::FILE *vcd, const std::string &scl, const std::string 
 
 bool FindCutAtStart(const std::string &path, CaptureKind kind, const ChannelChoice &channels,
                     double &until, std::string &error) {
-    if (kind == CaptureKind::kVcd) {
-        std::FILE *in = std::fopen(path.c_str(), "r");
-        if (in == nullptr) {
-            error = "cannot read '" + path + "': " + std::strerror(errno);
-            return false;
-        }
-        const bool good = ScanCaptureStart(in, channels.scl, channels.sda, until, error);
-        std::fclose(in);
-        error = good ? "" : path + ": " + error;
-        return good;
-    }
-    // Read until the first start; the rest of the dump is not needed, and the
-    // child is stopped when `dump` goes.
-    DecoderRun dump;
-    if (!dump.Start({"sigrok-cli", "-i", path, "-O", "vcd"}, error)) {
-        return false;
-    }
-    if (!ScanCaptureStart(dump.Out(), channels.scl, channels.sda, until, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return std::feof(dump.Out()) == 0 || dump.Finish(error);
+    const auto scan = [&](std::FILE *in) {
+        return ScanCaptureStart(in, channels.scl, channels.sda, until, error);
+    };
+    // A session's dump is read until the first start; the rest is not needed.
+    return kind == CaptureKind::kVcd ? ReadDump(path, error, scan)
+                                     : ReadSigrok(path, {"-O", "vcd"}, error, scan);
 }
 
 std::vector<std::string> DecoderCommand(const std::string &path, CaptureKind kind,
@@ -398,17 +363,11 @@ std::vector<std::string> DecoderCommand(const std::string &path, CaptureKind kin
 }
 
 DecoderRun::~DecoderRun() {
-    if (out_ != nullptr) {
-        std::fclose(out_);
-    }
+    out_.reset();
     if (pid_ > 0) {
         // Stopped before its output ended: the child is not needed any more.
         kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    if (err_ != nullptr) {
-        std::fclose(err_);
+        waitpid(pid_, nullptr, 0);
     }
 }
 
@@ -419,11 +378,14 @@ bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error,
         error = name_ + " not found (install " + name_ + ")";
         return false;
     }
-    int pipeEnds[2];
-    err_ = std::tmpfile();
-    if (err_ == nullptr || pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        error = "cannot run " + name_ + ": " + std::strerror(errno);
+    const auto fail = [&](const char *what, int code) {
+        error = what + name_ + ": " + std::strerror(code);
         return false;
+    };
+    int pipeEnds[2];
+    err_.reset(std::tmpfile());
+    if (err_ == nullptr || pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return fail("cannot run ", errno);
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -431,9 +393,8 @@ bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error,
         posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
     }
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fileno(err_), STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fileno(err_.get()), STDERR_FILENO);
     std::vector<char *> args;
-    args.reserve(argv.size() + 1);
     for (const std::string &arg : argv) {
         args.push_back(const_cast<char *>(arg.c_str()));
     }
@@ -444,23 +405,18 @@ bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error,
     if (code != 0) {
         pid_ = -1;
         close(pipeEnds[0]);
-        error = "cannot run " + name_ + ": " + std::strerror(code);
-        return false;
+        return fail("cannot run ", code);
     }
-    out_ = fdopen(pipeEnds[0], "r");
+    out_.reset(fdopen(pipeEnds[0], "r"));
     if (out_ == nullptr) {
         close(pipeEnds[0]);
-        error = "cannot read from " + name_ + ": " + std::strerror(errno);
-        return false;
+        return fail("cannot read from ", errno);
     }
     return true;
 }
 
 bool DecoderRun::Finish(std::string &error) {
-    if (out_ != nullptr) {
-        std::fclose(out_);
-        out_ = nullptr;
-    }
+    out_.reset();
     int status = 0;
     while (pid_ > 0 && waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
@@ -469,8 +425,8 @@ bool DecoderRun::Finish(std::string &error) {
         return true;
     }
     char line[256] = "";
-    std::rewind(err_);
-    if (std::fgets(line, sizeof line, err_) != nullptr) {
+    std::rewind(err_.get());
+    if (std::fgets(line, sizeof line, err_.get()) != nullptr) {
         line[std::strcspn(line, "\r\n")] = '\0';
     }
     error = name_ + " failed (" +

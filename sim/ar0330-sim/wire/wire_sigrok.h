@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct CaptureInfo {
     double sampleRate = 0.0;  // Hz; 0 when the capture does not say
     std::vector<std::string> channels;
     std::vector<std::string> codes;  // a dump's identifier of each channel
+    double timeUnit = 0.0;           // seconds of a dump's time unit
 };
 
 // From the header of a dump: the rate its timescale gives and its wires.
@@ -86,23 +88,23 @@ std::vector<std::string> DecoderCommand(const std::string &path, CaptureKind kin
 // comes, its standard error kept for the reason of a failure.
 class DecoderRun {
   public:
-    DecoderRun() = default;
-    DecoderRun(const DecoderRun &) = delete;
-    DecoderRun &operator=(const DecoderRun &) = delete;
     ~DecoderRun();
 
     // False with a one-line reason when the command cannot be started (not
     // installed, say). Its standard input is `in` where that is 0 or more.
     bool Start(const std::vector<std::string> &argv, std::string &error, int in = -1);
-    std::FILE *Out() const { return out_; }
+    std::FILE *Out() const { return out_.get(); }
     // Waits for the child after its output was read: false with a one-line
     // reason (its first line of standard error) when it failed.
     bool Finish(std::string &error);
 
   private:
+    struct Closer {
+        void operator()(std::FILE *file) const { std::fclose(file); }
+    };
     pid_t pid_ = -1;
-    std::FILE *out_ = nullptr;
-    std::FILE *err_ = nullptr;
+    std::unique_ptr<std::FILE, Closer> out_;
+    std::unique_ptr<std::FILE, Closer> err_;
     std::string name_;
 };
 
