@@ -53,20 +53,17 @@ std::string DescribeOperation(const sim::Operation &op, int hostFd) {
     return text;
 }
 
-// The writes and pauses in the bus log from `from` on.
-struct LogCounts {
+// The writes and pauses of a stretch of the run.
+struct BusCounts {
     WriteTally writes;
     std::size_t pauses = 0;
     std::int64_t pausedNs = 0;
 
-    explicit LogCounts(std::size_t from) {
-        const std::vector<sim::Operation> log = sim::bus().Log();
-        for (std::size_t i = from; i < log.size(); ++i) {
-            writes.Add(log[i]);
-            if (log[i].op == sim::Op::kPause) {
-                ++pauses;
-                pausedNs += static_cast<std::int64_t>(log[i].step.pauseNs);
-            }
+    void Add(const sim::Operation &op) {
+        writes.Add(op);
+        if (op.op == sim::Op::kPause) {
+            ++pauses;
+            pausedNs += static_cast<std::int64_t>(op.step.pauseNs);
         }
     }
 };
@@ -97,6 +94,7 @@ class Session {
         plan.holdText = vcd_ && o_.vcdFault.kind != WireFaultKind::kNone;
         plan.observer = [this](const sim::Operation &op, std::FILE *out) {
             writes_.Add(op);
+            stretch_.Add(op);
             if (o_.trace) {
                 std::fprintf(out, "  %s\n", DescribeOperation(op, cycle_.BusFd()).c_str());
             }
@@ -118,11 +116,11 @@ class Session {
         if (!run.Attach(cycle_, error)) {
             return ReportError(kExitFailed, error);
         }
-        PrintHeader(run.host(), LogCounts(run.startUpFrom()));
+        PrintHeader(run.host());
         if (!o_.scriptPath.empty()) {
-            const std::size_t before = sim::bus().LogSize();
+            stretch_ = {};
             run.Drive([this] { sensor_prog(script_.data()); });
-            const LogCounts script(before);
+            const BusCounts &script = stretch_;
             std::fprintf(out_,
                          "  script       %s: %zu words, %zu register writes (%zu failed), %zu "
                          "pauses\n",
@@ -166,7 +164,8 @@ class Session {
         return kExitOk;
     }
 
-    void PrintHeader(const HostSide &h, const LogCounts &startUp) {
+    void PrintHeader(const HostSide &h) {
+        const BusCounts &startUp = stretch_;
         const sim::Window window = sim::bus().OutputWindow();
         std::fprintf(out_, "AR0330 on the simulated platform\n");
         std::fprintf(out_, "  request      %s\n", RequestText(r_).c_str());
@@ -282,6 +281,7 @@ class Session {
     std::vector<std::uint32_t> script_;
     BusTap tap_;         // --vcd: what goes on the bus
     WriteTally writes_;  // every write from the start-up on
+    BusCounts stretch_;  // the start-up's writes and pauses, then the script's
 };
 
 }  // namespace

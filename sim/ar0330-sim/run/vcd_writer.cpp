@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "ar0330_chip.h"
 #include "decimal.h"
@@ -25,22 +26,21 @@ struct Wire {
         Set(now, kSda, 0);  // start: SDA falls while SCL is high
         now += high;
         Set(now, kScl, 0);
-        Byte(sim::chip::kWriteAddress, false);
-        const std::uint32_t word = std::uint32_t{reg} << 16 | value;
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            Byte(word >> shift, nackLast && shift == 0);
+        // The address and the register's and the value's bytes, each followed
+        // by the sensor's acknowledge.
+        const std::uint64_t frame =
+            std::uint64_t{sim::chip::kWriteAddress} << 32 | std::uint32_t{reg} << 16 | value;
+        for (int shift = 32; shift >= 0; shift -= 8) {
+            for (int i = 7; i >= 0; --i) {
+                Bit((frame >> (shift + i)) & 1);
+            }
+            Bit(nackLast && shift == 0 ? 1 : 0);
         }
         // Stop: SDA low while SCL is low, SCL rises, then SDA.
         Clock(0);
         Set(now, kSda, 1);
         lastStop = now;
         now += 2 * bit;  // the bus stays idle a little between transfers
-    }
-    void Byte(std::uint32_t value, bool nack) {
-        for (int i = 7; i >= 0; --i) {
-            Bit((value >> i) & 1);
-        }
-        Bit(nack ? 1 : 0);  // the sensor's acknowledge
     }
     void Bit(int level) {
         Clock(level);
@@ -122,20 +122,17 @@ bool VcdText(const BusTap &tap, const VcdTiming &timing, const WireFault &fault,
     auto samples = [](double seconds) {
         return static_cast<std::uint64_t>(std::ceil(seconds * kVcdSampleRate));
     };
-    std::uint32_t frameLength = 0;
-    std::uint16_t lineLength = 0;
-    bool framing = false;
-    std::uint64_t exposureStart = 0;
+    std::map<std::uint16_t, std::uint16_t> held;  // what the writes left on the sensor
+    std::optional<std::uint64_t> exposureStart;
     std::size_t hittables = 0;
     for (const BusTap::Event &e : tap.events) {
         const sim::BusStep &step = e.step;
         if (e.exposure) {
             // Exposures follow each other a frame apart; the first begins a
             // frame after the start-up.
-            const std::uint64_t frame = samples(static_cast<double>(frameLength) / timing.lineRate);
-            exposureStart = (framing ? exposureStart : wire.lastStop) + frame;
-            framing = true;
-            wire.now = std::max(wire.now, exposureStart);
+            const double frame = held[sim::chip::kFrameLengthLines] / timing.lineRate;
+            exposureStart = exposureStart.value_or(wire.lastStop) + samples(frame);
+            wire.now = std::max(wire.now, *exposureStart);
             continue;
         }
         const WireFaultKind hit =
@@ -147,13 +144,9 @@ bool VcdText(const BusTap &tap, const VcdTiming &timing, const WireFault &fault,
             continue;
         }
         if (hit == WireFaultKind::kOutside) {
-            wire.Transfer(sim::chip::kLineLengthPck, lineLength, false);
+            wire.Transfer(sim::chip::kLineLengthPck, held[sim::chip::kLineLengthPck], false);
         }
-        if (step.reg == sim::chip::kFrameLengthLines) {
-            frameLength = step.value;
-        } else if (step.reg == sim::chip::kLineLengthPck) {
-            lineLength = step.value;
-        }
+        held[step.reg] = step.value;
         if (hit != WireFaultKind::kDrop) {
             wire.Transfer(
                 step.reg,
