@@ -140,7 +140,7 @@ class Session {
         // file is written.
         std::string dump;
         std::string error;
-        if (vcd_ && !VcdText(tap_, {o_.busHz, run.host().LineRate()}, o_.vcdFault, dump, error)) {
+        if (vcd_ && !VcdText(tap_, o_.busHz, run.host().LineRate(), o_.vcdFault, dump, error)) {
             return run.Failed(kExitBadArguments, error);
         }
         if ((!o_.csvPath.empty() &&

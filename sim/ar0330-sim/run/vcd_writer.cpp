@@ -102,8 +102,8 @@ bool ParseWireFault(const std::string &text, WireFault &fault) {
     return true;
 }
 
-bool VcdText(const BusTap &tap, const VcdTiming &timing, const WireFault &fault, std::string &text,
-             std::string &error) {
+bool VcdText(const BusTap &tap, std::uint32_t busHz, double lineRate, const WireFault &fault,
+             std::string &text, std::string &error) {
     // The fault hits a pause (short-pause) or a transfer (the others).
     const bool onPause = fault.kind == WireFaultKind::kShortPause;
     auto hittable = [onPause](const BusTap::Event &e) {
@@ -118,7 +118,7 @@ bool VcdText(const BusTap &tap, const VcdTiming &timing, const WireFault &fault,
         return false;
     }
 
-    Wire wire(timing.busHz);
+    Wire wire(busHz);
     auto samples = [](double seconds) {
         return static_cast<std::uint64_t>(std::ceil(seconds * kVcdSampleRate));
     };
@@ -130,7 +130,7 @@ bool VcdText(const BusTap &tap, const VcdTiming &timing, const WireFault &fault,
         if (e.exposure) {
             // Exposures follow each other a frame apart; the first begins a
             // frame after the start-up.
-            const double frame = held[sim::chip::kFrameLengthLines] / timing.lineRate;
+            const double frame = held[sim::chip::kFrameLengthLines] / lineRate;
             exposureStart = exposureStart.value_or(wire.lastStop) + samples(frame);
             wire.now = std::max(wire.now, *exposureStart);
             continue;

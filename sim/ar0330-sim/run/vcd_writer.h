@@ -54,14 +54,10 @@ struct WireFault {
 // whole number from 0 to kLargestIndex, defaults to 0.
 bool ParseWireFault(const std::string &text, WireFault &fault);
 
-struct VcdTiming {
-    std::uint32_t busHz = 100000;  // SCL clock
-    double lineRate = 0.0;         // sensor lines per second
-};
-
-// The dump of the tapped session; false with a one-line reason for a fault
-// whose transfer or pause the session never made.
-bool VcdText(const BusTap &tap, const VcdTiming &timing, const WireFault &fault, std::string &text,
-             std::string &error);
+// The dump of the tapped session, SCL clocked at busHz, the sensor's lines
+// `lineRate` a second; false with a one-line reason for a fault whose
+// transfer or pause the session never made.
+bool VcdText(const BusTap &tap, std::uint32_t busHz, double lineRate, const WireFault &fault,
+             std::string &text, std::string &error);
 
 }  // namespace ar0330::simcli
