@@ -222,8 +222,7 @@ class Session {
 
             // In WDR a frame is a pair: the long exposure, then the short
             // one, which sees the writes that waited a frame.
-            WriteDue(0, record);
-            const SensorExposure first = ExposureOnSensor();
+            const SensorExposure first = Expose(0, record);
             record.frameLines = sim::bus().FrameLengthLines();
             record.intTime = first.intTimeLines;
             record.againCode = first.againCode;
@@ -231,8 +230,7 @@ class Session {
             record.dgain = first.dgain;
             record.brightness = Brightness(record.lux, first, lineRate);
             if (wdr) {
-                WriteDue(1, record);
-                const SensorExposure second = ExposureOnSensor();
+                const SensorExposure second = Expose(1, record);
                 record.shortIntTime = second.intTimeLines;
                 record.shortBrightness = Brightness(record.lux, second, lineRate);
             }
@@ -260,12 +258,14 @@ class Session {
         }
     }
 
-    // The host writes what falls due before an exposure of the frame.
-    void WriteDue(int exposure, FrameRecord &record) {
+    // The host writes what falls due before an exposure of the frame; the
+    // exposure the sensor then takes.
+    SensorExposure Expose(int exposure, FrameRecord &record) {
         if (vcd_) {
             tap_.Exposure();
         }
         cycle_.WriteDue(exposure, record.writes);
+        return ExposureOnSensor();
     }
 
     const RunOptions &o_;
