@@ -12,7 +12,9 @@
 #include "frame_cycle.h"
 #include "frame_record.h"
 #include "mode_names.h"
+#include "same_file.h"
 #include "script_file.h"
+#include "sim_bus.h"
 #include "write_tally.h"
 
 namespace ar0330::simcli {
@@ -110,7 +112,6 @@ class Session {
   private:
     // With the sensor started: the header, the script and the frames.
     int Running(Run &run) {
-        run_ = &run;
         out_ = run.out();
         std::string error;
         if (!run.Attach(cycle_, error)) {
@@ -130,7 +131,7 @@ class Session {
         if (!cycle_.OpenBus(error)) {
             return ReportError(kExitFailed, error);
         }
-        RunFrames(run.host());
+        RunFrames(run);
         return kExitOk;
     }
 
@@ -195,7 +196,8 @@ class Session {
         std::fflush(out_);
     }
 
-    void RunFrames(const HostSide &h) {
+    void RunFrames(Run &run) {
+        const HostSide &h = run.host();
         const bool wdr = cycle_.Wdr();
         // Lines per second at the configured rate, as the AE record gives it.
         const double lineRate = h.LineRate();
@@ -209,8 +211,7 @@ class Session {
         for (int frame = 0; frame < o_.frames; ++frame) {
             if (o_.pixelDetect && (frame == o_.pixelDetect->from || frame == o_.pixelDetect->to)) {
                 pixelDetect = frame == o_.pixelDetect->from;
-                run_->Drive(
-                    [&] { cycle_.Sensor().pfn_cmos_set_pixel_detect(pixelDetect ? 1 : 0); });
+                run.Drive([&] { cycle_.Sensor().pfn_cmos_set_pixel_detect(pixelDetect ? 1 : 0); });
             }
 
             FrameRecord record;
@@ -244,11 +245,11 @@ class Session {
                                                   o_.minFps, r_.fps);
                 if (wanted != fps) {
                     fps = wanted;
-                    run_->Drive([&] { cycle_.SetFps(fps); });
+                    run.Drive([&] { cycle_.SetFps(fps); });
                     loop.SetIntTimeMax(h.aeDefault.u32IntTimeMax);
                 }
             }
-            run_->Drive([&] {
+            run.Drive([&] {
                 ExposeNext(loop, wdr, cycle_);
                 cycle_.EndFrame();
             });
@@ -273,7 +274,6 @@ class Session {
     const bool vcd_ = !o_.vcdPath.empty();
     // The frame rate may fall below the request's in low light.
     const bool slowShutter_ = o_.minFps > 0.0f && o_.minFps < r_.fps;
-    Run *run_ = nullptr;
     sim::FrameCycle cycle_;
     std::FILE *out_ = stdout;
     std::vector<FrameRecord> records_;
