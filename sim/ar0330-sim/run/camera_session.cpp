@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "camera_session.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,16 +9,12 @@
 #include "driver_harness.h"
 #include "exposure_chart.h"
 #include "exposure_model.h"
-#include "frame_csv.h"
 #include "frame_cycle.h"
-#include "frame_table.h"
+#include "frame_record.h"
 #include "mode_names.h"
-#include "output_file.h"
 #include "same_file.h"
 #include "script_file.h"
 #include "sim_bus.h"
-#include "sim_host.h"
-#include "vcd_writer.h"
 #include "write_tally.h"
 
 namespace ar0330::simcli {
@@ -60,42 +55,225 @@ std::string DescribeOperation(const sim::Operation &op, int hostFd) {
     return text;
 }
 
-struct StartupCounts {
+// The writes and pauses of a stretch of the run.
+struct BusCounts {
     WriteTally writes;
     std::size_t pauses = 0;
     std::int64_t pausedNs = 0;
-};
 
-StartupCounts CountStartup(const std::vector<sim::Operation> &log, std::size_t from) {
-    StartupCounts counts;
-    for (std::size_t i = from; i < log.size(); ++i) {
-        counts.writes.Add(log[i]);
-        if (log[i].op == sim::Op::kPause) {
-            ++counts.pauses;
-            counts.pausedNs += static_cast<std::int64_t>(log[i].step.pauseNs);
+    void Add(const sim::Operation &op) {
+        writes.Add(op);
+        if (op.op == sim::Op::kPause) {
+            ++pauses;
+            pausedNs += static_cast<std::int64_t>(op.step.pauseNs);
         }
     }
-    return counts;
-}
+};
 
 class Session {
   public:
     explicit Session(const RunOptions &options) : o_(options), r_(options.request.request) {}
-    int Main();
+
+    int Main() {
+        std::string error;
+        // Bad input is refused before the platform is touched.
+        const std::vector<NamedFile> inputs = Named({{"the script file", o_.scriptPath}});
+        if (!NotOwnOutput(inputs, error) ||
+            (!o_.scriptPath.empty() && !ReadScript(o_.scriptPath, script_, error))) {
+            return UsageError(error);
+        }
+        // The session shows the run as it goes, a start-up that failed too.
+        RunPlan plan;
+        plan.request = r_;
+        plan.outputs =
+            Named({{"--csv", o_.csvPath}, {"--plot", o_.plotPath}, {"--vcd", o_.vcdPath}});
+        plan.inputs = inputs;
+        plan.start = Start::kStartUp;
+        plan.failedReference = kExitOk;
+        plan.realtime = o_.realtime;
+        // A fault on a transfer the session never made is refused once the
+        // session is over: nothing of it goes out then.
+        plan.holdText = vcd_ && o_.vcdFault.kind != WireFaultKind::kNone;
+        plan.observer = [this](const sim::Operation &op, std::FILE *out) {
+            writes_.Add(op);
+            stretch_.Add(op);
+            if (o_.trace) {
+                std::fprintf(out, "  %s\n", DescribeOperation(op, cycle_.BusFd()).c_str());
+            }
+            if (vcd_) {
+                tap_.Observe(op);
+            }
+        };
+        return RunTool(
+            plan, [this](Run &run) { return Running(run); },
+            [this](Run &run) { return Stopped(run); });
+    }
 
   private:
     // With the sensor started: the header, the script and the frames.
-    int Running(Run &run);
+    int Running(Run &run) {
+        out_ = run.out();
+        std::string error;
+        if (!run.Attach(cycle_, error)) {
+            return ReportError(kExitFailed, error);
+        }
+        PrintHeader(run.host());
+        if (!o_.scriptPath.empty()) {
+            stretch_ = {};
+            run.Drive([this] { sensor_prog(script_.data()); });
+            const BusCounts &script = stretch_;
+            std::fprintf(out_,
+                         "  script       %s: %zu words, %zu register writes (%zu failed), %zu "
+                         "pauses\n",
+                         o_.scriptPath.c_str(), script_.size(), script.writes.writes,
+                         script.writes.failed, script.pauses);
+        }
+        if (!cycle_.OpenBus(error)) {
+            return ReportError(kExitFailed, error);
+        }
+        RunFrames(run);
+        return kExitOk;
+    }
+
     // After the stop: the outputs and the last line.
-    int Stopped(Run &run);
-    void PrintHeader(const StartupCounts &startup);
-    void RunScript();
-    void RunFrames();
-    void WriteDue(int exposure, std::vector<SyncTableWrite> &written);
+    int Stopped(Run &run) {
+        // A fault on a transfer the session never made is refused before any
+        // file is written.
+        std::string dump;
+        std::string error;
+        if (vcd_ && !VcdText(tap_, o_.busHz, run.host().LineRate(), o_.vcdFault, dump, error)) {
+            return run.Failed(kExitBadArguments, error);
+        }
+        if ((!o_.csvPath.empty() &&
+             !run.Write(o_.csvPath, CsvText(records_, run.host().Wdr()), error)) ||
+            (!o_.plotPath.empty() &&
+             !run.Write(o_.plotPath, PlotSvg(records_, ExposureChartTitle(o_)), error)) ||
+            (vcd_ && !run.Write(o_.vcdPath, dump, error))) {
+            return run.Failed(kExitFailed, error);
+        }
+        if (!records_.empty()) {
+            const FrameRecord &last = records_.back();
+            std::fprintf(out_, "done: %zu frames, last level %.1f against target %d%s\n",
+                         records_.size(), last.brightness, last.target,
+                         LimitNote(limit_, last).c_str());
+        }
+        // The run has been shown as it went; a write the bus failed makes it
+        // a failure all the same.
+        if (writes_.failed != 0) {
+            return run.Failed(kExitFailed, BusFailure(writes_, "the run"));
+        }
+        return kExitOk;
+    }
+
+    void PrintHeader(const HostSide &h) {
+        const BusCounts &startUp = stretch_;
+        const sim::Window window = sim::bus().OutputWindow();
+        std::fprintf(out_, "AR0330 on the simulated platform\n");
+        std::fprintf(out_, "  request      %s\n", RequestText(r_).c_str());
+        std::fprintf(out_, "  image mode   %u (%s)\n", h.imageMode,
+                     ImageModeName(h.imageMode).c_str());
+        PrintImageModeNote(out_, h.imageMode);
+        std::fprintf(out_, "  window       %dx%d, columns %u-%u, rows %u-%u\n", window.Width(),
+                     window.Height(), window.firstColumn, window.lastColumn, window.firstRow,
+                     window.lastRow);
+        std::fprintf(
+            out_, "  frame        %u lines (%u at start-up), integration time up to %u lines\n",
+            h.aeDefault.u32FrameLines, sim::bus().FrameLengthLines(), h.aeDefault.u32IntTimeMax);
+        std::fprintf(out_,
+                     "  start-up     %zu register writes (%zu failed), %zu pauses of %lld ms in "
+                     "all\n",
+                     startUp.writes.writes, startUp.writes.failed, startUp.pauses,
+                     static_cast<long long>(startUp.pausedNs / 1000000));
+        std::fprintf(out_, "  defaults     black level %u, AWB reference %u K, gains %u..%u\n",
+                     h.blackLevel.au16BlackValue[0], h.awbDefault.u16RefColorTemp,
+                     h.aeDefault.u32AgainMin, h.aeDefault.u32AgainMax);
+        if (slowShutter_) {
+            std::fprintf(out_, "  frame rate   %g fps, down to %g fps in low light\n",
+                         static_cast<double>(r_.fps), static_cast<double>(o_.minFps));
+        }
+        std::fprintf(out_, "  scene        %s, target level %d\n",
+                     o_.scene.Describe(o_.frames).c_str(), o_.target);
+        std::fflush(out_);
+    }
+
+    void RunFrames(Run &run) {
+        const HostSide &h = run.host();
+        const bool wdr = cycle_.Wdr();
+        // Lines per second at the configured rate, as the AE record gives it.
+        const double lineRate = h.LineRate();
+        // The loop starts from the exposure the start-up (and any script) left
+        // on the sensor, the one the first frame is taken with.
+        AutoExposure loop(o_.target, h.aeDefault, ExposureOnSensor());
+        bool pixelDetect = false;
+        float fps = r_.fps;
+
+        PrintFrameHeader(out_, wdr);
+        for (int frame = 0; frame < o_.frames; ++frame) {
+            if (o_.pixelDetect && (frame == o_.pixelDetect->from || frame == o_.pixelDetect->to)) {
+                pixelDetect = frame == o_.pixelDetect->from;
+                run.Drive([&] { cycle_.Sensor().pfn_cmos_set_pixel_detect(pixelDetect ? 1 : 0); });
+            }
+
+            FrameRecord record;
+            record.frame = frame;
+            record.lux = o_.scene.LuxAt(frame, o_.frames);
+            record.fps = fps;
+            record.target = o_.target;
+            record.pixelDetect = pixelDetect;
+
+            // In WDR a frame is a pair: the long exposure, then the short
+            // one, which sees the writes that waited a frame.
+            const SensorExposure first = Expose(0, record);
+            record.frameLines = sim::bus().FrameLengthLines();
+            record.intTime = first.intTimeLines;
+            record.againCode = first.againCode;
+            record.again = AnalogGainOfCode(first.againCode);
+            record.dgain = first.dgain;
+            record.brightness = Brightness(record.lux, first, lineRate);
+            if (wdr) {
+                const SensorExposure second = Expose(1, record);
+                record.shortIntTime = second.intTimeLines;
+                record.shortBrightness = Brightness(record.lux, second, lineRate);
+            }
+            PrintFrame(out_, record, wdr);
+            records_.push_back(record);
+
+            // The host's AE decides the next frame from this one.
+            loop.Update(record.brightness);
+            if (slowShutter_) {
+                const float wanted = FrameRateFor(loop.exposure(), lineRate, h.IntegrationMargin(),
+                                                  o_.minFps, r_.fps);
+                if (wanted != fps) {
+                    fps = wanted;
+                    run.Drive([&] { cycle_.SetFps(fps); });
+                    loop.SetIntTimeMax(h.aeDefault.u32IntTimeMax);
+                }
+            }
+            run.Drive([&] {
+                ExposeNext(loop, wdr, cycle_);
+                cycle_.EndFrame();
+            });
+        }
+        if (!records_.empty()) {
+            limit_ = loop.LimitAt(records_.back().brightness);
+        }
+    }
+
+    // The host writes what falls due before an exposure of the frame; the
+    // exposure the sensor then takes.
+    SensorExposure Expose(int exposure, FrameRecord &record) {
+        if (vcd_) {
+            tap_.Exposure();
+        }
+        cycle_.WriteDue(exposure, record.writes);
+        return ExposureOnSensor();
+    }
 
     const RunOptions &o_;
     const Request &r_;  // the request
-    Run *run_ = nullptr;
+    const bool vcd_ = !o_.vcdPath.empty();
+    // The frame rate may fall below the request's in low light.
+    const bool slowShutter_ = o_.minFps > 0.0f && o_.minFps < r_.fps;
     sim::FrameCycle cycle_;
     std::FILE *out_ = stdout;
     std::vector<FrameRecord> records_;
@@ -103,210 +281,13 @@ class Session {
     std::vector<std::uint32_t> script_;
     BusTap tap_;         // --vcd: what goes on the bus
     WriteTally writes_;  // every write from the start-up on
+    BusCounts stretch_;  // the start-up's writes and pauses, then the script's
 };
-
-void Session::PrintHeader(const StartupCounts &startup) {
-    const sim::Window window = sim::bus().OutputWindow();
-    std::fprintf(out_, "AR0330 on the simulated platform\n");
-    std::fprintf(out_, "  request      %s\n", RequestText(r_).c_str());
-    std::fprintf(out_, "  image mode   %u (%s)\n", run_->host().imageMode,
-                 ImageModeName(run_->host().imageMode).c_str());
-    PrintImageModeNote(out_, run_->host().imageMode);
-    std::fprintf(out_, "  window       %dx%d, columns %u-%u, rows %u-%u\n", window.Width(),
-                 window.Height(), window.firstColumn, window.lastColumn, window.firstRow,
-                 window.lastRow);
-    std::fprintf(out_,
-                 "  frame        %u lines (%u at start-up), integration time up to %u lines\n",
-                 run_->host().aeDefault.u32FrameLines, sim::bus().FrameLengthLines(),
-                 run_->host().aeDefault.u32IntTimeMax);
-    std::fprintf(out_,
-                 "  start-up     %zu register writes (%zu failed), %zu pauses of %lld ms in all\n",
-                 startup.writes.writes, startup.writes.failed, startup.pauses,
-                 static_cast<long long>(startup.pausedNs / 1000000));
-    std::fprintf(out_, "  defaults     black level %u, AWB reference %u K, gains %u..%u\n",
-                 run_->host().blackLevel.au16BlackValue[0], run_->host().awbDefault.u16RefColorTemp,
-                 run_->host().aeDefault.u32AgainMin, run_->host().aeDefault.u32AgainMax);
-    if (o_.minFps > 0.0f && o_.minFps < r_.fps) {
-        std::fprintf(out_, "  frame rate   %g fps, down to %g fps in low light\n",
-                     static_cast<double>(r_.fps), static_cast<double>(o_.minFps));
-    }
-    std::fprintf(out_, "  scene        %s, target level %d\n", o_.scene.Describe(o_.frames).c_str(),
-                 o_.target);
-    std::fflush(out_);
-}
-
-void Session::RunScript() {
-    const std::size_t before = sim::bus().LogSize();
-    run_->Drive([this] { sensor_prog(script_.data()); });
-    const StartupCounts counts = CountStartup(sim::bus().Log(), before);
-    std::fprintf(out_,
-                 "  script       %s: %zu words, %zu register writes (%zu failed), %zu pauses\n",
-                 o_.scriptPath.c_str(), script_.size(), counts.writes.writes, counts.writes.failed,
-                 counts.pauses);
-}
-
-void Session::WriteDue(int exposure, std::vector<SyncTableWrite> &written) {
-    std::vector<SnsRegEntry> entries;
-    if (!o_.vcdPath.empty()) {
-        tap_.Exposure();
-    }
-    cycle_.WriteDue(exposure, entries);
-    for (const SnsRegEntry &entry : entries) {
-        written.push_back({static_cast<std::uint16_t>(entry.u32Register),
-                           static_cast<std::uint16_t>(entry.u32Value), entry.u8FrameDelay});
-    }
-}
-
-void Session::RunFrames() {
-    const bool wdr = cycle_.Wdr();
-    // Lines per second at the configured rate, as the AE record gives it.
-    const double lineRate = run_->host().LineRate();
-    // The loop starts from the exposure the start-up (and any script) left
-    // on the sensor, the one the first frame is taken with.
-    AutoExposure loop(o_.target, run_->host().aeDefault, ExposureOnSensor());
-    bool pixelDetect = false;
-    float fps = r_.fps;
-    const bool slowShutter = o_.minFps > 0.0f && o_.minFps < r_.fps;
-
-    PrintFrameHeader(out_, wdr);
-    for (int frame = 0; frame < o_.frames; ++frame) {
-        if (o_.pixelDetect && (frame == o_.pixelDetect->from || frame == o_.pixelDetect->to)) {
-            pixelDetect = frame == o_.pixelDetect->from;
-            run_->Drive([&] { cycle_.Sensor().pfn_cmos_set_pixel_detect(pixelDetect ? 1 : 0); });
-        }
-
-        FrameRecord record;
-        record.frame = frame;
-        record.lux = o_.scene.LuxAt(frame, o_.frames);
-        record.fps = fps;
-        record.target = o_.target;
-        record.pixelDetect = pixelDetect;
-
-        // In WDR a frame is a pair: the long exposure, then the short one,
-        // which sees the writes that waited a frame.
-        WriteDue(0, record.writes);
-        const SensorExposure first = ExposureOnSensor();
-        record.frameLines = sim::bus().FrameLengthLines();
-        record.intTime = first.intTimeLines;
-        record.againCode = first.againCode;
-        record.again = AnalogGainOfCode(first.againCode);
-        record.dgain = first.dgain;
-        record.brightness = Brightness(record.lux, first, lineRate);
-        if (wdr) {
-            WriteDue(1, record.writes);
-            const SensorExposure second = ExposureOnSensor();
-            record.shortIntTime = second.intTimeLines;
-            record.shortBrightness = Brightness(record.lux, second, lineRate);
-        }
-        PrintFrame(out_, record, wdr);
-        records_.push_back(record);
-
-        // The host's AE decides the next frame from this one.
-        loop.Update(record.brightness);
-        if (slowShutter) {
-            const float wanted = FrameRateFor(loop.exposure(), lineRate,
-                                              run_->host().IntegrationMargin(), o_.minFps, r_.fps);
-            if (wanted != fps) {
-                fps = wanted;
-                run_->Drive([&] { cycle_.SetFps(fps); });
-                loop.SetIntTimeMax(run_->host().aeDefault.u32IntTimeMax);
-            }
-        }
-        run_->Drive([&] {
-            ExposeNext(loop, wdr, cycle_);
-            cycle_.EndFrame();
-        });
-    }
-    if (!records_.empty()) {
-        limit_ = loop.LimitAt(records_.back().brightness);
-    }
-}
-
-int Session::Running(Run &run) {
-    run_ = &run;
-    out_ = run.out();
-    std::string error;
-    if (!run.Attach(cycle_, error)) {
-        return ReportError(kExitFailed, error);
-    }
-    PrintHeader(CountStartup(sim::bus().Log(), run.startUpFrom()));
-    if (!o_.scriptPath.empty()) {
-        RunScript();
-    }
-    if (!cycle_.OpenBus(error)) {
-        return ReportError(kExitFailed, error);
-    }
-    RunFrames();
-    return kExitOk;
-}
-
-int Session::Stopped(Run &run) {
-    // A fault on a transfer the session never made is refused before any file
-    // is written.
-    std::string dump;
-    std::string error;
-    if (!o_.vcdPath.empty() &&
-        !VcdText(tap_, {o_.busHz, run.host().LineRate()}, o_.vcdFault, dump, error)) {
-        return run.Failed(kExitBadArguments, error);
-    }
-    if ((!o_.csvPath.empty() &&
-         !run.Write(o_.csvPath, CsvText(records_, run.host().Wdr()), error)) ||
-        (!o_.plotPath.empty() &&
-         !run.Write(o_.plotPath, PlotSvg(records_, ExposureChartTitle(o_)), error)) ||
-        (!o_.vcdPath.empty() && !run.Write(o_.vcdPath, dump, error))) {
-        return run.Failed(kExitFailed, error);
-    }
-    if (!records_.empty()) {
-        const FrameRecord &last = records_.back();
-        std::fprintf(out_, "done: %zu frames, last level %.1f against target %d%s\n",
-                     records_.size(), last.brightness, last.target,
-                     LimitNote(limit_, last).c_str());
-    }
-    // The run has been shown as it went; a write the bus failed makes it a
-    // failure all the same.
-    if (writes_.failed != 0) {
-        return run.Failed(kExitFailed, BusFailure(writes_, "the run"));
-    }
-    return kExitOk;
-}
-
-int Session::Main() {
-    std::string error;
-    // Bad input is refused before the platform is touched.
-    const std::vector<NamedFile> inputs = Named({{"the script file", o_.scriptPath}});
-    if (!NotOwnOutput(inputs, error) ||
-        (!o_.scriptPath.empty() && !ReadScript(o_.scriptPath, script_, error))) {
-        return UsageError(error);
-    }
-    // The session shows the run as it goes, a start-up that failed too.
-    RunPlan plan;
-    plan.request = r_;
-    plan.outputs = Named({{"--csv", o_.csvPath}, {"--plot", o_.plotPath}, {"--vcd", o_.vcdPath}});
-    plan.inputs = inputs;
-    plan.start = Start::kStartUp;
-    plan.failedReference = kExitOk;
-    plan.realtime = o_.realtime;
-    // A fault on a transfer the session never made is refused once the
-    // session is over: nothing of it goes out then.
-    plan.holdText = !o_.vcdPath.empty() && o_.vcdFault.kind != WireFaultKind::kNone;
-    plan.observer = [this](const sim::Operation &op, std::FILE *out) {
-        writes_.Add(op);
-        if (o_.trace) {
-            std::fprintf(out, "  %s\n", DescribeOperation(op, cycle_.BusFd()).c_str());
-        }
-        if (!o_.vcdPath.empty()) {
-            tap_.Observe(op);
-        }
-    };
-    return RunTool(
-        plan, [this](Run &run) { return Running(run); }, [this](Run &run) { return Stopped(run); });
-}
 
 }  // namespace
 
 int RunCameraSession(const RunOptions &options) {
-    Session session(options);
-    return session.Main();
+    return Session(options).Main();
 }
 
 }  // namespace ar0330::simcli

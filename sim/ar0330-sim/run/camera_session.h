@@ -12,7 +12,7 @@
 #include "option_values.h"
 #include "request_options.h"
 #include "scene.h"
-#include "wire_fault.h"
+#include "vcd_writer.h"
 
 namespace ar0330::simcli {
 

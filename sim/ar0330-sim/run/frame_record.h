@@ -1,23 +1,18 @@
 // SPDX-License-Identifier: MIT
 // A frame of the camera session as the frame table, the CSV and the chart
-// show it.
+// show it, and the table's lines and the CSV made of the frames.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "ar0330/types.h"
 #include "ar0330_chip.h"
+#include "exposure_model.h"
 
 namespace ar0330::simcli {
-
-// A write of the host's sync table as the host made it: not a bus step (the
-// bus records those), but the entry with the frames it waited.
-struct SyncTableWrite {
-    std::uint16_t reg;
-    std::uint16_t value;
-    std::uint8_t delay;  // frames the host waited before writing it
-};
 
 struct FrameRecord {
     int frame = 0;
@@ -33,11 +28,18 @@ struct FrameRecord {
     double shortBrightness = 0.0;  // WDR only
     int target = 0;
     bool pixelDetect = false;
-    std::vector<SyncTableWrite> writes;  // the host's sync-table writes during the frame
+    // The host's sync-table writes during the frame: not bus steps (the bus
+    // records those), but the entries, with the frames they waited.
+    std::vector<SnsRegEntry> writes;
 };
 
-// The host's writes of a frame, "REG=VALUE" each ("(+1)" behind one that
-// waited a frame), "-" for none.
-std::string WritesText(const std::vector<SyncTableWrite> &writes);
+void PrintFrameHeader(std::FILE *out, bool wdr);
+void PrintFrame(std::FILE *out, const FrameRecord &record, bool wdr);
+
+// Empty, or ", clipped at ..." with the last frame's exposure.
+std::string LimitNote(ExposureLimit limit, const FrameRecord &last);
+
+// The frames as CSV, a row each.
+std::string CsvText(const std::vector<FrameRecord> &records, bool wdr);
 
 }  // namespace ar0330::simcli

@@ -13,7 +13,6 @@
 namespace ar0330::simcli {
 namespace {
 
-constexpr int kMaxFrames = 100000;
 constexpr int kMaxTarget = 254;  // a level of 255 is a clipped picture
 
 constexpr char kAbout[] =
@@ -32,20 +31,21 @@ constexpr char kFooter[] =
     "then), 1 when the run fails or an output file or standard output cannot be written "
     "(the files are then left as they were).";
 
-// What the command line names together, checked once it is read.
-int CheckTogether(const RunOptions &o) {
-    if (o.minFps > o.request.request.fps) {
-        return UsageError("--min-fps must not be above --fps");
-    }
+// What the command line names together, checked once it is read: why it is
+// refused, or empty.
+std::string Refusal(const RunOptions &o) {
     // What would start after the last frame would never be seen.
-    const std::string frames = std::to_string(o.frames);
+    const std::string late = " after the last of " + std::to_string(o.frames) + " frames";
+    if (o.minFps > o.request.request.fps) {
+        return "--min-fps must not be above --fps";
+    }
     if (o.pixelDetect && o.pixelDetect->from >= o.frames) {
-        return UsageError("--pixel-detect starts after the last of " + frames + " frames");
+        return "--pixel-detect starts" + late;
     }
     if (o.scene.kind == Scene::Kind::kStep && o.scene.at >= o.frames) {
-        return UsageError("--scene steps after the last of " + frames + " frames");
+        return "--scene steps" + late;
     }
-    return kExitOk;
+    return "";
 }
 
 }  // namespace
@@ -53,18 +53,18 @@ int CheckTogether(const RunOptions &o) {
 void AddRunTool(CLI::App &app, int &status) {
     const auto o = std::make_shared<RunOptions>();
     CLI::App *run = app.add_subcommand("run", kAbout)->footer(kFooter);
-    const std::string frameNumbers = "0 to " + std::to_string(kLargestIndex);
+    const std::string largest = std::to_string(kLargestIndex);
     AddRequestOptions(*run, o->request);
     AddValue(*run, "--min-fps", "RATE",
              "in low light, let the exposure loop lower the frame rate down to RATE, at most "
              "--fps, before it raises the gain above 2x",
              "frame rate", FrameRates(),
              [o](const std::string &v) { return ParseFps(v, o->minFps); });
-    AddWhole(*run, "--frames", "N", "frames to run", o->frames, 1, kMaxFrames);
+    AddWhole(*run, "--frames", "N", "frames to run", o->frames, 1, static_cast<int>(kMostFrames));
     AddValue(*run, "--scene", "PROFILE", "scene brightness in lux over the run", "scene",
              "const:LUX, step:FROM:TO[@FRAME] (half way without FRAME) or ramp:FROM:TO; LUX "
-             "above 0 and below 10000000, FRAME " +
-                 frameNumbers,
+             "above 0 and below 10000000, FRAME 0 to " +
+                 largest,
              [o](const std::string &v) { return ParseScene(v, o->scene); })
         ->default_str("step:" + sim::ShownNumber(o->scene.from) + ":" +
                       sim::ShownNumber(o->scene.to));
@@ -79,7 +79,7 @@ void AddRunTool(CLI::App &app, int &status) {
             "script",
             o->scriptPath);
     AddValue(*run, "--pixel-detect", "A:B", "pixel-detect mode on at frame A, off again at frame B",
-             "frame window", "0 <= A < B <= " + std::to_string(kLargestIndex),
+             "frame window", "0 <= A < B <= " + largest,
              [o](const std::string &v) { return ParseWindow(v, o->pixelDetect.emplace()); });
     AddFile(*run, "--csv", "write the per-frame figures as CSV", o->csvPath);
     AddFile(*run, "--plot", "draw scene, brightness, integration time and gain as SVG",
@@ -98,14 +98,12 @@ void AddRunTool(CLI::App &app, int &status) {
              "N), short-pause (pause N lasts half as long), value (transfer N's value "
              "inverted), drop (transfer N left out), outside (a write of the line length "
              "before transfer N)",
-             "fault", "N from 0 (the default) to " + std::to_string(kLargestIndex),
+             "fault", "N from 0 (the default) to " + largest,
              [o](const std::string &v) { return ParseWireFault(v, o->vcdFault); })
         ->needs(vcd);
     run->callback([o, &status] {
-        status = CheckTogether(*o);
-        if (status == kExitOk) {
-            status = RunCameraSession(*o);
-        }
+        const std::string refusal = Refusal(*o);
+        status = refusal.empty() ? RunCameraSession(*o) : UsageError(refusal);
     });
 }
 

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "scene.h"
 
-#include <cstdio>
 #include <limits>
-#include <string>
+#include <map>
 
 #include "decimal.h"
 #include "input_limits.h"
 
 namespace ar0330::simcli {
-
 namespace {
 
 using sim::ShownNumber;
@@ -33,7 +31,7 @@ double Scene::LuxAt(int frame, int frames) const {
         case Kind::kConstant:
             return from;
         case Kind::kStep:
-            return frame < (at < 0 ? frames / 2 : at) ? from : to;
+            return frame < StepAt(frames) ? from : to;
         case Kind::kRamp:
             return frames <= 1 ? from : from + (to - from) * frame / (frames - 1);
     }
@@ -41,65 +39,50 @@ double Scene::LuxAt(int frame, int frames) const {
 }
 
 std::string Scene::Describe(int frames) const {
-    char text[160];
     // What the run's frames see: a step at its first frame, or a ramp of a
     // single frame, is a constant scene.
-    const int stepAt = at < 0 ? frames / 2 : at;
-    if ((kind == Kind::kStep && stepAt == 0) || (kind == Kind::kRamp && frames <= 1)) {
-        std::snprintf(text, sizeof text, "constant %s lux", ShownNumber(LuxAt(0, frames)).c_str());
-        return text;
+    if (kind == Kind::kConstant || (kind == Kind::kStep && StepAt(frames) == 0) ||
+        (kind == Kind::kRamp && frames <= 1)) {
+        return "constant " + ShownNumber(LuxAt(0, frames)) + " lux";
     }
-    switch (kind) {
-        case Kind::kConstant:
-            std::snprintf(text, sizeof text, "constant %s lux", ShownNumber(from).c_str());
-            break;
-        case Kind::kStep:
-            std::snprintf(text, sizeof text, "%s lux, stepping to %s lux at frame %d",
-                          ShownNumber(from).c_str(), ShownNumber(to).c_str(), stepAt);
-            break;
-        case Kind::kRamp:
-            std::snprintf(text, sizeof text, "ramp from %s to %s lux", ShownNumber(from).c_str(),
-                          ShownNumber(to).c_str());
-            break;
+    if (kind == Kind::kStep) {
+        return ShownNumber(from) + " lux, stepping to " + ShownNumber(to) + " lux at frame " +
+               std::to_string(StepAt(frames));
     }
-    return text;
+    return "ramp from " + ShownNumber(from) + " to " + ShownNumber(to) + " lux";
 }
 
 bool ParseScene(const std::string &text, Scene &scene) {
+    static const std::map<std::string, Scene::Kind> kKinds = {{"const", Scene::Kind::kConstant},
+                                                              {"step", Scene::Kind::kStep},
+                                                              {"ramp", Scene::Kind::kRamp}};
     const std::size_t colon = text.find(':');
-    if (colon == std::string::npos) {
+    const auto kind = kKinds.find(text.substr(0, colon));
+    if (colon == std::string::npos || kind == kKinds.end()) {
         return false;
     }
-    const std::string kind = text.substr(0, colon);
-    std::string rest = text.substr(colon + 1);
     Scene parsed;
-    if (kind == "const") {
-        parsed.kind = Scene::Kind::kConstant;
-        if (!ParseLux(rest, parsed.from)) {
+    parsed.kind = kind->second;
+    std::string rest = text.substr(colon + 1);
+    const std::size_t atSign = rest.find('@');
+    if (parsed.kind == Scene::Kind::kStep && atSign != std::string::npos) {
+        long at = 0;
+        if (!sim::ReadWhole(std::string_view(rest).substr(atSign + 1), 0L, kLargestIndex, at)) {
             return false;
         }
-        parsed.to = parsed.from;
-    } else if (kind == "step" || kind == "ramp") {
-        parsed.kind = kind == "step" ? Scene::Kind::kStep : Scene::Kind::kRamp;
-        if (kind == "step") {
-            const std::size_t atSign = rest.find('@');
-            if (atSign != std::string::npos) {
-                const std::string frame = rest.substr(atSign + 1);
-                long at = 0;
-                if (!sim::ReadWhole(frame, 0L, kLargestIndex, at)) {
-                    return false;
-                }
-                parsed.at = static_cast<int>(at);
-                rest.resize(atSign);
-            }
-        }
-        const std::size_t second = rest.find(':');
-        if (second == std::string::npos || !ParseLux(rest.substr(0, second), parsed.from) ||
-            !ParseLux(rest.substr(second + 1), parsed.to)) {
-            return false;
-        }
-    } else {
+        parsed.at = static_cast<int>(at);
+        rest.resize(atSign);
+    }
+    // FROM for a constant scene, FROM:TO for the others.
+    const bool constant = parsed.kind == Scene::Kind::kConstant;
+    const std::size_t second = rest.find(':');
+    if (constant != (second == std::string::npos) ||
+        !ParseLux(rest.substr(0, second), parsed.from) ||
+        (!constant && !ParseLux(rest.substr(second + 1), parsed.to))) {
         return false;
+    }
+    if (constant) {
+        parsed.to = parsed.from;
     }
     scene = parsed;
     return true;

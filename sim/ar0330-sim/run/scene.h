@@ -14,6 +14,7 @@ struct Scene {
 
     double LuxAt(int frame, int frames) const;
     std::string Describe(int frames) const;
+    int StepAt(int frames) const { return at < 0 ? frames / 2 : at; }
 };
 
 // "const:LUX", "step:FROM:TO[@FRAME]" or "ramp:FROM:TO". False on a malformed text.

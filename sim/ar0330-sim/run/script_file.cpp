@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "script_file.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -12,73 +11,52 @@
 
 namespace ar0330::simcli {
 
-namespace {
-
-constexpr std::uint32_t kEndTag = 0xFFFF;
-
-std::string Trim(const std::string &text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
-        ++begin;
-    }
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
-}
-
-}  // namespace
+constexpr char kSpace[] = " \t\n\v\f\r";  // what isspace takes
 
 bool ReadScript(const std::string &path, std::vector<std::uint32_t> &words, std::string &error) {
-    if (path == "-") {
-        return ParseScript("standard input", std::cin, words, error);
+    const bool standardInput = path == "-";
+    const std::string name = standardInput ? "standard input" : path;
+    std::ifstream file;
+    if (!standardInput) {
+        file.open(path);
     }
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read script '" + path + "': " + std::strerror(errno);
+    std::istream &in = standardInput ? std::cin : file;
+    auto fail = [&error](const std::string &why) {
+        error = why;
         return false;
+    };
+    if (!standardInput && !file) {
+        return fail("cannot read script '" + path + "': " + std::strerror(errno));
     }
-    return ParseScript(path, in, words, error);
-}
-
-bool ParseScript(const std::string &path, std::istream &in, std::vector<std::uint32_t> &words,
-                 std::string &error) {
     words.clear();
     bool ended = false;
     std::string line;
     int number = 0;
     for (LineRead got; (got = ReadLine(in, line)) != LineRead::kEnd;) {
-        ++number;
+        const std::string at = name + ":" + std::to_string(++number) + ": ";
         if (got == LineRead::kTooLong) {
-            error = path + ":" + std::to_string(number) + ": " + TooLongText();
-            return false;
+            return fail(at + TooLongText());
         }
-        const std::string text = Trim(line.substr(0, line.find('#')));
-        if (text.empty()) {
+        const std::string kept = line.substr(0, line.find('#'));
+        const std::size_t begin = kept.find_first_not_of(kSpace);
+        if (begin == std::string::npos) {
             continue;
         }
+        const std::string text = kept.substr(begin, kept.find_last_not_of(kSpace) + 1 - begin);
         std::uint32_t word = 0;
         if (!sim::ReadHexWord(text, word)) {
-            error = path + ":" + std::to_string(number) + ": not a 32-bit hex word: '" + text + "'";
-            return false;
+            return fail(at + "not a 32-bit hex word: '" + text + "'");
         }
         if (ended) {
-            error = path + ":" + std::to_string(number) + ": word after the end word";
-            return false;
+            return fail(at + "word after the end word");
         }
         words.push_back(word);
-        ended = (word >> 16) == kEndTag;
+        ended = (word >> 16) == 0xFFFF;  // the end word's tag
     }
     if (in.bad()) {
-        error = "cannot read script '" + path + "': " + std::strerror(errno);
-        return false;
+        return fail("cannot read script '" + name + "': " + std::strerror(errno));
     }
-    if (!ended) {
-        error = path + ": script has no end word (FFFF....)";
-        return false;
-    }
-    return true;
+    return ended || fail(name + ": script has no end word (FFFF....)");
 }
 
 }  // namespace ar0330::simcli
