@@ -91,11 +91,9 @@ int Run(int argc, char **argv) {
     // The first word names the tool; options alone, or nothing, are the
     // session's: "run" goes in front of them.
     const std::string first = argc > 1 ? argv[1] : "-";
-    if (first.empty() || first[0] != '-') {
-        if (app.get_subcommands([&first](const CLI::App *t) { return t->check_name(first); })
-                .empty()) {
-            return UsageError("unknown tool " + ar0330::sim::QuotedName(first) + " (try --help)");
-        }
+    if ((first.empty() || first[0] != '-') &&
+        app.get_subcommands([&first](const CLI::App *t) { return t->check_name(first); }).empty()) {
+        return UsageError("unknown tool " + ar0330::sim::QuotedName(first) + " (try --help)");
     }
     std::vector<char *> words(argv, argv + argc);
     char run[] = "run";

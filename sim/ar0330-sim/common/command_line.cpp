@@ -48,12 +48,10 @@ std::string Wrapped(std::string head, std::size_t at, std::size_t indent, const 
 
 // " (with --vcd)", " (not with --csv, --plot)".
 std::string Together(const char *how, const std::set<CLI::Option *> &options) {
-    std::vector<std::string> names;
-    names.reserve(options.size());
+    std::set<std::string> names;  // in order
     for (const CLI::Option *option : options) {
-        names.push_back(option->get_name());
+        names.insert(option->get_name());
     }
-    std::sort(names.begin(), names.end());
     return names.empty() ? ""
                          : std::string(" (") + how + " " + CLI::detail::join(names, ", ") + ")";
 }
