@@ -80,16 +80,15 @@ std::string HelpFormatter::make_help(const CLI::App *app, std::string name,
         app->get_options([](const CLI::Option *o) { return !o->get_group().empty(); });
     const auto tools = app->get_subcommands([](const CLI::App *) { return true; });
     std::string usage = "Usage: " + name + (tools.empty() ? "" : " [TOOL]") + " [OPTION]...";
+    std::string entries;
     for (const CLI::Option *option : options) {
+        entries += Entry(option);
         if (option->get_positional()) {
             const std::string file = option->get_name();
             usage += " " + (option->get_required() ? file : "[" + file + "]");
         }
     }
-    std::string help = usage + "\n" + Wrapped("", 0, 0, app->get_description()) + "\n";
-    for (const CLI::Option *option : options) {
-        help += Entry(option);
-    }
+    std::string help = usage + "\n" + Wrapped("", 0, 0, app->get_description()) + "\n" + entries;
     // A tool in the overview: the first sentence of its own help.
     for (const CLI::App *tool : tools) {
         const std::string about = tool->get_description();

@@ -6,11 +6,7 @@
 
 #include <cstddef>
 
-#include "text_limits.h"
-
 namespace ar0330::simcli {
-
-using sim::kLongestLine;
 
 // A frame or a transfer counted from 0: a scene's step (--scene step:A:B@N),
 // the ends of a pixel-detect window and the transfer or pause a fault of the

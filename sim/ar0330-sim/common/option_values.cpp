@@ -47,16 +47,14 @@ bool ParseFps(const std::string &text, float &fps) {
 }
 
 bool ParseAddressList(const std::string &text, std::vector<std::uint16_t> &addresses) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
+    for (std::size_t start = 0, comma = 0; start <= text.size(); start = comma + 1) {
+        comma = std::min(text.find(',', start), text.size());
         std::uint16_t address = 0;
         if (!sim::ReadHexWord(std::string_view(text).substr(start, comma - start), address) ||
             std::find(addresses.begin(), addresses.end(), address) != addresses.end()) {
             return false;
         }
         addresses.push_back(address);
-        start = comma + 1;
     }
     return true;
 }
