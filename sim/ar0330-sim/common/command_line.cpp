@@ -25,8 +25,8 @@ std::string Wrapped(std::string head, std::size_t at, std::size_t indent, const 
     }
     std::string line = head + std::string(at - head.size(), ' ');
     bool fresh = true;  // no word on the line yet
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+    for (std::size_t start = 0, end = 0; start < text.size(); start = end + 1) {
+        end = std::min(text.find_first_of(" \n", start), text.size());
         const std::string word = text.substr(start, end - start);
         if (!fresh && line.size() + 1 + word.size() > kWidth) {
             out += line + "\n";
@@ -34,13 +34,11 @@ std::string Wrapped(std::string head, std::size_t at, std::size_t indent, const 
             fresh = true;
         }
         line += (fresh ? "" : " ") + word;
-        fresh = false;
-        if (end < text.size() && text[end] == '\n') {
+        fresh = end < text.size() && text[end] == '\n';
+        if (fresh) {
             out += line + "\n";
             line.assign(indent, ' ');
-            fresh = true;
         }
-        start = end + 1;
     }
     line.erase(line.find_last_not_of(' ') + 1);
     return out + line + "\n";
