@@ -73,13 +73,13 @@ void AddHelpTool(CLI::App &app) {
 int Run(int argc, char **argv) {
     CLI::App app(kAbout, "ar0330-sim");
     // What the tools take from here, set before they are added: the help's
-    // layout and flag, one value an option (a repeat is refused), no value a flag.
-    app.formatter(std::make_shared<HelpFormatter>());
+    // layout and flag, at most one tool, one value an option (a repeat is
+    // refused), no value a flag.
+    app.formatter(std::make_shared<HelpFormatter>())->require_subcommand(0, 1);
     app.set_help_flag("-h,--help", "show this help");
     app.option_defaults()
         ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
         ->disable_flag_override();
-    app.require_subcommand(0, 1);
     int code = kExitOk;
     for (const auto add : kTools) {
         add(app, code);
