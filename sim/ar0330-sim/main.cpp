@@ -89,7 +89,8 @@ int Run(int argc, char **argv) {
     app.footer(kFooter);
 
     // The first word names the tool; options alone, or nothing, are the
-    // session's: "run" goes in front of them.
+    // session's: "run" goes in front of them, unless it is the program's own
+    // (help, version).
     const std::string first = argc > 1 ? argv[1] : "-";
     if ((first.empty() || first[0] != '-') &&
         app.get_subcommands([&first](const CLI::App *t) { return t->check_name(first); }).empty()) {
@@ -97,7 +98,7 @@ int Run(int argc, char **argv) {
     }
     std::vector<char *> words(argv, argv + argc);
     char run[] = "run";
-    if (first[0] == '-' && first != "-h" && first != "--help" && first != "--version") {
+    if (first[0] == '-' && app.get_option_no_throw(first) == nullptr) {
         words.insert(words.begin() + 1, run);
     }
     try {
