@@ -73,13 +73,13 @@ void AddHelpTool(CLI::App &app) {
 int Run(int argc, char **argv) {
     CLI::App app(kAbout, "ar0330-sim");
     // What the tools take from here, set before they are added: the help's
-    // layout and flag, one value an option (a repeat is refused), no value a flag.
-    app.formatter(std::make_shared<HelpFormatter>());
+    // layout and flag, at most one tool, one value an option (a repeat is
+    // refused), no value a flag.
+    app.formatter(std::make_shared<HelpFormatter>())->require_subcommand(0, 1);
     app.set_help_flag("-h,--help", "show this help");
     app.option_defaults()
         ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
         ->disable_flag_override();
-    app.require_subcommand(0, 1);
     int code = kExitOk;
     for (const auto add : kTools) {
         add(app, code);
@@ -89,17 +89,16 @@ int Run(int argc, char **argv) {
     app.footer(kFooter);
 
     // The first word names the tool; options alone, or nothing, are the
-    // session's: "run" goes in front of them.
+    // session's: "run" goes in front of them, unless it is the program's own
+    // (help, version).
     const std::string first = argc > 1 ? argv[1] : "-";
-    if (first.empty() || first[0] != '-') {
-        if (app.get_subcommands([&first](const CLI::App *t) { return t->check_name(first); })
-                .empty()) {
-            return UsageError("unknown tool " + ar0330::sim::QuotedName(first) + " (try --help)");
-        }
+    if ((first.empty() || first[0] != '-') &&
+        app.get_subcommands([&first](const CLI::App *t) { return t->check_name(first); }).empty()) {
+        return UsageError("unknown tool " + ar0330::sim::QuotedName(first) + " (try --help)");
     }
     std::vector<char *> words(argv, argv + argc);
     char run[] = "run";
-    if (first[0] == '-' && first != "-h" && first != "--help" && first != "--version") {
+    if (first[0] == '-' && app.get_option_no_throw(first) == nullptr) {
         words.insert(words.begin() + 1, run);
     }
     try {

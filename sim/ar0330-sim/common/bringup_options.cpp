@@ -9,11 +9,8 @@
 #include "text_limits.h"
 
 namespace ar0330::simcli {
-namespace {
 
 constexpr int kHighestBus = 255;  // /dev/i2c-0 to /dev/i2c-255
-
-}  // namespace
 
 void AddSequenceOption(CLI::App &tool, Request &request) {
     AddValue(tool, "--sequence", "NAME",

@@ -25,8 +25,8 @@ std::string Wrapped(std::string head, std::size_t at, std::size_t indent, const 
     }
     std::string line = head + std::string(at - head.size(), ' ');
     bool fresh = true;  // no word on the line yet
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+    for (std::size_t start = 0, end = 0; start < text.size(); start = end + 1) {
+        end = std::min(text.find_first_of(" \n", start), text.size());
         const std::string word = text.substr(start, end - start);
         if (!fresh && line.size() + 1 + word.size() > kWidth) {
             out += line + "\n";
@@ -34,13 +34,11 @@ std::string Wrapped(std::string head, std::size_t at, std::size_t indent, const 
             fresh = true;
         }
         line += (fresh ? "" : " ") + word;
-        fresh = false;
-        if (end < text.size() && text[end] == '\n') {
+        fresh = end < text.size() && text[end] == '\n';
+        if (fresh) {
             out += line + "\n";
             line.assign(indent, ' ');
-            fresh = true;
         }
-        start = end + 1;
     }
     line.erase(line.find_last_not_of(' ') + 1);
     return out + line + "\n";
@@ -48,12 +46,10 @@ std::string Wrapped(std::string head, std::size_t at, std::size_t indent, const 
 
 // " (with --vcd)", " (not with --csv, --plot)".
 std::string Together(const char *how, const std::set<CLI::Option *> &options) {
-    std::vector<std::string> names;
-    names.reserve(options.size());
+    std::set<std::string> names;  // in order
     for (const CLI::Option *option : options) {
-        names.push_back(option->get_name());
+        names.insert(option->get_name());
     }
-    std::sort(names.begin(), names.end());
     return names.empty() ? ""
                          : std::string(" (") + how + " " + CLI::detail::join(names, ", ") + ")";
 }
@@ -82,16 +78,15 @@ std::string HelpFormatter::make_help(const CLI::App *app, std::string name,
         app->get_options([](const CLI::Option *o) { return !o->get_group().empty(); });
     const auto tools = app->get_subcommands([](const CLI::App *) { return true; });
     std::string usage = "Usage: " + name + (tools.empty() ? "" : " [TOOL]") + " [OPTION]...";
+    std::string entries;
     for (const CLI::Option *option : options) {
+        entries += Entry(option);
         if (option->get_positional()) {
             const std::string file = option->get_name();
             usage += " " + (option->get_required() ? file : "[" + file + "]");
         }
     }
-    std::string help = usage + "\n" + Wrapped("", 0, 0, app->get_description()) + "\n";
-    for (const CLI::Option *option : options) {
-        help += Entry(option);
-    }
+    std::string help = usage + "\n" + Wrapped("", 0, 0, app->get_description()) + "\n" + entries;
     // A tool in the overview: the first sentence of its own help.
     for (const CLI::App *tool : tools) {
         const std::string about = tool->get_description();

@@ -15,6 +15,65 @@
 #include "write_tally.h"
 
 namespace ar0330::simcli {
+namespace {
+
+// The AE's aim for the host's first frame.
+constexpr int kFirstFrameTarget = 118;
+
+// Where the start-up sequence named in the request leaves another window
+// than the one the request's image mode starts, that in words; else empty.
+std::string WindowNote(const char *sequence, const HostSide &host) {
+    const ImageMode *mode = FindImageMode(host.imageMode);
+    const sim::Window window = sim::bus().OutputWindow();
+    if (sequence == nullptr || mode == nullptr ||
+        (window.Width() == static_cast<int>(mode->window.Width()) &&
+         window.Height() == static_cast<int>(mode->window.Height()))) {
+        return "";
+    }
+    return std::string(sequence) + " starts a " + std::to_string(window.Width()) + "x" +
+           std::to_string(window.Height()) + " window, not the " +
+           std::to_string(mode->window.Width()) + "x" + std::to_string(mode->window.Height()) +
+           " of " + host.ImageModeText() +
+           ", which the request selects and the host's frames follow";
+}
+
+// The driver's open of the bus since the start-up began (`from` in the bus
+// log) that failed, in words; empty where it opened.
+std::string OpenFailure(std::size_t from) {
+    const std::vector<sim::Operation> log = sim::bus().Log();
+    const auto open = std::find_if(log.begin() + from, log.end(), [](const sim::Operation &op) {
+        return op.op == sim::Op::kOpen && op.result < 0;
+    });
+    return open == log.end() ? ""
+                             : std::string("the driver's start-up cannot open ") + sim::kBusPath +
+                                   ": " + std::strerror(open->error);
+}
+
+// The writes since `from` the sensor did not take whole, in words: a write
+// the bus failed, none at all, or one that never reached the register file;
+// empty where every write took.
+std::string WritesFailure(std::size_t from, const char *what) {
+    WriteTally tally;
+    std::size_t refused = 0;
+    const std::vector<sim::Operation> log = sim::bus().Log();
+    for (auto op = log.begin() + from; op != log.end(); ++op) {
+        tally.Add(*op);
+        refused += op->op == sim::Op::kWrite && !WriteFailed(*op) && !op->step.applied ? 1 : 0;
+    }
+    if (tally.failed != 0) {
+        return BusFailure(tally, what);
+    }
+    if (tally.writes == 0) {
+        return std::string("the driver wrote nothing to the sensor in ") + what;
+    }
+    if (refused != 0) {
+        return "the sensor did not take " + std::to_string(refused) + " of " +
+               std::to_string(tally.writes) + " writes of " + what;
+    }
+    return "";
+}
+
+}  // namespace
 
 std::string HostSide::ImageModeText() const {
     return "image mode " + std::to_string(imageMode) + " (" + ImageModeName(imageMode) + ")";
@@ -38,6 +97,13 @@ bool Run::Write(const std::string &path, std::string text, std::string &error) {
 int Run::Fail(int code, const std::string &message) {
     output_.Drain();
     return ReportError(code, message);
+}
+
+// A run a tool judges or writes from that went wrong: what the driver
+// printed is dropped, and the one line says what failed.
+int Run::Rejected(const std::string &failure) {
+    output_.Discard();
+    return ReportError(plan_.failedReference, failure);
 }
 
 int Run::Failed(int code, const std::string &message) {
@@ -66,13 +132,12 @@ int Run::Configure() {
     // The program's own streams are written all along: a file that one of
     // them writes to must not be replaced under it at the end (where an
     // output is that stream, the output is the one checked).
-    for (const char *stream : {"/dev/stdout", "/dev/stderr"}) {
-        const int fd = OwnDescriptor(stream);
-        const bool named = std::any_of(
-            plan_.outputs.begin(), plan_.outputs.end(),
-            [fd](const NamedFile &f) { return (f.path == "-" ? 1 : OwnDescriptor(f.path)) == fd; });
-        if (!named) {
-            inputs.push_back({fd == 1 ? "standard output" : "standard error", stream});
+    for (const NamedFile &stream : {NamedFile{"standard output", "/dev/stdout"},
+                                    NamedFile{"standard error", "/dev/stderr"}}) {
+        const int fd = OwnDescriptor(stream.path);
+        if (std::none_of(plan_.outputs.begin(), plan_.outputs.end(),
+                         [fd](const NamedFile &f) { return OwnDescriptor(f.path) == fd; })) {
+            inputs.push_back(stream);
         }
     }
     if (!DistinctFiles(plan_.outputs, inputs, error)) {
@@ -83,23 +148,21 @@ int Run::Configure() {
         paths.push_back(output.path);
         outputTakesStandardOutput_ = outputTakesStandardOutput_ || output.path == "-";
     }
-    if (!CheckOutputs(paths, error)) {
-        return ReportError(kExitFailed, error);
-    }
-    if (!output_.Open(error, plan_.driverLinesToStandardError || outputTakesStandardOutput_,
+    if (!CheckOutputs(paths, error) ||
+        !output_.Open(error, plan_.driverLinesToStandardError || outputTakesStandardOutput_,
                       plan_.holdText || plan_.silent)) {
         return ReportError(kExitFailed, error);
     }
-    if (plan_.preamble != nullptr) {
-        output_.Put(plan_.preamble);
-    }
+    output_.Put(plan_.preamble);
     if (plan_.prefix != nullptr) {
         output_.SetPrefix(plan_.prefix);
     }
 
+    // Until the sensor starts, the driver's lines are held: they are passed
+    // on, or dropped with a refusal, as one.
     sim::bus().Reset();
     sim::host().Reset();
-    const std::int32_t registered = Drive([] { return sensor_register_callback(); });
+    const std::int32_t registered = sensor_register_callback();
     if (registered != 0 || !sim::host().Sensor() || !sim::host().Ae() || !sim::host().Awb()) {
         return Fail(kExitFailed, "registration with the host failed (status " +
                                      std::to_string(registered) + ")");
@@ -119,24 +182,21 @@ int Run::Configure() {
     }
     host_.imageMode = gu8SensorImageMode;
     host_.deviceAddress = sensor_i2c_addr;
-    const bool defaults = Drive([&] {
-        return sensor.pfn_cmos_get_isp_default(&host_.isp) == 0 &&
-               sensor.pfn_cmos_get_isp_black_level(&host_.blackLevel) == 0 &&
-               ae.pfn_cmos_get_ae_default(&host_.aeDefault) == 0 &&
-               sim::host().Awb()->pfn_cmos_get_awb_default(&host_.awbDefault) == 0;
-    });
-    if (!defaults) {
+    if (sensor.pfn_cmos_get_isp_default(&host_.isp) != 0 ||
+        sensor.pfn_cmos_get_isp_black_level(&host_.blackLevel) != 0 ||
+        ae.pfn_cmos_get_ae_default(&host_.aeDefault) != 0 ||
+        sim::host().Awb()->pfn_cmos_get_awb_default(&host_.awbDefault) != 0) {
         return Fail(kExitFailed, "the driver refused to give its defaults");
     }
     // The host sets the frame rate before the sensor starts.
-    Drive([&] { ae.pfn_cmos_set_fps(r.fps, &host_.aeDefault); });
+    ae.pfn_cmos_set_fps(r.fps, &host_.aeDefault);
     if (host_.Wdr()) {
         for (const std::uint32_t ratio : {64u, 256u, 1024u}) {
-            std::uint32_t lines = 0;
-            Drive([&] { ae.pfn_cmos_get_int_time_max(ratio, &lines); });
-            host_.shortExposures.push_back({ratio, lines});
+            host_.shortExposures.push_back({ratio, 0});
+            ae.pfn_cmos_get_int_time_max(ratio, &host_.shortExposures.back().intTimeMax);
         }
     }
+    output_.Drain();
     return kExitOk;
 }
 
@@ -158,39 +218,34 @@ int Run::StartSensor() {
         bus.SetObserver([this](const sim::Operation &op) { plan_.observer(op, out()); });
     }
     startUpFrom_ = bus.LogSize();
-    // A run shown as it goes passes the start-up's lines on at once; a
-    // reference holds them until the stop, behind what the tool prints.
-    void (*sequence)(void) = nullptr;
     const Request &r = plan_.request;
-    auto startUp = [&] {
-        if (r.sequence != nullptr && FindSequence(r.sequence, &sequence) != nullptr) {
-            sensor_i2c_init();
-            sequence();
-        } else {
-            sim::host().Sensor()->pfn_sensor_init();
-        }
-    };
-    if (reference) {
-        startUp();
+    void (*sequence)(void) = nullptr;
+    if (r.sequence != nullptr && FindSequence(r.sequence, &sequence) != nullptr) {
+        sensor_i2c_init();
+        sequence();
     } else {
-        Drive(startUp);
+        sim::host().Sensor()->pfn_sensor_init();
     }
     startUp_ = bus.Steps(startUpFrom_);
-    NoteTheWindow(r.sequence);
+    startUpNote_ = WindowNote(r.sequence, host_);
+    // A run shown as it goes passes the start-up's lines on at once; a
+    // reference holds them until the stop, behind what the tool prints.
     if (!reference) {
+        output_.Drain();
         return kExitOk;
     }
     const bool firstFrame = plan_.start == Start::kFirstFrame && r.firstFrame;
     const std::size_t frameFrom = bus.LogSize();
     // A start-up that could not open the bus has no frame to follow it.
-    if (const std::string failure = OpenFailure(); !failure.empty()) {
-        return Rejected(failure);
+    std::string failure = OpenFailure(startUpFrom_);
+    if (failure.empty() && firstFrame) {
+        RunFirstFrame(kFirstFrameTarget, host_, failure);
     }
-    std::string error;
-    if (firstFrame && !RunFirstFrame(plan_.target, host_, error)) {
-        return Rejected(error);
+    if (failure.empty()) {
+        failure = WritesFailure(startUpFrom_,
+                                firstFrame ? "the start-up and the first frame" : "the start-up");
     }
-    if (const std::string failure = WritesFailure(); !failure.empty()) {
+    if (!failure.empty()) {
         return Rejected(failure);
     }
     output_.ReleaseHeld();
@@ -201,69 +256,6 @@ int Run::StartSensor() {
         leftSet_[reg.address] = reg.value;
     }
     return kExitOk;
-}
-
-void Run::NoteTheWindow(const char *sequence) {
-    const ImageMode *mode = FindImageMode(host_.imageMode);
-    const sim::Window window = sim::bus().OutputWindow();
-    if (sequence == nullptr || mode == nullptr ||
-        (window.Width() == static_cast<int>(mode->window.Width()) &&
-         window.Height() == static_cast<int>(mode->window.Height()))) {
-        return;
-    }
-    startUpNote_ = std::string(sequence) + " starts a " + std::to_string(window.Width()) + "x" +
-                   std::to_string(window.Height()) + " window, not the " +
-                   std::to_string(mode->window.Width()) + "x" +
-                   std::to_string(mode->window.Height()) + " of " + host_.ImageModeText() +
-                   ", which the request selects and the host's frames follow";
-}
-
-// A run a tool judges or writes from that went wrong: what the driver
-// printed is dropped, and the one line says what failed.
-int Run::Rejected(const std::string &failure) {
-    output_.Discard();
-    return ReportError(plan_.failedReference, failure);
-}
-
-// The driver's open of the bus since the start-up began that failed, in
-// words; empty where it opened.
-std::string Run::OpenFailure() const {
-    const std::vector<sim::Operation> log = sim::bus().Log();
-    for (std::size_t i = startUpFrom_; i < log.size(); ++i) {
-        const sim::Operation &op = log[i];
-        if (op.op == sim::Op::kOpen && op.result < 0) {
-            return std::string("the driver's start-up cannot open ") + sim::kBusPath + ": " +
-                   std::strerror(op.error);
-        }
-    }
-    return "";
-}
-
-// The start-up (and the first frame) the sensor did not take whole, in words:
-// a write the bus failed, none at all, or one that never reached the
-// register file; empty where every write took.
-std::string Run::WritesFailure() const {
-    const bool firstFrame = plan_.start == Start::kFirstFrame && plan_.request.firstFrame;
-    const char *what = firstFrame ? "the start-up and the first frame" : "the start-up";
-    WriteTally tally;
-    std::size_t refused = 0;
-    const std::vector<sim::Operation> log = sim::bus().Log();
-    for (std::size_t i = startUpFrom_; i < log.size(); ++i) {
-        const sim::Operation &op = log[i];
-        tally.Add(op);
-        refused += op.op == sim::Op::kWrite && !WriteFailed(op) && !op.step.applied ? 1 : 0;
-    }
-    if (tally.failed != 0) {
-        return BusFailure(tally, what);
-    }
-    if (tally.writes == 0) {
-        return std::string("the driver wrote nothing to the sensor in ") + what;
-    }
-    if (refused != 0) {
-        return "the sensor did not take " + std::to_string(refused) + " of " +
-               std::to_string(tally.writes) + " writes of " + what;
-    }
-    return "";
 }
 
 std::vector<std::uint16_t> Run::SyncRegisters() {
@@ -304,27 +296,19 @@ int Run::Finish(int code) {
         return kExitFailed;
     }
     std::string error;
-    if (!files_.Commit(error)) {
-        return ReportError(kExitFailed, error);
-    }
-    return code;
+    return files_.Commit(error) ? code : ReportError(kExitFailed, error);
 }
 
 int RunTool(const RunPlan &plan, const std::function<int(Run &)> &running,
             const std::function<int(Run &)> &stopped) {
     Run run(plan);
-    int code = run.Configure();
-    if (code == kExitOk) {
-        code = run.StartSensor();
-    }
-    if (code == kExitOk && running) {
-        code = running(run);
-    }
-    if (code == kExitOk) {
-        code = run.Stop();
-    }
-    if (code != kExitOk) {
-        return code;
+    const std::function<int()> steps[] = {
+        [&] { return run.Configure(); }, [&] { return run.StartSensor(); },
+        [&] { return running ? running(run) : kExitOk; }, [&] { return run.Stop(); }};
+    for (const std::function<int()> &step : steps) {
+        if (const int code = step(); code != kExitOk) {
+            return code;
+        }
     }
     const int verdict = stopped ? stopped(run) : kExitOk;
     return run.failed_ ? verdict : run.Finish(verdict);
@@ -339,13 +323,13 @@ void RunEachSequence(const Request &base, const std::function<void(Run &)> &runn
     if (shared) {
         sim::bus().UseStateFile("");
     }
+    RunPlan plan;
+    plan.start = Start::kStartUp;
+    plan.failedReference = kExitBadArguments;
+    plan.driverLinesToStandardError = true;
+    plan.silent = true;
     for (const Request &request : SequenceRequests(base)) {
-        RunPlan plan;
         plan.request = request;
-        plan.start = Start::kStartUp;
-        plan.failedReference = kExitBadArguments;
-        plan.driverLinesToStandardError = true;
-        plan.silent = true;
         RunTool(
             plan,
             [&](Run &run) {

@@ -75,7 +75,6 @@ struct RunPlan {
     std::vector<NamedFile> outputs;
     std::vector<NamedFile> inputs;
     Start start = Start::kNone;
-    int target = 118;       // the AE's aim for the first frame
     bool realtime = false;  // the start-up's pauses really sleep
     // A tool that judges or writes from the run gets no body when the run
     // went wrong (the simulated bus did not come up, the driver's start-up
@@ -86,7 +85,7 @@ struct RunPlan {
     // Where the output is a script: the driver's lines behind this prefix
     // and the script's first lines, held back with them.
     const char *prefix = nullptr;
-    const char *preamble = nullptr;
+    const char *preamble = "";
     // The driver's lines go to standard error; the body's text after the
     // stop goes to standard output.
     bool driverLinesToStandardError = false;
@@ -151,9 +150,6 @@ class Run {
     int Configure();
     int StartSensor();
     int Rejected(const std::string &failure);
-    std::string OpenFailure() const;
-    std::string WritesFailure() const;
-    void NoteTheWindow(const char *sequence);
     int Stop();
     int Finish(int code);
     int Fail(int code, const std::string &message);

@@ -6,18 +6,12 @@
 
 #include <cstddef>
 
-#include "text_limits.h"
-
 namespace ar0330::simcli {
-
-using sim::kLongestLine;
 
 // A frame or a transfer counted from 0: a scene's step (--scene step:A:B@N),
 // the ends of a pixel-detect window and the transfer or pause a fault of the
 // bus dump hits (--vcd-fault KIND@N).
 inline constexpr long kLargestIndex = 1000000;
-// The frames a run takes (--frames).
-inline constexpr long kMostFrames = 100000;
 // A side of a picture in pixels ("WxH").
 inline constexpr long kLargestSide = 65535;
 // A scene's brightness in lux lies above 0 and below this.

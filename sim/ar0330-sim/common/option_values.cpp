@@ -7,40 +7,35 @@
 
 #include "decimal.h"
 #include "hex_word.h"
-#include "input_limits.h"
 #include "sensor/timing.h"
 
 namespace ar0330::simcli {
 namespace {
 
-using sim::Decimal;
-
-bool ParseInt(const std::string &text, long low, long high, int &value) {
-    long parsed = 0;
-    if (!sim::ReadWhole(text, low, high, parsed)) {
+// "A<separator>B", each a whole number from low to high; false, and neither
+// written, for any other text.
+template <typename T>
+bool ParsePair(const std::string &text, char separator, T low, T high, T &a, T &b) {
+    const std::size_t at = text.find(separator);
+    T first = 0;
+    T second = 0;
+    if (at == std::string::npos || !sim::ReadWhole(text.substr(0, at), low, high, first) ||
+        !sim::ReadWhole(text.substr(at + 1), low, high, second)) {
         return false;
     }
-    value = static_cast<int>(parsed);
+    a = first;
+    b = second;
     return true;
 }
 
 }  // namespace
 
 bool ParseSize(const std::string &text, std::uint16_t &width, std::uint16_t &height) {
-    const std::size_t x = text.find('x');
-    int w = 0;
-    int h = 0;
-    if (x == std::string::npos || !ParseInt(text.substr(0, x), 1, kLargestSide, w) ||
-        !ParseInt(text.substr(x + 1), 1, kLargestSide, h)) {
-        return false;
-    }
-    width = static_cast<std::uint16_t>(w);
-    height = static_cast<std::uint16_t>(h);
-    return true;
+    return ParsePair<std::uint16_t>(text, 'x', 1, kLargestSide, width, height);
 }
 
 bool ParseFps(const std::string &text, float &fps) {
-    Decimal rate;
+    sim::Decimal rate;
     // The frame rates the driver takes; a float holds six significant digits
     // whole: a rate of more would be run, and shown, as another.
     if (!rate.Read(text) || !rate.Within(double{kMinFps}, double{kMaxFps}) ||
@@ -52,32 +47,28 @@ bool ParseFps(const std::string &text, float &fps) {
 }
 
 bool ParseAddressList(const std::string &text, std::vector<std::uint16_t> &addresses) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
+    for (std::size_t start = 0, comma = 0; start <= text.size(); start = comma + 1) {
+        comma = std::min(text.find(',', start), text.size());
         std::uint16_t address = 0;
         if (!sim::ReadHexWord(std::string_view(text).substr(start, comma - start), address) ||
             std::find(addresses.begin(), addresses.end(), address) != addresses.end()) {
             return false;
         }
         addresses.push_back(address);
-        start = comma + 1;
     }
     return true;
 }
 
 bool ParseWindow(const std::string &text, PixelDetectWindow &window) {
-    const std::size_t colon = text.find(':');
-    return colon != std::string::npos &&
-           ParseInt(text.substr(0, colon), 0, kLargestIndex, window.from) &&
-           ParseInt(text.substr(colon + 1), 0, kLargestIndex, window.to) && window.from < window.to;
+    return ParsePair<int>(text, ':', 0, kLargestIndex, window.from, window.to) &&
+           window.from < window.to;
 }
 
 bool ParseRate(const std::string &text, double &rate) {
     // As sigrok-cli takes them: k, M and G in either case.
     const char unit = text.empty() ? '\0' : static_cast<char>(std::tolower(text.back()));
     const int shift = unit == 'k' ? 3 : unit == 'm' ? 6 : unit == 'g' ? 9 : 0;
-    Decimal number;
+    sim::Decimal number;
     if (!number.Read(shift > 0 ? text.substr(0, text.size() - 1) : text)) {
         return false;
     }

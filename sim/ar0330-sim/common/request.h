@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "ar0330/types.h"
 
@@ -18,16 +17,15 @@ struct Request {
     float fps = 30.0f;
     std::uint32_t wdrMode = WDR_MODE_NONE;
     // An exported start-up sequence run in place of the one sensor_init
-    // chooses (null).
+    // chooses (null): a name FindSequence gives, so that one sequence is one
+    // pointer.
     const char *sequence = nullptr;
     bool firstFrame = true;
 
     bool operator==(const Request &other) const {
-        const bool sameSequence = sequence == nullptr || other.sequence == nullptr
-                                      ? sequence == other.sequence
-                                      : std::strcmp(sequence, other.sequence) == 0;
         return width == other.width && height == other.height && fps == other.fps &&
-               wdrMode == other.wdrMode && sameSequence && firstFrame == other.firstFrame;
+               wdrMode == other.wdrMode && sequence == other.sequence &&
+               firstFrame == other.firstFrame;
     }
     bool operator!=(const Request &other) const { return !(*this == other); }
 };

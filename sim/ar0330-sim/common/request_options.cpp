@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "request_options.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "decimal.h"
@@ -16,12 +18,9 @@ namespace {
 std::string LargestSizes() {
     std::string sizes;
     for (const ImageMode &m : kImageModes) {
-        bool covered = false;
-        for (const ImageMode &other : kImageModes) {
-            covered = covered || (&other != &m && other.maxWidth >= m.maxWidth &&
-                                  other.maxHeight >= m.maxHeight);
-        }
-        if (!covered) {
+        if (std::none_of(std::begin(kImageModes), std::end(kImageModes), [&m](const ImageMode &o) {
+                return &o != &m && o.maxWidth >= m.maxWidth && o.maxHeight >= m.maxHeight;
+            })) {
             sizes += (sizes.empty() ? "" : " or ") + std::to_string(m.maxWidth) + "x" +
                      std::to_string(m.maxHeight);
         }
