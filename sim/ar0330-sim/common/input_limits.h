@@ -12,6 +12,8 @@ namespace ar0330::simcli {
 // the ends of a pixel-detect window and the transfer or pause a fault of the
 // bus dump hits (--vcd-fault KIND@N).
 inline constexpr long kLargestIndex = 1000000;
+// The frames a run takes (--frames).
+inline constexpr long kMostFrames = 100000;
 // A side of a picture in pixels ("WxH").
 inline constexpr long kLargestSide = 65535;
 // A scene's brightness in lux lies above 0 and below this.
