@@ -16,13 +16,16 @@ std::string Count(std::size_t n, const char *one, const char *many) {
 }  // namespace
 
 std::string WireCheck::ModeLine() const {
-    if (modeGiven_ || modeLine_.empty()) {
+    if (modeGiven_ || candidates_ == nullptr) {
         return "";
     }
-    return modeLine_ +
-           (!wdrKnown_ ? ""
-            : wdr_     ? "; its frames are WDR"
-                       : "; its frames are linear") +
+    return (found_ ? "mode: the capture's start-up is " + checked_->sequence + " (" +
+                         checked_->mode + ")" + Also(*checked_, byPeriod_)
+                   : "mode: no start-up of the driver's matches the capture's; judged against " +
+                         checked_->mode) +
+           (!sections_.back().wdrFound ? ""
+            : wdr_                     ? "; its frames are WDR"
+                                       : "; its frames are linear") +
            "\n";
 }
 
