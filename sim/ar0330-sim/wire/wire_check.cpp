@@ -6,8 +6,6 @@
 #include <cstdarg>
 #include <map>
 
-#include "ar0330_chip.h"
-
 namespace ar0330::simcli {
 namespace {
 
@@ -40,17 +38,10 @@ bool Wrote(const WireTransfer &t, const Write &w) {
 // the write it began, where the register bytes it got that far are that
 // write's.
 bool Attempts(const WireTransfer &t, const Write &w) {
-    if (t.firstNack < 0 || t.messages != 1 || t.read || t.byteCount > 4) {
-        return false;
-    }
     const std::uint8_t reg[2] = {static_cast<std::uint8_t>(w.reg >> 8),
                                  static_cast<std::uint8_t>(w.reg)};
-    for (std::size_t k = 0; k < t.byteCount && k < 2; ++k) {
-        if (t.bytes[k] != reg[k]) {
-            return false;
-        }
-    }
-    return true;
+    return t.firstNack >= 0 && t.messages == 1 && !t.read && t.byteCount <= 4 &&
+           std::equal(t.bytes, t.bytes + std::min<std::size_t>(t.byteCount, 2), reg);
 }
 
 // How the held transfers stand against the expected writes, in order: write
