@@ -294,17 +294,16 @@ void WireCheck::Finish() {
 
 // Follows the sensor's exposure registers through every register write.
 void WireCheck::Track(const WireTransfer &t) {
-    if (!t.IsRegisterWrite()) {
-        return;
-    }
-    if (t.Register() == expected_->frameLengthRegister) {
-        exposure_.frameLines = t.Value();
-    } else if (t.Register() == expected_->integrationRegister) {
-        exposure_.intTime = t.Value();
-    } else if (t.Register() == sim::chip::kAnalogGain) {
-        exposure_.againCode = t.Value();
-    } else if (t.Register() == sim::chip::kGlobalGain) {
-        exposure_.dgain = t.Value();
+    const std::pair<std::uint16_t, std::uint32_t *> followed[] = {
+        {expected_->frameLengthRegister, &exposure_.frameLines},
+        {expected_->integrationRegister, &exposure_.intTime},
+        {sim::chip::kAnalogGain, &exposure_.againCode},
+        {sim::chip::kGlobalGain, &exposure_.dgain}};
+    for (const auto &[reg, value] : followed) {
+        if (t.IsRegisterWrite() && t.Register() == reg) {
+            *value = t.Value();
+            return;
+        }
     }
 }
 
