@@ -66,7 +66,7 @@ std::vector<Step> Place(const std::vector<Write> &writes, const std::vector<Wire
     struct Cell {
         std::size_t cost;
         std::size_t pairs;
-        Kind from;
+        Kind from;  // the step that reaches it
     };
     auto same = [&](std::size_t i, std::size_t j) {
         return (held[j].IsRegisterWrite() && held[j].Register() == writes[i].reg) ||
@@ -77,6 +77,7 @@ std::vector<Step> Place(const std::vector<Write> &writes, const std::vector<Wire
     auto better = [](Cell a, Cell b) {
         return a.cost != b.cost ? a.cost < b.cost : a.pairs > b.pairs;
     };
+    // A refused transfer adds nothing: its NACK is reported apart.
     for (std::size_t i = 0; i <= n; ++i) {
         for (std::size_t j = 0; j <= m; ++j) {
             Cell best = {i > 0 ? at(i - 1, j).cost + 1 : 0, i > 0 ? at(i - 1, j).pairs : 0,
@@ -87,7 +88,6 @@ std::vector<Step> Place(const std::vector<Write> &writes, const std::vector<Wire
                 best = i == 0 || better(extra, best) ? extra : best;
             }
             if (i > 0 && j > 0 && same(i - 1, j - 1)) {
-                // Its NACK is reported apart.
                 const WireTransfer &t = held[j - 1];
                 const std::size_t differs = t.firstNack < 0 && t.Value() != writes[i - 1].value;
                 const Cell pair = {at(i - 1, j - 1).cost + differs, at(i - 1, j - 1).pairs + 1,
@@ -570,10 +570,9 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
         frameWrites_ += t.IsRegisterWrite() ? 1 : 0;
         // A write of the integration time refused is still the one the
         // host's frame meant to write.
-        burstIntegrations_ +=
-            t.byteCount >= 2 && (t.bytes[0] << 8 | t.bytes[1]) == expected_->integrationRegister
-                ? 1
-                : 0;
+        if (t.byteCount >= 2 && (t.bytes[0] << 8 | t.bytes[1]) == expected_->integrationRegister) {
+            ++burstIntegrations_;
+        }
         Track(t);
         return;
     }

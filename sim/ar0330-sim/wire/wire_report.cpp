@@ -8,10 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "ar0330_chip.h"
 #include "driver_harness.h"
 #include "mode_names.h"
 #include "same_file.h"
@@ -27,7 +25,7 @@ namespace {
 // What the driver's start-up of the chosen mode wrote, and what the host's
 // frames may write, as the check expects them.
 WireExpectation Expected(const Request &request, Run &run,
-                         std::vector<std::uint16_t> syncRegisters) {
+                         const std::vector<std::uint16_t> &syncRegisters) {
     const HostSide &host = run.host();
     WireExpectation expected;
     expected.wdr = host.Wdr();
@@ -35,7 +33,7 @@ WireExpectation Expected(const Request &request, Run &run,
     expected.sequence = request.sequence != nullptr ? request.sequence : "";
     expected.picture = PictureText(request);
     expected.startup = run.startUp();
-    expected.syncRegisters = std::move(syncRegisters);
+    expected.syncRegisters = syncRegisters;
     expected.lineRate = host.LineRate();
     expected.baseFrameLines = host.aeDefault.u32BaseFrameLines;
     expected.integrationMargin = host.IntegrationMargin();
