@@ -102,7 +102,7 @@ class WireCheck {
     const WireExpectation *checked_;   // and the first section
     const std::vector<WireExpectation> *candidates_ = nullptr;
     bool modeGiven_ = true;
-    bool found_ = false;     // the first start-up is one of the candidates
+    bool found_ = false;     // one of the driver's start-ups matches the first
     bool byPeriod_ = false;  // told from those that write the same by its frame period
     std::vector<const WireExpectation *> twins_;  // start-ups that write the same
     double rate_;
@@ -119,8 +119,8 @@ class WireCheck {
         std::size_t inOrder = 0, differ = 0, missing = 0, extra = 0, nacks = 0, shortPauses = 0;
         bool absent = false;  // not one write of it in the capture
         bool burstOpen = false;
-        // The frames' WDR mode: known where given or once a burst wrote the
-        // integration time; a burst of the other said once.
+        // The frames' WDR mode: where not given, found once a burst wrote the
+        // integration time; bursts of the other mode said once.
         bool wdrFound = false;
         bool wdrSaid = false;
         std::vector<std::uint32_t> ints;  // written one a burst, frame after frame
