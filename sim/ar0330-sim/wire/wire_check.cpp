@@ -169,12 +169,10 @@ void WireCheck::Choose() {
     const std::string also = Also(*chosen, false);
     if (!first) {
         std::fprintf(out_,
-                     found
-                         ? "section %zu from transfer %zu (%.4f ms): a start-up again, %s (%s)%s\n"
-                         : "section %zu from transfer %zu (%.4f ms): a start-up again, none of the "
-                           "driver's; judged against %s (%s)%s\n",
+                     "section %zu from transfer %zu (%.4f ms): a start-up again, %s%s (%s)%s\n",
                      sections_.size(), held_.front().index, Ms(held_.front().startSample),
-                     chosen->sequence.c_str(), chosen->mode.c_str(), also.c_str());
+                     found ? "" : "none of the driver's; judged against ", chosen->sequence.c_str(),
+                     chosen->mode.c_str(), also.c_str());
         return;
     }
     checked_ = chosen;
