@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ar0330_chip.h"
 #include "bus_step.h"
 #include "wire_decoder.h"
 #include "wire_frames.h"
@@ -21,12 +23,12 @@ namespace ar0330::simcli {
 
 // What the driver puts on the bus, and the sensor's registers it concerns.
 struct WireExpectation {
-    std::vector<sim::BusStep> startup;  // register writes and pauses, in order
-    std::uint8_t device = 0;            // the sensor's 7-bit address
+    std::vector<sim::BusStep> startup;                // register writes and pauses, in order
+    std::uint8_t device = sim::chip::kDeviceAddress;  // the sensor's 7-bit address
     std::vector<std::uint16_t> syncRegisters;
-    std::uint16_t frameLengthRegister = 0;
-    std::uint16_t integrationRegister = 0;
-    std::uint16_t analogGainRegister = 0;
+    std::uint16_t frameLengthRegister = sim::chip::kFrameLengthLines;
+    std::uint16_t integrationRegister = sim::chip::kCoarseIntegrationTime;
+    std::uint16_t analogGainRegister = sim::chip::kAnalogGain;
     double lineRate = 0.0;  // lines a second, as the AE record gives them (not the window's)
     std::uint32_t baseFrameLines = 0;  // frame length at the configured rate
     // The integration time is at most the frame length less this, in lines.
@@ -76,101 +78,70 @@ class WireCheck {
     static constexpr std::size_t kLookahead = 8;
 
   private:
-    struct Write {
-        std::uint16_t reg;
-        std::uint16_t value;
-        std::uint64_t pauseNsBefore;  // asked for since the write before
-    };
     // A finding of this kind ("differs", "nack", ...) at that time.
     void Record(double ms, const char *kind);
-    void Report(const WireTransfer &at, const char *kind, const char *format, ...)
+    // A finding at transfer `at`, or at the end of the capture where null.
+    void Report(const WireTransfer *at, const char *kind, const char *format, ...)
         __attribute__((format(printf, 4, 5)));
-    void ReportAtEnd(const char *kind, const char *format, ...)
-        __attribute__((format(printf, 3, 4)));
-    // How the held transfers stand against the expected writes, in order.
-    enum class Step { kPair, kMissing, kExtra };
-    static bool Attempts(const WireTransfer &t, const Write &w);
-    std::vector<Step> Place() const;
-    // A pause the driver asked, to be measured before held transfer `transfer`.
-    struct PauseAt {
-        std::size_t transfer;
-        std::uint64_t askedNs;
-    };
-    std::vector<PauseAt> PlacePauses(const std::vector<Step> &steps) const;
-    // Samples from held transfer j - 1's stop to j's start.
-    std::uint64_t Gap(std::size_t j) const {
-        return held_[j].startSample - held_[j - 1].stopSample;
-    }
-    void ResolveStartup();
-    void Choose();
-    void JudgeWdr();
-    std::string Also(const WireExpectation *chosen, bool byPeriod) const;
-    void Untwin(double gap);
-    bool StartsAgain(const WireTransfer &transfer) const;
-    void Expect(const WireExpectation &expected);
     // Reports a transfer not acknowledged; 1 when it was, else 0.
     std::size_t ReportNack(const WireTransfer &transfer);
+    void Choose();
+    // The driver's other start-ups that write the same as `e`.
+    std::vector<const WireExpectation *> Twins(const WireExpectation &e) const;
+    std::string Also(const WireExpectation &chosen, bool byPeriod) const;
+    bool StartsAgain(const WireTransfer &transfer) const;
+    void ResolveStartup();
     void HandOver(std::size_t from);
     void TakeFrame(const WireTransfer &transfer);
     void CloseBurst();
+    void JudgeWdr();
     void Track(const WireTransfer &transfer);
     double Ms(std::uint64_t samples) const { return 1000.0 * static_cast<double>(samples) / rate_; }
 
-    const WireExpectation *expected_;
-    const WireExpectation *checked_;
+    const WireExpectation *expected_;  // what the section is judged against
+    const WireExpectation *checked_;   // and the first section
     const std::vector<WireExpectation> *candidates_ = nullptr;
     bool modeGiven_ = true;
-    bool found_ = false;
-    std::string modeLine_;
+    bool found_ = false;     // one of the driver's start-ups matches the first
+    bool byPeriod_ = false;  // told from those that write the same by its frame period
     std::vector<const WireExpectation *> twins_;  // start-ups that write the same
     double rate_;
     std::FILE *out_;
-    std::vector<Write> writes_;
-    std::size_t pauses_ = 0;
-    std::size_t hold_ = 0;            // transfers held before the start-up is placed
+    std::size_t hold_;                // transfers held before the start-up is placed
     std::vector<WireTransfer> held_;  // the start-up, until it is placed
     bool inStartup_ = true;
     bool startupOptional_ = false;
-    bool startupAbsent_ = false;  // not one write of it in the capture
     std::size_t findings_ = 0;
 
-    // Start-up counts, a section each.
+    // A start-up and the frames after it.
     struct Section {
         std::size_t writes = 0, pauses = 0;
         std::size_t inOrder = 0, differ = 0, missing = 0, extra = 0, nacks = 0, shortPauses = 0;
-        bool absent = false;
+        bool absent = false;  // not one write of it in the capture
+        bool burstOpen = false;
+        // The frames' WDR mode: where not given, found once a burst wrote the
+        // integration time; bursts of the other mode said once.
+        bool wdrFound = false;
+        bool wdrSaid = false;
+        std::vector<std::uint32_t> ints;  // written one a burst, frame after frame
     };
     std::vector<Section> sections_{1};
     Section &section() { return sections_.back(); }
-    // The frames' WDR mode: known where given or once a burst wrote the
-    // integration time; a burst of the other said once a section.
     bool wdr_ = false;
-    bool wdrKnown_ = true;
-    bool wdrSaid_ = false;
-    std::size_t burstIntegrations_ = 0;
-    std::size_t burstAfterFrames_ = 0;  // frames since the burst before; 0: the first
-    std::vector<std::uint32_t> ints_;   // written one a burst, frame after frame
+    // The burst being read.
     WireTransfer burstFirst_;
+    std::size_t burstIntegrations_ = 0;
+    std::optional<WireTransfer> burstExposureAt_;  // a write of integration time or frame length
+    std::size_t burstAfterFrames_ = 0;             // frames since the burst before; 0: the first
+    std::uint64_t lastStop_ = 0;
     // Frame counts.
     std::size_t bursts_ = 0, frameWrites_ = 0, outside_ = 0, illegal_ = 0, periodsOff_ = 0,
                 frameNacks_ = 0;
     std::size_t others_ = 0;
     std::size_t emptyStarts_ = 0;
     WireFrames *record_ = nullptr;
-
     // The sensor's exposure as written so far.
-    std::uint32_t frameLength_ = 0;
-    std::uint32_t integration_ = 0;
-    std::uint32_t againCode_ = 0;
-    std::uint32_t dgain_ = 0;
-    // The burst being read.
-    bool burstOpen_ = false;
-    std::uint64_t burstStart_ = 0;
-    std::uint64_t lastStop_ = 0;
-    std::uint32_t burstFrameLength_ = 0;  // in effect for the frames after the last burst
-    bool burstExposure_ = false;          // the burst wrote integration time or frame length
-    WireTransfer burstExposureAt_;
-    bool anyFrameTransfer_ = false;
+    WireFrame exposure_;
 };
 
 }  // namespace ar0330::simcli

@@ -9,7 +9,6 @@
 #include "wire_report.h"
 
 namespace ar0330::simcli {
-namespace {
 
 constexpr char kAbout[] =
     "A logic-analyser capture of the bus checked against the driver. It checks the capture "
@@ -17,18 +16,6 @@ constexpr char kAbout[] =
     "sigrok session file .sr, a VCD, or a Saleae export of the digital channels as CSV), which the "
     "installed sigrok-cli decodes with its I2C decoder, or that decoder's output already "
     "(sigrok-cli ... -P i2c:scl=SCL:sda=SDA -A i2c --protocol-decoder-samplenum).";
-
-// Any name but the empty one: which names a capture can carry is for its
-// kind to say.
-void AddChannel(CLI::App &tool, const char *name, const char *help, std::string &channel) {
-    AddValue(tool, name, "NAME", help, "channel name", "a channel of the capture",
-             [&channel](const std::string &v) {
-                 channel = v;
-                 return !v.empty();
-             });
-}
-
-}  // namespace
 
 void AddWireTool(CLI::App &app, int &status) {
     const auto o = std::make_shared<WireOptions>();
@@ -41,18 +28,26 @@ void AddWireTool(CLI::App &app, int &status) {
     AddValue(*wire, "--samplerate", "RATE",
              "the capture's sample rate in Hz, k, M or G suffix allowed in either case, as "
              "sigrok-cli takes them (10M for a dump of run --vcd); needed for decoder output, "
-             "taken from a saved capture (where it differs "
-             "from this, refused)",
+             "taken from a saved capture (where it differs from this, refused)",
              "sample rate", "1 to 1e12 Hz, k, M or G suffix",
              [o](const std::string &v) { return ParseRate(v, o->sampleRate); });
-    AddChannel(*wire, "--scl",
-               "the channel of a saved capture that carries SCL (default SCL, else D0); of a "
-               "Saleae export, a column's header or its number from 0",
-               o->scl);
-    AddChannel(*wire, "--sda",
-               "the channel of a saved capture that carries SDA (default SDA, else D1); of a "
-               "Saleae export, a column's header or its number from 0",
-               o->sda);
+    // Any name but the empty one: which names a capture can carry is for its
+    // kind to say.
+    const struct {
+        const char *option, *line, *fallback;
+        std::string *channel;
+    } channels[] = {{"--scl", "SCL", "D0", &o->scl}, {"--sda", "SDA", "D1", &o->sda}};
+    for (const auto &c : channels) {
+        AddValue(*wire, c.option, "NAME",
+                 std::string("the channel of a saved capture that carries ") + c.line +
+                     " (default " + c.line + ", else " + c.fallback +
+                     "); of a Saleae export, a column's header or its number from 0",
+                 "channel name", "a channel of the capture",
+                 [channel = c.channel](const std::string &v) {
+                     *channel = v;
+                     return !v.empty();
+                 });
+    }
     AddWhole(*wire, "--downsample", "N",
              "decode a VCD or a Saleae export at its rate divided by N (1 for its own rate); by "
              "default by the factor its edges allow where that is 10 or more",

@@ -8,10 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "ar0330_chip.h"
 #include "driver_harness.h"
 #include "mode_names.h"
 #include "same_file.h"
@@ -24,42 +22,18 @@
 namespace ar0330::simcli {
 namespace {
 
-std::vector<NamedFile> Outputs(const WireOptions &o) {
-    return Named({{"--csv", o.csvPath}, {"--plot", o.plotPath}});
-}
-
-std::vector<NamedFile> Inputs(const WireOptions &o) {
-    return {{"the capture", o.path}};
-}
-
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The mode a capture is checked against: the image mode, and the start-up
-// sequence where one is named, else the WDR mode.
-std::string CheckedMode(const Request &request, const HostSide &host) {
-    return host.ImageModeText() + ", " +
-           (request.sequence != nullptr ? request.sequence : WdrModeName(host.wdrMode));
-}
-
 // What the driver's start-up of the chosen mode wrote, and what the host's
 // frames may write, as the check expects them.
 WireExpectation Expected(const Request &request, Run &run,
-                         std::vector<std::uint16_t> syncRegisters) {
+                         const std::vector<std::uint16_t> &syncRegisters) {
     const HostSide &host = run.host();
     WireExpectation expected;
     expected.wdr = host.Wdr();
-    expected.mode = CheckedMode(request, host);
+    expected.mode = host.ImageModeText();
     expected.sequence = request.sequence != nullptr ? request.sequence : "";
     expected.picture = PictureText(request);
     expected.startup = run.startUp();
-    expected.syncRegisters = std::move(syncRegisters);
-    expected.device = sim::chip::kDeviceAddress;
-    expected.frameLengthRegister = sim::chip::kFrameLengthLines;
-    expected.integrationRegister = sim::chip::kCoarseIntegrationTime;
-    expected.analogGainRegister = sim::chip::kAnalogGain;
+    expected.syncRegisters = syncRegisters;
     expected.lineRate = host.LineRate();
     expected.baseFrameLines = host.aeDefault.u32BaseFrameLines;
     expected.integrationMargin = host.IntegrationMargin();
@@ -76,7 +50,6 @@ std::vector<WireExpectation> Candidates(const Request &request, WireExpectation 
         request, [&](Run &run) { syncRegisters = run.SyncRegisters(); },
         [&](const Request &r, Run &run) {
             candidates.push_back(Expected(r, run, syncRegisters));
-            candidates.back().mode = run.host().ImageModeText();
             if (asked.sequence.empty() && run.host().imageMode == imageMode &&
                 run.startUp() == asked.startup) {
                 asked.sequence = r.sequence;
@@ -85,19 +58,10 @@ std::vector<WireExpectation> Candidates(const Request &request, WireExpectation 
     return candidates;
 }
 
-bool ModeGiven(const RequestOptions &o) {
-    return o.sizeGiven || o.fpsGiven || o.wdrGiven || o.request.sequence != nullptr;
-}
-
-int Live(const WireOptions &o, const WireExpectation &expected,
-         const std::vector<WireExpectation> &candidates, WireInput &input) {
+int Live(const std::string &header, const WireExpectation &expected,
+         const std::vector<WireExpectation> &candidates, bool modeGiven, WireInput &input) {
     LiveStreams streams;
-    streams.header = "AR0330 bus capture '" + o.path + "' live at " + RateText(input.SampleRate()) +
-                     ", against " +
-                     (ModeGiven(o.request) ? expected.mode : "the start-up it holds") + "\n";
-    if (input.CutAtStart() >= 0) {
-        streams.header += CutAtStartNote(input.CutAtStart());
-    }
+    streams.header = header;
     streams.in = input.Stream();
     streams.name = input.Name();
     streams.channelHint = input.ChannelHint();
@@ -108,7 +72,7 @@ int Live(const WireOptions &o, const WireExpectation &expected,
     streams.stopped = &stopped;
     std::string error;
     const int code =
-        CheckLive(expected, input.SampleRate(), streams, error, &candidates, ModeGiven(o.request));
+        CheckLive(expected, input.SampleRate(), streams, error, &candidates, modeGiven);
     if (code == kExitBadArguments) {
         return ReportError(code, error);
     }
@@ -122,24 +86,34 @@ int Live(const WireOptions &o, const WireExpectation &expected,
 int Check(const WireOptions &o, WireInput &input, WireExpectation expected, Run &run) {
     const std::vector<WireExpectation> candidates =
         Candidates(o.request.request, expected, run.host().imageMode);
-    if (!ModeGiven(o.request)) {
-        expected.mode = run.host().ImageModeText();
+    const RequestOptions &r = o.request;
+    const bool modeGiven = r.sizeGiven || r.fpsGiven || r.wdrGiven || r.request.sequence != nullptr;
+    // The mode a capture is checked against: the image mode, and the
+    // start-up sequence where one is named, else the WDR mode.
+    if (modeGiven) {
+        expected.mode +=
+            ", " + std::string(r.request.sequence != nullptr ? r.request.sequence
+                                                             : WdrModeName(run.host().wdrMode));
     }
+    const std::string against = modeGiven ? expected.mode : "the start-up it holds";
     if (const int code = input.Start(); code != kExitOk) {
         return run.Failed(code);
     }
+    const double rate = input.SampleRate();
     if (o.live) {
-        return run.Failed(Live(o, expected, candidates, input));
+        const std::string header =
+            "AR0330 bus capture '" + o.path + "' live at " + RateText(rate) + ", against " +
+            against + "\n" + (input.CutAtStart() >= 0 ? CutAtStartNote(input.CutAtStart()) : "");
+        return run.Failed(Live(header, expected, candidates, modeGiven, input));
     }
-    File findings(std::tmpfile());
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> findings(std::tmpfile(), &std::fclose);
     if (!findings) {
         return run.Failed(kExitFailed, std::string("no scratch file: ") + std::strerror(errno));
     }
-    const double rate = input.SampleRate();
     WireCheck check(expected, rate, findings.get());
-    check.SetCandidates(&candidates, ModeGiven(o.request));
+    check.SetCandidates(&candidates, modeGiven);
     WireFrames frames;
-    if (!Outputs(o).empty()) {
+    if (!o.csvPath.empty() || !o.plotPath.empty()) {
         check.RecordFrames(&frames);
     }
     WireReader reader(input.Name(),
@@ -161,7 +135,6 @@ int Check(const WireOptions &o, WireInput &input, WireExpectation expected, Run 
     check.SetEmptyStarts(reader.EmptyStarts());
     check.Finish();
 
-    const std::string mode = ModeGiven(o.request) ? expected.mode : "the start-up it holds";
     std::string error;
     if ((!o.csvPath.empty() && !run.Write(o.csvPath, WireCsvText(frames), error)) ||
         (!o.plotPath.empty() &&
@@ -174,7 +147,7 @@ int Check(const WireOptions &o, WireInput &input, WireExpectation expected, Run 
     std::FILE *out = run.out();
     std::fprintf(out, "AR0330 bus capture '%s' at %s: %zu lines, %zu transfers, against %s\n",
                  o.path.c_str(), RateText(rate).c_str(), reader.Lines(), reader.Transfers(),
-                 mode.c_str());
+                 against.c_str());
     std::fputs(check.ModeLine().c_str(), out);
     if (input.CutAtStart() >= 0) {
         std::fputs(CutAtStartNote(input.CutAtStart()).c_str(), out);
@@ -198,7 +171,8 @@ int Check(const WireOptions &o, WireInput &input, WireExpectation expected, Run 
 }  // namespace
 
 int RunWire(const WireOptions &o) {
-    if (std::string error; !NotOwnOutput(Inputs(o), error)) {
+    const std::vector<NamedFile> inputs = {{"the capture", o.path}};
+    if (std::string error; !NotOwnOutput(inputs, error)) {
         return UsageError(error);
     }
     WireInput input;
@@ -210,8 +184,8 @@ int RunWire(const WireOptions &o) {
     // standard error. A start-up that went wrong gives no verdict.
     RunPlan plan;
     plan.request = o.request.request;
-    plan.outputs = Outputs(o);
-    plan.inputs = Inputs(o);
+    plan.outputs = Named({{"--csv", o.csvPath}, {"--plot", o.plotPath}});
+    plan.inputs = inputs;
     plan.start = Start::kStartUp;
     plan.failedReference = kExitBadArguments;
     plan.driverLinesToStandardError = true;

@@ -16,32 +16,34 @@ std::string Count(std::size_t n, const char *one, const char *many) {
 }  // namespace
 
 std::string WireCheck::ModeLine() const {
-    if (modeGiven_ || modeLine_.empty()) {
+    if (modeGiven_ || candidates_ == nullptr) {
         return "";
     }
-    return modeLine_ +
-           (!wdrKnown_ ? ""
-            : wdr_     ? "; its frames are WDR"
-                       : "; its frames are linear") +
+    return (found_ ? "mode: the capture's start-up is " + checked_->sequence + " (" +
+                         checked_->mode + ")" + Also(*checked_, byPeriod_)
+                   : "mode: no start-up of the driver's matches the capture's; judged against " +
+                         checked_->mode) +
+           (!sections_.back().wdrFound ? ""
+            : wdr_                     ? "; its frames are WDR"
+                                       : "; its frames are linear") +
            "\n";
 }
 
 void WireCheck::PrintSummary(std::FILE *out) const {
     for (std::size_t k = 0; k < sections_.size(); ++k) {
         const Section &c = sections_[k];
-        const std::string expected = Count(c.writes, "register write", "register writes") +
-                                     " and " + Count(c.pauses, "pause", "pauses") + " expected";
-        const std::string label = k == 0 ? "start-up    " : "start-up " + std::to_string(k + 1);
+        std::fprintf(
+            out, "start-up %-3s %s and %s expected: ", k == 0 ? "" : std::to_string(k + 1).c_str(),
+            Count(c.writes, "register write", "register writes").c_str(),
+            Count(c.pauses, "pause", "pauses").c_str());
         if (c.absent && startupOptional_) {
-            std::fprintf(out, "%-12s %s: not in the capture, which began after it\n", label.c_str(),
-                         expected.c_str());
+            std::fputs("not in the capture, which began after it\n", out);
         } else {
             std::fprintf(out,
-                         "%-12s %s: %zu in order, %s, %zu missing, %zu extra, %zu not "
-                         "acknowledged, %s short\n",
-                         label.c_str(), expected.c_str(), c.inOrder,
-                         Count(c.differ, "differs", "differ").c_str(), c.missing, c.extra, c.nacks,
-                         Count(c.shortPauses, "pause", "pauses").c_str());
+                         "%zu in order, %s, %zu missing, %zu extra, %zu not acknowledged, %s "
+                         "short\n",
+                         c.inOrder, Count(c.differ, "differs", "differ").c_str(), c.missing,
+                         c.extra, c.nacks, Count(c.shortPauses, "pause", "pauses").c_str());
         }
     }
     std::fprintf(out,
