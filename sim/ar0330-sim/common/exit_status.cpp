@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,9 +18,8 @@ int ReportError(int code, const std::string &message) {
     // byte: escaped as the names of outputs are, so the error stays one line.
     std::string line;
     for (const char c : message) {
-        const auto byte = static_cast<unsigned char>(c);
-        line +=
-            byte < 0x20 || byte == 0x7F ? sim::EscapedName(std::string(1, c)) : std::string(1, c);
+        line += std::iscntrl(static_cast<unsigned char>(c)) ? sim::EscapedName(std::string(1, c))
+                                                            : std::string(1, c);
     }
     std::fflush(nullptr);
     std::fprintf(stderr, "ar0330-sim: %s\n", line.c_str());

@@ -9,12 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "quoted_name.h"
 
 namespace ar0330::simcli {
 namespace {
+
+namespace fs = std::filesystem;
 
 // errno of the first failure, or 0.
 int WriteAll(int fd, const std::string &text) {
@@ -39,19 +42,15 @@ int Close(int fd, int code) {
 int ResolveLinks(const std::string &path, std::string &target) {
     target = path;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec))) {
             return 0;
         }
-        char link[PATH_MAX];
-        const ssize_t length = readlink(target.c_str(), link, sizeof link - 1);
-        if (length < 0) {
-            return errno;
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec) {
+            return ec.value();
         }
-        const std::string next(link, static_cast<std::size_t>(length));
-        const std::size_t slash = target.rfind('/');
-        target = next[0] == '/' || slash == std::string::npos ? next
-                                                              : target.substr(0, slash + 1) + next;
+        target = (fs::path(target).parent_path() / next).string();
     }
     return ELOOP;
 }
