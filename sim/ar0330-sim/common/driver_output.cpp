@@ -44,11 +44,6 @@ void DriverOutput::Put(const std::string &text) {
     }
 }
 
-void DriverOutput::Release() {
-    ReleaseHeld();
-    Drain();
-}
-
 void DriverOutput::ReleaseHeld() {
     lines_ = Lines::kReleased;
     std::fputs(held_.c_str(), out_);

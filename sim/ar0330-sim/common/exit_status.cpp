@@ -26,10 +26,6 @@ int ReportError(int code, const std::string &message) {
     return code;
 }
 
-int UsageError(const std::string &message) {
-    return ReportError(kExitBadArguments, message);
-}
-
 namespace {
 
 // Why a stream's earlier write failed, where its descriptor still tells: a

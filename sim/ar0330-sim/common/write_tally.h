@@ -13,7 +13,9 @@
 
 namespace ar0330::simcli {
 
-bool WriteFailed(const sim::Operation &op);
+inline bool WriteFailed(const sim::Operation &op) {
+    return op.result != static_cast<long>(op.bytes.size());
+}
 
 struct WriteTally {
     std::size_t writes = 0;
