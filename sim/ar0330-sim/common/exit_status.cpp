@@ -37,10 +37,9 @@ int CauseOf(std::FILE *stream) {
         return EBADF;
     }
     pollfd end{fd, POLLOUT, 0};
-    if (S_ISFIFO(info.st_mode) && poll(&end, 1, 0) == 1 && (end.revents & POLLERR) != 0) {
-        return EPIPE;
-    }
-    return 0;
+    const bool readerGone =
+        S_ISFIFO(info.st_mode) && poll(&end, 1, 0) == 1 && (end.revents & POLLERR) != 0;
+    return readerGone ? EPIPE : 0;
 }
 
 }  // namespace

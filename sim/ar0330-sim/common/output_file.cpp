@@ -23,13 +23,10 @@ namespace fs = std::filesystem;
 int WriteAll(int fd, const std::string &text) {
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0) {
-            if (errno != EINTR) {
-                return errno;
-            }
-        } else {
-            done += static_cast<std::size_t>(wrote);
+        if (wrote < 0 && errno != EINTR) {
+            return errno;
         }
+        done += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
     }
     return 0;
 }
@@ -169,19 +166,14 @@ int Locate(const std::string &path, Destination &d) {
         d.target = path;
     }
     d.exists = stat(d.target.c_str(), &d.info) == 0;
-    if (code == 0 && !d.exists && errno != ENOENT) {
-        code = errno;
-    }
-    return code;
+    return code == 0 && !d.exists && errno != ENOENT ? errno : code;
 }
 
 bool CheckOutputs(const std::vector<std::string> &paths, std::string &error) {
     for (const std::string &path : paths) {
         Destination d;
         int code = Locate(path, d);
-        if (code == 0) {
-            code = CanWrite(d);
-        }
+        code = code != 0 ? code : CanWrite(d);
         if (code != 0) {
             error = CannotWrite(path, code);
             return false;

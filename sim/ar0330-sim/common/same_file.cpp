@@ -71,10 +71,8 @@ bool Same(const Destination &a, const Destination &b, bool bothOutputs) {
 bool DistinctFiles(const std::vector<NamedFile> &outputs, const std::vector<NamedFile> &inputs,
                    std::string &error) {
     std::vector<Destination> written;
-    written.reserve(outputs.size());
-    for (const NamedFile &output : outputs) {
-        written.push_back(Identify(output.path, false));
-    }
+    std::transform(outputs.begin(), outputs.end(), std::back_inserter(written),
+                   [](const NamedFile &output) { return Identify(output.path, false); });
     for (std::size_t a = 0; a < outputs.size(); ++a) {
         for (std::size_t b = a + 1; b < outputs.size(); ++b) {
             if (Same(written[a], written[b], true)) {
