@@ -6,7 +6,6 @@
 // lines, so that compare and decode can take the mode from the capture.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
