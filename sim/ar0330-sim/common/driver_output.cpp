@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 namespace ar0330::simcli {
 
@@ -27,10 +27,9 @@ void DriverOutput::Restore() {
         return;
     }
     if (lines_ == Lines::kHeld) {
-        Release();
+        ReleaseHeld();
     }
     Drain();
-    std::fflush(stdout);
     Flush();
     dup2(savedStdout_, STDOUT_FILENO);
     std::fclose(scratch_);
@@ -43,11 +42,6 @@ void DriverOutput::Put(const std::string &text) {
     } else if (lines_ == Lines::kHeld) {
         held_ += text;
     }
-}
-
-void DriverOutput::Release() {
-    ReleaseHeld();
-    Drain();
 }
 
 void DriverOutput::ReleaseHeld() {
@@ -113,20 +107,14 @@ void DriverOutput::Drain() {
     if (fstat(fd, &info) != 0 || info.st_size == 0) {
         return;
     }
-    std::vector<char> text(static_cast<std::size_t>(info.st_size));
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
     const ssize_t got = pread(fd, text.data(), text.size(), 0);
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     std::string lines;
-    if (got > 0) {
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
-            if (text[i] == '\n' || i + 1 == static_cast<std::size_t>(got)) {
-                const std::size_t end = text[i] == '\n' ? i : i + 1;
-                lines += prefix_;
-                lines.append(text.data() + start, end - start);
-                lines += '\n';
-                start = i + 1;
-            }
-        }
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        lines += prefix_ + text.substr(start, end - start) + "\n";
+        start = end + 1;
     }
     if (ftruncate(fd, 0) == 0) {
         lseek(fd, 0, SEEK_SET);

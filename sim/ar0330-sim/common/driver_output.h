@@ -33,7 +33,10 @@ class DriverOutput {
     // output empty. ReleaseHeld passes on the lines held so far and leaves
     // what the driver printed since for the next Drain.
     void Drain();
-    void Release();
+    void Release() {
+        ReleaseHeld();
+        Drain();
+    }
     void ReleaseHeld();
     void Discard();
     // Text of the simulator's own that goes out with the driver's lines, held

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,17 +18,12 @@ int ReportError(int code, const std::string &message) {
     // byte: escaped as the names of outputs are, so the error stays one line.
     std::string line;
     for (const char c : message) {
-        const auto byte = static_cast<unsigned char>(c);
-        line +=
-            byte < 0x20 || byte == 0x7F ? sim::EscapedName(std::string(1, c)) : std::string(1, c);
+        line += std::iscntrl(static_cast<unsigned char>(c)) ? sim::EscapedName(std::string(1, c))
+                                                            : std::string(1, c);
     }
     std::fflush(nullptr);
     std::fprintf(stderr, "ar0330-sim: %s\n", line.c_str());
     return code;
-}
-
-int UsageError(const std::string &message) {
-    return ReportError(kExitBadArguments, message);
 }
 
 namespace {
@@ -41,10 +37,9 @@ int CauseOf(std::FILE *stream) {
         return EBADF;
     }
     pollfd end{fd, POLLOUT, 0};
-    if (S_ISFIFO(info.st_mode) && poll(&end, 1, 0) == 1 && (end.revents & POLLERR) != 0) {
-        return EPIPE;
-    }
-    return 0;
+    const bool readerGone =
+        S_ISFIFO(info.st_mode) && poll(&end, 1, 0) == 1 && (end.revents & POLLERR) != 0;
+    return readerGone ? EPIPE : 0;
 }
 
 }  // namespace

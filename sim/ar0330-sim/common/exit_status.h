@@ -15,7 +15,9 @@ inline constexpr int kExitBadArguments = 2;
 // standard output, with any control byte escaped, and returns code.
 int ReportError(int code, const std::string &message);
 // A bad command line or input file: ReportError with kExitBadArguments.
-int UsageError(const std::string &message);
+inline int UsageError(const std::string &message) {
+    return ReportError(kExitBadArguments, message);
+}
 
 // The end of what a run writes to `stream`, standard output or the stream
 // that stands for it: flushed and checked. A write that failed on the way

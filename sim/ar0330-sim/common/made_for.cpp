@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "made_for.h"
 
-#include <cstdio>
+#include <iterator>
 
 #include "decimal.h"
 #include "mode_names.h"
@@ -13,18 +13,6 @@ namespace {
 
 constexpr char kSensorInit[] = "sensor_init";
 
-std::string SizeText(const Request &m) {
-    return std::to_string(m.width) + "x" + std::to_string(m.height);
-}
-
-std::string SequenceText(const Request &m) {
-    return m.sequence != nullptr ? m.sequence : kSensorInit;
-}
-
-std::string FirstFrameText(const Request &m) {
-    return m.firstFrame ? "yes" : "no";
-}
-
 // One header line each; `read` takes the value back, false when it does not
 // read. The image mode is written only.
 struct Field {
@@ -34,7 +22,8 @@ struct Field {
 };
 
 const Field kFields[] = {
-    {"size", [](const MadeFor &m) { return SizeText(m); },
+    {"size",
+     [](const MadeFor &m) { return std::to_string(m.width) + "x" + std::to_string(m.height); },
      [](const std::string &v, MadeFor &m) { return ParseSize(v, m.width, m.height); }},
     {"frame rate", [](const MadeFor &m) { return sim::ShownNumber(m.fps) + " fps"; },
      [](const std::string &v, MadeFor &m) {
@@ -50,23 +39,31 @@ const Field kFields[] = {
          return std::to_string(m.imageMode) + " (" + ImageModeName(m.imageMode) + ")";
      },
      nullptr},
-    {"sequence", [](const MadeFor &m) { return SequenceText(m); },
+    {"sequence",
+     [](const MadeFor &m) { return std::string(m.sequence != nullptr ? m.sequence : kSensorInit); },
      [](const std::string &v, MadeFor &m) {
          void (*run)(void) = nullptr;
          m.sequence = v == kSensorInit ? nullptr : FindSequence(v, &run);
          return v == kSensorInit || m.sequence != nullptr;
      }},
-    {"first frame", [](const MadeFor &m) { return FirstFrameText(m); },
+    {"first frame", [](const MadeFor &m) { return std::string(m.firstFrame ? "yes" : "no"); },
      [](const std::string &v, MadeFor &m) {
          m.firstFrame = v == "yes";
          return v == "yes" || v == "no";
      }},
 };
 
-std::string Describe(const Request &m) {
-    return SizeText(m) + " at " + sim::ShownNumber(m.fps) + " fps, WDR mode " +
-           WdrOptionName(m.wdrMode) + ", sequence " + SequenceText(m) + ", first frame " +
-           FirstFrameText(m);
+// "WxH at F fps, WDR mode W, sequence S, first frame F": the values of the
+// header's lines, those read back named.
+std::string Describe(const Request &request) {
+    const MadeFor m = MadeForOf(request, 0);
+    std::string text = kFields[0].write(m) + " at " + kFields[1].write(m);
+    for (auto field = std::begin(kFields) + 2; field != std::end(kFields); ++field) {
+        if (field->read != nullptr) {
+            text += ", " + std::string(field->key) + " " + field->write(m);
+        }
+    }
+    return text;
 }
 
 std::string Trim(const std::string &text) {
@@ -75,26 +72,10 @@ std::string Trim(const std::string &text) {
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-}  // namespace
-
-MadeFor MadeForOf(const Request &request, unsigned imageMode) {
-    MadeFor madeFor;
-    static_cast<Request &>(madeFor) = request;
-    madeFor.imageMode = imageMode;
-    return madeFor;
-}
-
-std::string MadeForLines(const MadeFor &madeFor) {
-    std::string lines;
-    for (const Field &field : kFields) {
-        lines += std::string("# ") + field.key + ": " + field.write(madeFor) + "\n";
-    }
-    return lines;
-}
-
+// Sets the fields the header lines among a capture's comments name; `found`
+// says whether there were any.
 bool ReadMadeFor(const std::string &path, const std::vector<Comment> &comments, MadeFor &madeFor,
                  bool &found, std::string &error) {
-    found = false;
     for (const Comment &comment : comments) {
         const std::size_t colon = comment.text.find(':');
         if (colon == std::string::npos) {
@@ -117,10 +98,28 @@ bool ReadMadeFor(const std::string &path, const std::vector<Comment> &comments, 
     return true;
 }
 
-bool TakeMadeFor(const std::string &path, const MadeFor &madeFor, RequestOptions &o,
-                 std::string &error) {
+}  // namespace
+
+std::string MadeForLines(const MadeFor &madeFor) {
+    std::string lines;
+    for (const Field &field : kFields) {
+        lines += std::string("# ") + field.key + ": " + field.write(madeFor) + "\n";
+    }
+    return lines;
+}
+
+bool TakeCaptureHeader(const std::string &path, const std::vector<Comment> &comments,
+                       RequestOptions &o, std::string &error, bool *headerFound) {
+    MadeFor header = MadeForOf(o.request, 0);
+    bool found = false;
+    const bool read = ReadMadeFor(path, comments, header, found, error);
+    if (headerFound != nullptr) {
+        *headerFound = found;
+    }
+    if (!read || !found) {
+        return read;
+    }
     // The request the options name, the header's where they name nothing.
-    const Request &header = madeFor;
     Request named = header;
     if (o.sizeGiven) {
         named.width = o.request.width;
@@ -131,24 +130,12 @@ bool TakeMadeFor(const std::string &path, const MadeFor &madeFor, RequestOptions
     named.sequence = o.request.sequence != nullptr ? o.request.sequence : named.sequence;
     named.firstFrame = o.request.firstFrame && named.firstFrame;
     if (named != header) {
-        error = "'" + path + "' was taken for " + Describe(madeFor) + "; the options name " +
+        error = "'" + path + "' was taken for " + Describe(header) + "; the options name " +
                 Describe(named);
         return false;
     }
     o.request = header;
     return true;
-}
-
-bool TakeCaptureHeader(const std::string &path, const std::vector<Comment> &comments,
-                       RequestOptions &options, std::string &error, bool *headerFound) {
-    MadeFor madeFor = MadeForOf(options.request, 0);
-    bool found = false;
-    const bool taken = ReadMadeFor(path, comments, madeFor, found, error) &&
-                       (!found || TakeMadeFor(path, madeFor, options, error));
-    if (headerFound != nullptr) {
-        *headerFound = found;
-    }
-    return taken;
 }
 
 std::string AssumedRequest(const std::string &path, bool headerFound, const RequestOptions &o) {

@@ -10,6 +10,8 @@
 // committed at the end of the run, or not at all.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -20,18 +22,27 @@ namespace ar0330::simcli {
 // The descriptor a path names when it is one of the program's own: "-",
 // /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N; -1 otherwise.
 int OwnDescriptor(const std::string &path);
-// Follows symlinks to the path that is finally written; errno or 0.
-int ResolveLinks(const std::string &path, std::string &target);
-// "cannot write 'PATH': reason", the path's control characters escaped
-// (quoted_name.h).
-std::string CannotWrite(const std::string &path, int code);
+
+// Where a path leads: `fd`, one of the program's own descriptors, or
+// `target`, the path with its symlinks followed (the path itself where they
+// cannot be); `info` the status of the file reached, where one `exists`.
+struct Destination {
+    int fd = -1;
+    std::string target;
+    bool exists = false;
+    struct stat info {};
+};
+// errno of a link that cannot be followed or a status that cannot be had
+// other than for a path not made yet, or 0.
+int Locate(const std::string &path, Destination &d);
 
 // Before a run: whether each output can be written as OutputFiles will write
 // it. A path to be replaced needs its temporary to be creatable beside it
 // (made and removed again); a device must open for writing without blocking;
 // a FIFO is only checked for permission, since opening it would wake its
 // reader; the program's own descriptors must be open for writing. On the
-// first that cannot, sets error as CannotWrite says and returns false, having
+// first that cannot, sets error to "cannot write 'PATH': reason" (the path's
+// control characters escaped, quoted_name.h) and returns false, having
 // written nothing.
 bool CheckOutputs(const std::vector<std::string> &paths, std::string &error);
 
@@ -39,8 +50,8 @@ class OutputFiles {
   public:
     // A file to be replaced is written to its temporary now, in full and
     // synced; anything written in place is held until the commit. False, with
-    // error set, when that fails: the run then fails, and its files keep
-    // their old content.
+    // error set as CheckOutputs sets it, when that fails: the run then fails,
+    // and its files keep their old content.
     bool Prepare(const std::string &path, std::string text, std::string &error);
     // Writes what goes in place (standard output first among them, after
     // whatever the program printed before), then renames every temporary over
@@ -51,11 +62,10 @@ class OutputFiles {
 
   private:
     struct Prepared {
-        std::string path;    // as the user named it
-        std::string target;  // its links followed
-        int slot = -1;       // the temporary of a replaced file
-        int fd = -1;         // an own descriptor written in place
-        std::string text;    // what goes in place
+        std::string path;  // as the user named it
+        Destination to;
+        int slot = -1;     // the temporary of a replaced file
+        std::string text;  // what goes in place
     };
     Temporaries temporaries_;
     std::vector<Prepared> prepared_;

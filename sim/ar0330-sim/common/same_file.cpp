@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "same_file.h"
 
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
 
 #include "output_file.h"
 #include "quoted_name.h"
@@ -12,69 +13,36 @@
 namespace ar0330::simcli {
 namespace {
 
-struct Identity {
-    int fd = -1;          // one of the program's own descriptors
-    bool exists = false;  // info holds the file's
-    struct stat info {};
-    std::string path;  // where it does not exist: absolute, links resolved
-};
+namespace fs = std::filesystem;
 
-// The path made absolute with "." and ".." taken out, as the kernel would
-// walk it where no link intervenes.
-std::string Lexical(const std::string &path) {
-    std::string whole = path;
-    if (whole.empty() || whole[0] != '/') {
-        char here[PATH_MAX];
-        whole = std::string(getcwd(here, sizeof here) != nullptr ? here : ".") + "/" + whole;
-    }
-    std::vector<std::string> parts;
-    for (std::size_t start = 0; start <= whole.size();) {
-        const std::size_t slash = std::min(whole.find('/', start), whole.size());
-        const std::string part = whole.substr(start, slash - start);
-        if (part == "..") {
-            if (!parts.empty()) {
-                parts.pop_back();
-            }
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = slash + 1;
-    }
-    std::string out;
-    for (const std::string &part : parts) {
-        out += "/" + part;
-    }
-    return out.empty() ? "/" : out;
-}
-
-// A path not made yet: its folder resolved (links, "..") and its own name.
+// A path not made yet: its folder resolved (links, "..") and its own name;
+// where the folder is not there either, the path made absolute with "." and
+// ".." taken out, as the kernel would walk it where no link intervenes.
 std::string Unmade(const std::string &target) {
     const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    char resolved[PATH_MAX];
-    if (realpath(folder.c_str(), resolved) != nullptr) {
-        return std::string(resolved) + (resolved[1] == '\0' ? "" : "/") + name;
+    std::error_code ec;
+    const fs::path folder =
+        fs::canonical(slash == std::string::npos ? "." : target.substr(0, slash + 1), ec);
+    if (!ec) {
+        return (folder / target.substr(slash + 1)).string();
     }
-    return Lexical(target);
+    const fs::path whole = fs::absolute(target, ec);
+    std::string lexical = (ec ? fs::path("/") / target : whole).lexically_normal().string();
+    if (lexical.size() > 1 && lexical.back() == '/') {
+        lexical.pop_back();
+    }
+    return lexical;
 }
 
-Identity Identify(const std::string &path, bool input) {
-    Identity id;
-    id.fd = path == "-" ? (input ? STDIN_FILENO : STDOUT_FILENO) : OwnDescriptor(path);
-    if (id.fd >= 0) {
-        id.exists = fstat(id.fd, &id.info) == 0;
-        return id;
+// Where a name of a run leads, `target` as Unmade says where nothing is
+// there yet.
+Destination Identify(const std::string &path, bool input) {
+    Destination d;
+    Locate(input && path == "-" ? "/dev/fd/0" : path, d);
+    if (d.fd < 0 && !d.exists) {
+        d.target = Unmade(d.target);
     }
-    std::string target;
-    if (ResolveLinks(path, target) != 0) {
-        target = path;
-    }
-    id.exists = stat(target.c_str(), &id.info) == 0;
-    if (!id.exists) {
-        id.path = Unmade(target);
-    }
-    return id;
+    return d;
 }
 
 bool IsNullDevice(const struct stat &info) {
@@ -83,7 +51,7 @@ bool IsNullDevice(const struct stat &info) {
 }
 
 // Whether two outputs, or an output and an input, reach one file.
-bool Same(const Identity &a, const Identity &b, bool bothOutputs) {
+bool Same(const Destination &a, const Destination &b, bool bothOutputs) {
     if (bothOutputs && a.fd >= 0 && a.fd == b.fd) {
         return true;
     }
@@ -95,18 +63,16 @@ bool Same(const Identity &a, const Identity &b, bool bothOutputs) {
         // risk where it is a file that is replaced.
         return bothOutputs ? !IsNullDevice(a.info) : S_ISREG(a.info.st_mode);
     }
-    return !a.exists && !b.exists && a.fd < 0 && b.fd < 0 && a.path == b.path;
+    return !a.exists && !b.exists && a.fd < 0 && b.fd < 0 && a.target == b.target;
 }
 
 }  // namespace
 
 bool DistinctFiles(const std::vector<NamedFile> &outputs, const std::vector<NamedFile> &inputs,
                    std::string &error) {
-    std::vector<Identity> written;
-    written.reserve(outputs.size());
-    for (const NamedFile &output : outputs) {
-        written.push_back(Identify(output.path, false));
-    }
+    std::vector<Destination> written;
+    std::transform(outputs.begin(), outputs.end(), std::back_inserter(written),
+                   [](const NamedFile &output) { return Identify(output.path, false); });
     for (std::size_t a = 0; a < outputs.size(); ++a) {
         for (std::size_t b = a + 1; b < outputs.size(); ++b) {
             if (Same(written[a], written[b], true)) {
@@ -118,7 +84,7 @@ bool DistinctFiles(const std::vector<NamedFile> &outputs, const std::vector<Name
         }
     }
     for (const NamedFile &input : inputs) {
-        const Identity read = Identify(input.path, true);
+        const Destination read = Identify(input.path, true);
         for (std::size_t a = 0; a < outputs.size(); ++a) {
             if (Same(written[a], read, false)) {
                 // The program's own streams are named by what they are.
@@ -136,17 +102,14 @@ bool DistinctFiles(const std::vector<NamedFile> &outputs, const std::vector<Name
 
 std::vector<NamedFile> Named(std::initializer_list<NamedFile> files) {
     std::vector<NamedFile> named;
-    for (const NamedFile &file : files) {
-        if (!file.path.empty()) {
-            named.push_back(file);
-        }
-    }
+    std::copy_if(files.begin(), files.end(), std::back_inserter(named),
+                 [](const NamedFile &file) { return !file.path.empty(); });
     return named;
 }
 
 bool NotOwnOutput(const std::vector<NamedFile> &inputs, std::string &error) {
     for (const NamedFile &input : inputs) {
-        const Identity read = Identify(input.path, true);
+        const Destination read = Identify(input.path, true);
         // Where both streams are one pipe, the one the input names is said.
         const int first = read.fd == STDERR_FILENO ? STDERR_FILENO : STDOUT_FILENO;
         for (const int fd : {first, STDOUT_FILENO + STDERR_FILENO - first}) {

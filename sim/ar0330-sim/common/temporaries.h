@@ -22,8 +22,21 @@ class Temporaries {
     // The most a run prepares at once.
     static constexpr std::size_t kSlots = 16;
 
+    // The cleanup signals held off while one lives: a signal comes before or
+    // after what it covers.
+    class Held {
+      public:
+        Held();
+        ~Held();
+        Held(const Held &) = delete;
+        Held &operator=(const Held &) = delete;
+
+      private:
+        sigset_t old_;
+    };
+
     Temporaries();
-    // Removes those it made and did not commit, and gives the signals back.
+    // Removes those it made and did not rename, and gives the signals back.
     ~Temporaries();
     Temporaries(const Temporaries &) = delete;
     Temporaries &operator=(const Temporaries &) = delete;
@@ -32,27 +45,15 @@ class Temporaries {
     // fd; -1 with errno set when it cannot be made.
     int Create(const std::string &path, int &fd);
     // Removes from the folder of `path` the temporaries of writers no longer
-    // alive: regular files of the temporaries' names whose lock is free.
+    // alive: regular files of the temporaries' name whose lock is free.
     static void Sweep(const std::string &path);
-    const char *Name(int slot) const;
     void Remove(int slot);
-    // Renames the temporaries over their paths, in order, with the cleanup
-    // signals held off, so that a signal comes before the first or after the
-    // last. Stops at the first that fails: errno, or 0; `done` counts those
-    // renamed.
-    int Commit(const int *slots, const std::string *paths, std::size_t count, std::size_t &done);
+    // Renames the temporary over `path`: errno, or 0.
+    int Rename(int slot, const std::string &path);
 
   private:
-    template <typename F>
-    auto Held(F f);
-    // Lets a slot go: its lock and its ownership.
-    void Release(int slot);
-
-    static constexpr std::size_t kSignals = 5;
-    bool mine_[kSlots] = {};  // the slots this one created
-    int lock_[kSlots];        // the descriptor that holds each one's lock, or -1
-    sigset_t set_;
-    struct sigaction old_[kSignals];
+    int lock_[kSlots];  // the descriptor that holds each one's lock, or -1
+    struct sigaction old_[5];
 };
 
 }  // namespace ar0330::simcli

@@ -3,10 +3,6 @@
 
 namespace ar0330::simcli {
 
-bool WriteFailed(const sim::Operation &op) {
-    return op.result != static_cast<long>(op.bytes.size());
-}
-
 void WriteTally::Add(const sim::Operation &op) {
     if (op.op == sim::Op::kWrite) {
         ++writes;

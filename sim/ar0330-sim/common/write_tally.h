@@ -7,13 +7,14 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "sim_bus.h"
 
 namespace ar0330::simcli {
 
-bool WriteFailed(const sim::Operation &op);
+inline bool WriteFailed(const sim::Operation &op) {
+    return op.result != static_cast<long>(op.bytes.size());
+}
 
 struct WriteTally {
     std::size_t writes = 0;
