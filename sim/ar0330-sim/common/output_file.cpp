@@ -69,7 +69,17 @@ int CanWrite(const Destination &d) {
         return flags < 0 ? errno : (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
     }
     if (Replaced(d)) {
-        // Made, and removed again as `temporaries` goes.
+        // An unnamed file where the file system makes them: a run killed
+        // here leaves nothing beside the dead runs' temporaries, which only
+        // a commit sweeps. Elsewhere a temporary, removed again as
+        // `temporaries` goes.
+        const std::size_t slash = d.target.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : d.target.substr(0, slash + 1);
+        if (const int unnamed = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            unnamed >= 0) {
+            close(unnamed);
+            return 0;
+        }
         Temporaries temporaries;
         int fd = -1;
         if (temporaries.Create(d.target, fd) < 0) {
