@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -150,7 +151,6 @@ class WireReader {
     enum class Row { kStart, kRepeatStart, kStop, kAck, kNack, kAddress, kData };
     bool Fail(const std::string &what);
     bool Take(Row row, bool read, std::uint8_t value, std::uint64_t start, std::uint64_t end);
-    void Edge(std::uint64_t sample);
 
     std::string name_;
     std::string channelHint_ = kDecoderChannelHint;
@@ -163,13 +163,11 @@ class WireReader {
     std::size_t carrying_ = 0;  // transfers with a data byte
     bool cut_ = false;
     WireResolution resolution_;
-    bool anyEdge_ = false;
-    std::uint64_t firstEdge_ = 0;
-    std::uint64_t byteStart_ = 0;  // the first rising edge of SCL of the byte read
-    bool anyTiming_ = false;
-    std::uint64_t lastTiming_ = 0;  // of the last start, repeated start or stop
-    bool open_ = false;             // a transfer has started and not stopped
-    bool awaitingAck_ = false;      // a byte waits for its ACK or NACK
+    std::optional<std::uint64_t> firstEdge_;
+    std::uint64_t byteStart_ = 0;              // the first rising edge of SCL of the byte read
+    std::optional<std::uint64_t> lastTiming_;  // of the last start, repeated start or stop
+    bool open_ = false;                        // a transfer has started and not stopped
+    bool awaitingAck_ = false;                 // a byte waits for its ACK or NACK
     bool awaitingAddress_ = false;
     bool messageRead_ = false;  // direction of the current message
     long byteOfAck_ = 0;        // which byte the next ACK belongs to
