@@ -142,10 +142,10 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
     // of a transfer may overlap.
     const bool timing = row == Row::kStart || row == Row::kRepeatStart || row == Row::kStop;
     if (timing && lastTiming_ && start < *lastTiming_) {
-        return Fail(
-            "sample " + std::to_string(start) + " goes back before sample " +
-            std::to_string(*lastTiming_) + ", " +
-            (open_ ? "the last start of this transfer" : "the stop of the transfer before"));
+        return Fail("sample " + std::to_string(start) + " goes back before sample " +
+                    std::to_string(*lastTiming_) + ", " +
+                    (phase_ != Phase::kIdle ? "the last start of this transfer"
+                                            : "the stop of the transfer before"));
     }
     if (timing) {
         lastTiming_ = start;
@@ -157,29 +157,28 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
     resolution_.grid = std::gcd(resolution_.grid, start > first ? start - first : first - start);
 
     const bool wantsAck = row == Row::kAck || row == Row::kNack;
-    if (awaitingAck_ != wantsAck && open_) {
-        return Fail(awaitingAck_ ? "a byte without its ACK or NACK"
-                                 : "an ACK or NACK without a byte");
+    if (phase_ != Phase::kIdle && (phase_ == Phase::kAck) != wantsAck) {
+        return Fail(phase_ == Phase::kAck ? "a byte without its ACK or NACK"
+                                          : "an ACK or NACK without a byte");
     }
     switch (row) {
         case Row::kStart:
-            if (open_) {
+            if (phase_ != Phase::kIdle) {
                 return Fail("a start inside the transfer begun on line " +
                             std::to_string(current_.line));
             }
             ++starts_;
             current_ = WireTransfer{transfers_, line_, start};  // its index, line and sample
-            open_ = true;
-            awaitingAddress_ = true;
+            phase_ = Phase::kAddress;
             return true;
         case Row::kRepeatStart:
-            if (!open_) {
+            if (phase_ == Phase::kIdle) {
                 return Fail("a repeated start outside a transfer");
             }
-            awaitingAddress_ = true;
+            phase_ = Phase::kAddress;
             return true;
         case Row::kAddress:
-            if (!open_ || !awaitingAddress_) {
+            if (phase_ != Phase::kAddress) {
                 return Fail("an address outside the address phase of a transfer");
             }
             if (value > 0x7F) {
@@ -195,13 +194,12 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
             }
             ++current_.messages;
             messageRead_ = read;
-            awaitingAddress_ = false;
-            awaitingAck_ = true;
+            phase_ = Phase::kAck;
             byteOfAck_ = 0;
             byteStart_ = start;
             return true;
         case Row::kData:
-            if (!open_ || awaitingAddress_ || read != messageRead_) {
+            if (phase_ != Phase::kMessage || read != messageRead_) {
                 return Fail("a data byte outside a message of its direction");
             }
             if (current_.byteCount < WireTransfer::kKeptBytes) {
@@ -209,16 +207,16 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
             }
             ++current_.byteCount;
             current_.readCount += read ? 1 : 0;
-            awaitingAck_ = true;
+            phase_ = Phase::kAck;
             byteOfAck_ = static_cast<long>(current_.byteCount);
             byteStart_ = start;
             return true;
         case Row::kAck:
         case Row::kNack:
-            if (!open_) {
+            if (phase_ == Phase::kIdle) {
                 return Fail("an ACK or NACK outside a transfer");
             }
-            awaitingAck_ = false;
+            phase_ = Phase::kMessage;
             // Eight periods of SCL from the byte's first rising edge to its ACK's.
             if (const std::uint64_t span = start - byteStart_; start > byteStart_) {
                 WireResolution &r = resolution_;
@@ -232,11 +230,10 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
             }
             return true;
         case Row::kStop:
-            if (!open_) {
+            if (phase_ == Phase::kIdle) {
                 return Fail("a stop outside a transfer");
             }
-            open_ = false;
-            awaitingAddress_ = false;
+            phase_ = Phase::kIdle;
             // A start and a stop with no address between them is a glitch on
             // the bus, not a transfer: counted, and otherwise left alone.
             if (current_.messages == 0) {
@@ -254,7 +251,7 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
 
 bool WireReader::Finish() {
     // An analyser stops where its buffer is full: inside a transfer, often.
-    cut_ = open_;
+    cut_ = phase_ != Phase::kIdle;
     if (carrying_ > 0) {
         return true;
     }
@@ -275,11 +272,8 @@ bool WireReader::ReadAll(std::FILE *in) {
     char buffer[kMaxLine + 2];
     while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
         // A longer line comes without its line end, and Line refuses it.
-        std::string_view text(buffer);
-        if (!text.empty() && text.back() == '\n') {
-            text.remove_suffix(1);
-        }
-        if (!Line(text)) {
+        const std::string_view text(buffer);
+        if (!Line(text.substr(0, text.find('\n')))) {
             return false;
         }
     }
@@ -288,16 +282,6 @@ bool WireReader::ReadAll(std::FILE *in) {
         return false;
     }
     return Finish();
-}
-
-bool ReadWireText(std::FILE *in, const std::string &name, const WireReader::Sink &sink,
-                  std::string &error) {
-    WireReader reader(name, sink);
-    if (!reader.ReadAll(in)) {
-        error = reader.Error();
-        return false;
-    }
-    return true;
 }
 
 }  // namespace ar0330::simcli

@@ -60,6 +60,10 @@ void Split(std::string_view line, std::vector<std::string_view> &fields) {
     }
 }
 
+bool Digits(std::string_view text) {
+    return text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // Seconds in decimals ("-0.000123456", "12", "0.5") as picoseconds, a 13th
 // decimal and beyond rounded.
 bool ReadPicoseconds(std::string_view text, std::int64_t &ps) {
@@ -68,10 +72,7 @@ bool ReadPicoseconds(std::string_view text, std::int64_t &ps) {
     const std::size_t point = std::min(text.find('.'), text.size());
     const std::string_view whole = text.substr(0, point);
     const std::string_view fraction = text.substr(std::min(point + 1, text.size()));
-    const auto digits = [](std::string_view s) {
-        return s.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    if ((whole.empty() && fraction.empty()) || !digits(whole) || !digits(fraction)) {
+    if ((whole.empty() && fraction.empty()) || !Digits(whole) || !Digits(fraction)) {
         return false;
     }
     std::int64_t value = 0;
@@ -94,11 +95,8 @@ bool ReadPicoseconds(std::string_view text, std::int64_t &ps) {
 
 std::string Timescale(double rate) {
     char text[48];
-    if (rate == static_cast<double>(kPicoseconds)) {
-        return "1 ps";
-    }
     std::snprintf(text, sizeof text, "%.0f fs", std::round(1e15 / rate));
-    return text;
+    return rate == static_cast<double>(kPicoseconds) ? "1 ps" : text;
 }
 
 }  // namespace
@@ -133,8 +131,7 @@ bool ChooseSaleaeColumns(const std::vector<std::string> &channels, const std::st
                          const std::string &sda, SaleaeColumns &columns, std::string &error) {
     std::string names[2] = {scl, sda};
     for (std::string &name : names) {
-        const bool number = !name.empty() && name.size() <= 9 &&
-                            name.find_first_not_of("0123456789") == std::string::npos;
+        const bool number = !name.empty() && name.size() <= 9 && Digits(name);
         if (!number || std::find(channels.begin(), channels.end(), name) != channels.end()) {
             continue;
         }
