@@ -23,16 +23,10 @@ std::string CutNote(const char *where, double seconds) {
 }  // namespace
 
 std::string RateText(double hz, int digits) {
-    const bool mega = hz >= 1e6;
-    const bool kilo = hz >= 1e3;
+    const double scale = hz >= 1e6 ? 1e6 : hz >= 1e3 ? 1e3 : 1.0;
+    const char *unit = scale == 1e6 ? "MHz" : scale == 1e3 ? "kHz" : "Hz";
     char text[32];
-    std::snprintf(text, sizeof text, "%.*g %s", digits,
-                  hz / (mega   ? 1e6
-                        : kilo ? 1e3
-                               : 1.0),
-                  mega   ? "MHz"
-                  : kilo ? "kHz"
-                         : "Hz");
+    std::snprintf(text, sizeof text, "%.*g %s", digits, hz / scale, unit);
     return text;
 }
 
