@@ -78,12 +78,11 @@ bool WireReader::Line(std::string_view text) {
     };
     std::uint64_t start = 0;
     std::uint64_t end = 0;
-    if (dash == std::string_view::npos || space == std::string_view::npos || space < dash ||
-        !sample(text.substr(0, dash), start) ||
+    if (space == std::string_view::npos || space < dash || !sample(text.substr(0, dash), start) ||
         !sample(text.substr(dash + 1, space - dash - 1), end) || colon == std::string_view::npos ||
         colon <= space || text.find(' ', space + 1) < colon) {
         // "i2c-1: Start": sigrok-cli prints the samples only when asked.
-        if (colon != std::string_view::npos && colon > 0 && text.find(' ') > colon) {
+        if (colon > 0 && colon < space) {
             return Fail(
                 "a decoder line without its sample numbers: ask sigrok-cli for them with "
                 "--protocol-decoder-samplenum");
