@@ -60,7 +60,7 @@ class WireInput {
     std::string path_;
     std::string name_;
     std::unique_ptr<std::FILE, Closer> file_;
-    // As sigrok-cli reads it: a Saleae export is a dump, on its standard input.
+    // The capture's; once opened, as sigrok-cli reads it: an export as its dump.
     CaptureKind kind_ = CaptureKind::kDecoderText;
     ChannelChoice channels_;
     double rate_ = 0.0;               // the decode's
