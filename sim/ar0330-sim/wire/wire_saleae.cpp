@@ -93,12 +93,6 @@ bool ReadPicoseconds(std::string_view text, std::int64_t &ps) {
     return true;
 }
 
-std::string Timescale(double rate) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.0f fs", std::round(1e15 / rate));
-    return rate == static_cast<double>(kPicoseconds) ? "1 ps" : text;
-}
-
 }  // namespace
 
 bool IsSaleaeHeader(const char *head, std::size_t length) {
@@ -167,10 +161,13 @@ bool ConvertSaleae(std::FILE *in, const SaleaeColumns &columns, double askedRate
                    EdgeSpacing &spacing, SaleaeTimes &times, std::string &error) {
     times = SaleaeTimes{};
     times.unitRate = askedRate > 0 ? askedRate : static_cast<double>(kPicoseconds);
+    // The dump's time unit: a picosecond, or a sample at the asked rate.
+    char unit[48];
+    std::snprintf(unit, sizeof unit, "%.0f fs", std::round(1e15 / times.unitRate));
     std::fprintf(vcd,
                  "$timescale %s $end\n$scope module saleae $end\n$var wire 1 ! SCL $end\n"
                  "$var wire 1 \" SDA $end\n$upscope $end\n$enddefinitions $end\n",
-                 Timescale(times.unitRate).c_str());
+                 times.unitRate == static_cast<double>(kPicoseconds) ? "1 ps" : unit);
     spacing = EdgeSpacing{};
     spacing.Mark(0);  // the first row's time
     Lines lines{in};
