@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <numeric>
 
 #include "decimal.h"
@@ -14,32 +13,20 @@
 namespace ar0330::simcli {
 namespace {
 
-// A sample number, whole and from 0, read as every number is.
-bool ParseSample(std::string_view text, std::uint64_t &value) {
-    return sim::ReadWhole(text, std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max(), value);
+// One of the lines on a transfer the capture cuts: "the capture WHERE S s; ...".
+std::string CutNote(const char *where, double seconds) {
+    char text[128];
+    std::snprintf(text, sizeof text, "the capture %s %.6f s; it is not judged\n", where, seconds);
+    return text;
 }
-
-// The address/data rows of the decoder: the text, or the text before ": HH".
-struct RowText {
-    const char *text;
-    bool withByte;
-    bool read;
-    int row;  // WireReader's Row
-};
 
 }  // namespace
 
 std::string RateText(double hz, int digits) {
+    const double scale = hz >= 1e6 ? 1e6 : hz >= 1e3 ? 1e3 : 1.0;
+    const char *unit = scale == 1e6 ? "MHz" : scale == 1e3 ? "kHz" : "Hz";
     char text[32];
-    const bool mega = hz >= 1e6;
-    const bool kilo = hz >= 1e3;
-    std::snprintf(text, sizeof text, "%.*g %s", digits,
-                  hz / (mega   ? 1e6
-                        : kilo ? 1e3
-                               : 1.0),
-                  mega   ? "MHz"
-                  : kilo ? "kHz"
-                         : "Hz");
+    std::snprintf(text, sizeof text, "%.*g %s", digits, hz / scale, unit);
     return text;
 }
 
@@ -56,19 +43,11 @@ std::string WireResolution::Refusal(double rate) const {
 }
 
 std::string CutAtEndNote(const WireTransfer &cut, double rate) {
-    char text[128];
-    std::snprintf(text, sizeof text,
-                  "the capture ends inside a transfer at %.6f s; it is not judged\n",
-                  static_cast<double>(cut.startSample) / rate);
-    return text;
+    return CutNote("ends inside a transfer at", static_cast<double>(cut.startSample) / rate);
 }
 
 std::string CutAtStartNote(double seconds) {
-    char text[128];
-    std::snprintf(text, sizeof text,
-                  "the capture begins inside a transfer, until %.6f s; it is not judged\n",
-                  seconds);
-    return text;
+    return CutNote("begins inside a transfer, until", seconds);
 }
 
 std::string WireTransfer::Shape() const {
@@ -94,14 +73,16 @@ bool WireReader::Line(std::string_view text) {
     const std::size_t dash = text.find('-');
     const std::size_t space = text.find(' ');
     const std::size_t colon = text.find(": ");
+    const auto sample = [](std::string_view digits, std::uint64_t &value) {
+        return sim::ReadWhole<std::uint64_t>(digits, 0, UINT64_MAX, value);
+    };
     std::uint64_t start = 0;
     std::uint64_t end = 0;
-    if (dash == std::string_view::npos || space == std::string_view::npos || space < dash ||
-        !ParseSample(text.substr(0, dash), start) ||
-        !ParseSample(text.substr(dash + 1, space - dash - 1), end) ||
-        colon == std::string_view::npos || colon <= space || text.find(' ', space + 1) < colon) {
+    if (space == std::string_view::npos || space < dash || !sample(text.substr(0, dash), start) ||
+        !sample(text.substr(dash + 1, space - dash - 1), end) || colon == std::string_view::npos ||
+        colon <= space || text.find(' ', space + 1) < colon) {
         // "i2c-1: Start": sigrok-cli prints the samples only when asked.
-        if (colon != std::string_view::npos && colon > 0 && text.find(' ') > colon) {
+        if (colon > 0 && colon < space) {
             return Fail(
                 "a decoder line without its sample numbers: ask sigrok-cli for them with "
                 "--protocol-decoder-samplenum");
@@ -109,36 +90,36 @@ bool WireReader::Line(std::string_view text) {
         return Fail(
             "unreadable line (expected \"START-END DECODER: TEXT\" of sigrok's I2C decoder)");
     }
-    const std::string_view row = text.substr(colon + 2);
-
-    enum : int { kStart, kRepeatStart, kStop, kAck, kNack, kAddress, kData };
-    static constexpr RowText kRows[] = {
-        {"Start repeat", false, false, kRepeatStart},
-        {"Start", false, false, kStart},
-        {"Stop", false, false, kStop},
-        {"ACK", false, false, kAck},
-        {"NACK", false, false, kNack},
-        {"Address write", true, false, kAddress},
-        {"Address read", true, true, kAddress},
-        {"Data write", true, false, kData},
-        {"Data read", true, true, kData},
+    // The address and data rows are the text, then ": HH".
+    static constexpr struct {
+        std::string_view text;
+        Row row;
+        bool read;
+    } kRows[] = {
+        {"Start repeat", Row::kRepeatStart, false},
+        {"Start", Row::kStart, false},
+        {"Stop", Row::kStop, false},
+        {"ACK", Row::kAck, false},
+        {"NACK", Row::kNack, false},
+        {"Address write", Row::kAddress, false},
+        {"Address read", Row::kAddress, true},
+        {"Data write", Row::kData, false},
+        {"Data read", Row::kData, true},
     };
-    for (const RowText &known : kRows) {
-        const std::size_t length = std::strlen(known.text);
-        if (row.compare(0, length, known.text) != 0) {
-            continue;
+    const std::string_view row = text.substr(colon + 2);
+    for (const auto &known : kRows) {
+        const bool withByte = known.row == Row::kAddress || known.row == Row::kData;
+        if (row.substr(0, known.text.size()) != known.text ||
+            (!withByte && row.size() != known.text.size())) {
+            continue;  // another row, or one that begins alike
         }
+        const std::string_view rest = row.substr(known.text.size());
         std::uint8_t value = 0;
-        if (known.withByte) {
-            const std::string_view rest = row.substr(length);
-            if (rest.compare(0, 2, ": ") != 0 || !sim::ReadHexWord(rest.substr(2), value)) {
-                return Fail("unreadable " + std::string(known.text) + " row '" + std::string(row) +
-                            "'");
-            }
-        } else if (row.size() != length) {
-            continue;  // another row that begins alike
+        if (withByte && (rest.substr(0, 2) != ": " || !sim::ReadHexWord(rest.substr(2), value))) {
+            return Fail("unreadable " + std::string(known.text) + " row '" + std::string(row) +
+                        "'");
         }
-        return Take(static_cast<Row>(known.row), known.read, value, start, end);
+        return Take(known.row, known.read, value, start, end);
     }
     return true;  // bits, the read/write bit, warnings
 }
@@ -153,50 +134,44 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
     // first of each row's range; it estimates where a byte ends, so the rows
     // of a transfer may overlap.
     const bool timing = row == Row::kStart || row == Row::kRepeatStart || row == Row::kStop;
-    if (timing && anyTiming_ && start < lastTiming_) {
-        return Fail(
-            "sample " + std::to_string(start) + " goes back before sample " +
-            std::to_string(lastTiming_) + ", " +
-            (open_ ? "the last start of this transfer" : "the stop of the transfer before"));
+    if (timing && lastTiming_ && start < *lastTiming_) {
+        return Fail("sample " + std::to_string(start) + " goes back before sample " +
+                    std::to_string(*lastTiming_) + ", " +
+                    (phase_ != Phase::kIdle ? "the last start of this transfer"
+                                            : "the stop of the transfer before"));
     }
     if (timing) {
-        anyTiming_ = true;
         lastTiming_ = start;
     }
-    // Each of these rows begins on an edge as sampled: a start or stop of
-    // SDA, or the first or the ninth rising edge of SCL of a byte.
-    if (timing || row == Row::kAddress || row == Row::kData || row == Row::kAck ||
-        row == Row::kNack) {
-        Edge(start);
-    }
+    // Each row begins on an edge as sampled: a start or stop of SDA, or the
+    // first or the ninth rising edge of SCL of a byte.
+    const std::uint64_t first = firstEdge_.value_or(start);
+    firstEdge_ = first;
+    resolution_.grid = std::gcd(resolution_.grid, start > first ? start - first : first - start);
 
     const bool wantsAck = row == Row::kAck || row == Row::kNack;
-    if (awaitingAck_ != wantsAck && open_) {
-        return Fail(awaitingAck_ ? "a byte without its ACK or NACK"
-                                 : "an ACK or NACK without a byte");
+    if (phase_ != Phase::kIdle && (phase_ == Phase::kAck) != wantsAck) {
+        return Fail(phase_ == Phase::kAck ? "a byte without its ACK or NACK"
+                                          : "an ACK or NACK without a byte");
     }
     switch (row) {
         case Row::kStart:
-            if (open_) {
+            if (phase_ != Phase::kIdle) {
                 return Fail("a start inside the transfer begun on line " +
                             std::to_string(current_.line));
             }
             ++starts_;
-            current_ = WireTransfer{};
-            current_.index = transfers_;
-            current_.line = line_;
-            current_.startSample = start;
-            open_ = true;
-            awaitingAddress_ = true;
+            current_ = WireTransfer{transfers_, line_, start};  // its index, line and sample
+            phase_ = Phase::kAddress;
             return true;
         case Row::kRepeatStart:
-            if (!open_) {
+            if (phase_ == Phase::kIdle) {
                 return Fail("a repeated start outside a transfer");
             }
-            awaitingAddress_ = true;
+            phase_ = Phase::kAddress;
             return true;
         case Row::kAddress:
-            if (!open_ || !awaitingAddress_) {
+            if (phase_ != Phase::kAddress) {
                 return Fail("an address outside the address phase of a transfer");
             }
             if (value > 0x7F) {
@@ -212,13 +187,12 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
             }
             ++current_.messages;
             messageRead_ = read;
-            awaitingAddress_ = false;
-            awaitingAck_ = true;
+            phase_ = Phase::kAck;
             byteOfAck_ = 0;
             byteStart_ = start;
             return true;
         case Row::kData:
-            if (!open_ || awaitingAddress_ || read != messageRead_) {
+            if (phase_ != Phase::kMessage || read != messageRead_) {
                 return Fail("a data byte outside a message of its direction");
             }
             if (current_.byteCount < WireTransfer::kKeptBytes) {
@@ -226,16 +200,16 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
             }
             ++current_.byteCount;
             current_.readCount += read ? 1 : 0;
-            awaitingAck_ = true;
+            phase_ = Phase::kAck;
             byteOfAck_ = static_cast<long>(current_.byteCount);
             byteStart_ = start;
             return true;
         case Row::kAck:
         case Row::kNack:
-            if (!open_) {
+            if (phase_ == Phase::kIdle) {
                 return Fail("an ACK or NACK outside a transfer");
             }
-            awaitingAck_ = false;
+            phase_ = Phase::kMessage;
             // Eight periods of SCL from the byte's first rising edge to its ACK's.
             if (const std::uint64_t span = start - byteStart_; start > byteStart_) {
                 WireResolution &r = resolution_;
@@ -249,11 +223,10 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
             }
             return true;
         case Row::kStop:
-            if (!open_) {
+            if (phase_ == Phase::kIdle) {
                 return Fail("a stop outside a transfer");
             }
-            open_ = false;
-            awaitingAddress_ = false;
+            phase_ = Phase::kIdle;
             // A start and a stop with no address between them is a glitch on
             // the bus, not a transfer: counted, and otherwise left alone.
             if (current_.messages == 0) {
@@ -269,23 +242,13 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
     return true;
 }
 
-void WireReader::Edge(std::uint64_t sample) {
-    if (!anyEdge_) {
-        anyEdge_ = true;
-        firstEdge_ = sample;
-        return;
-    }
-    const std::uint64_t distance = sample > firstEdge_ ? sample - firstEdge_ : firstEdge_ - sample;
-    resolution_.grid = std::gcd(resolution_.grid, distance);
-}
-
 bool WireReader::Finish() {
     // An analyser stops where its buffer is full: inside a transfer, often.
-    cut_ = open_;
+    cut_ = phase_ != Phase::kIdle;
     if (carrying_ > 0) {
         return true;
     }
-    line_ = line_ > 0 ? line_ : 1;
+    line_ = std::max<std::size_t>(line_, 1);
     // Swapped, SDA's edges clock the decoder: it finds starts, and each
     // "transfer" stops right after its address.
     if (starts_ > 0) {
@@ -302,11 +265,8 @@ bool WireReader::ReadAll(std::FILE *in) {
     char buffer[kMaxLine + 2];
     while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
         // A longer line comes without its line end, and Line refuses it.
-        std::string_view text(buffer);
-        if (!text.empty() && text.back() == '\n') {
-            text.remove_suffix(1);
-        }
-        if (!Line(text)) {
+        const std::string_view text(buffer);
+        if (!Line(text.substr(0, text.find('\n')))) {
             return false;
         }
     }
@@ -315,16 +275,6 @@ bool WireReader::ReadAll(std::FILE *in) {
         return false;
     }
     return Finish();
-}
-
-bool ReadWireText(std::FILE *in, const std::string &name, const WireReader::Sink &sink,
-                  std::string &error) {
-    WireReader reader(name, sink);
-    if (!reader.ReadAll(in)) {
-        error = reader.Error();
-        return false;
-    }
-    return true;
 }
 
 }  // namespace ar0330::simcli

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -91,9 +92,9 @@ struct WireResolution {
     std::uint64_t longestByte = 0;
     double Period() const { return static_cast<double>(shortestByte) / 8.0; }
     double StepsPerPeriod() const { return grid > 0 ? Period() / static_cast<double>(grid) : 0.0; }
-    bool Measured() const { return grid > 0 && shortestByte > 0; }
+    // Measured (two edges, a byte) and sliding over the grid, below the least steps.
     bool TooCoarse() const {
-        return Measured() && shortestByte != longestByte && StepsPerPeriod() < kMinStepsPerPeriod;
+        return grid > 0 && shortestByte != longestByte && StepsPerPeriod() < kMinStepsPerPeriod;
     }
     // What a capture too coarse to judge is, for its one line: the steps
     // found, the bus clock and the rate it takes, at `rate` samples a second.
@@ -150,7 +151,6 @@ class WireReader {
     enum class Row { kStart, kRepeatStart, kStop, kAck, kNack, kAddress, kData };
     bool Fail(const std::string &what);
     bool Take(Row row, bool read, std::uint8_t value, std::uint64_t start, std::uint64_t end);
-    void Edge(std::uint64_t sample);
 
     std::string name_;
     std::string channelHint_ = kDecoderChannelHint;
@@ -163,23 +163,16 @@ class WireReader {
     std::size_t carrying_ = 0;  // transfers with a data byte
     bool cut_ = false;
     WireResolution resolution_;
-    bool anyEdge_ = false;
-    std::uint64_t firstEdge_ = 0;
-    std::uint64_t byteStart_ = 0;  // the first rising edge of SCL of the byte read
-    bool anyTiming_ = false;
-    std::uint64_t lastTiming_ = 0;  // of the last start, repeated start or stop
-    bool open_ = false;             // a transfer has started and not stopped
-    bool awaitingAck_ = false;      // a byte waits for its ACK or NACK
-    bool awaitingAddress_ = false;
+    std::optional<std::uint64_t> firstEdge_;
+    std::uint64_t byteStart_ = 0;              // the first rising edge of SCL of the byte read
+    std::optional<std::uint64_t> lastTiming_;  // of the last start, repeated start or stop
+    // Where the transfer stands: none open, an address awaited, a byte's ACK
+    // or NACK awaited, or inside a message (a data byte, a repeated start or
+    // a stop next).
+    enum class Phase { kIdle, kAddress, kAck, kMessage } phase_ = Phase::kIdle;
     bool messageRead_ = false;  // direction of the current message
     long byteOfAck_ = 0;        // which byte the next ACK belongs to
     WireTransfer current_;
 };
-
-// Reads decoder text from `in` to its end, each transfer handed to `sink`:
-// false with the one-line reason in `error` for text that is not decoder
-// output. `name` names the stream in that line.
-bool ReadWireText(std::FILE *in, const std::string &name, const WireReader::Sink &sink,
-                  std::string &error);
 
 }  // namespace ar0330::simcli

@@ -40,15 +40,16 @@ int WireInput::Open(const std::string &path, const std::string &scl, const std::
         }
     }
     if (kind_ == CaptureKind::kDecoderText) {
+        const std::string already = "'" + name_ + "' is decoder output already: ";
         if (!scl.empty() || !sda.empty()) {
-            return UsageError("'" + name_ +
-                              "' is decoder output already: --scl and --sda name the channels of "
-                              "a saved capture (a session file or a VCD)");
+            return UsageError(already +
+                              "--scl and --sda name the channels of a saved capture (a session "
+                              "file or a VCD)");
         }
         if (downsample != 0) {
-            return UsageError("'" + name_ +
-                              "' is decoder output already: --downsample divides the rate a VCD "
-                              "or a Saleae export is decoded at");
+            return UsageError(already +
+                              "--downsample divides the rate a VCD or a Saleae export is decoded "
+                              "at");
         }
         if (askedRate == 0.0) {
             return UsageError("'" + path + "': no sample rate: wire needs --samplerate RATE");
@@ -61,38 +62,29 @@ int WireInput::Open(const std::string &path, const std::string &scl, const std::
                           "' is a session file: sigrok-cli downsamples a VCD or a Saleae export, "
                           "not a session");
     }
+    // Lines of the decoder's text are not lines of the capture.
+    name_ = "sigrok-cli's output for " + path;
     if (kind_ == CaptureKind::kSaleaeCsv) {
         return OpenSaleae(scl, sda, askedRate, downsample);
     }
-    file_.reset();  // sigrok-cli reads it
-    // Lines of the decoder's text are not lines of the capture.
-    name_ = "sigrok-cli's output for " + path;
     CaptureInfo info;
     std::string error;
     if (!DescribeCapture(path, kind_, info, error)) {
         return UsageError(error);
     }
-    if (!ChooseChannels(info, scl, sda, channels_, error)) {
+    if (!ChooseChannels(info, scl, sda, channels_, error) ||
+        !ChooseSampleRate(info, askedRate, rate_, error)) {
         return UsageError("'" + path + "': " + error);
     }
-    if (!ChooseSampleRate(info, askedRate, rate_, error)) {
-        return UsageError("'" + path + "': " + error);
-    }
-    rateFrom_ = info.sampleRate > 0 ? "as the capture says" : "as asked";
-    captureRate_ = rate_;
+    rateSaid_ = info.sampleRate > 0 ? " as the capture says" : " as asked";
     if (!FindCutAtStart(path, kind_, channels_, cutAtStart_, error)) {
         return UsageError(error);
     }
     if (kind_ != CaptureKind::kVcd) {
         return kExitOk;
     }
-    std::unique_ptr<std::FILE, Closer> dump(std::fopen(path.c_str(), "r"));
     EdgeSpacing spacing;
-    if (!dump) {
-        return ReportError(kExitBadArguments,
-                           "cannot read '" + path + "': " + std::strerror(errno));
-    }
-    if (!ScanVcdEdges(dump.get(), channels_.scl, channels_.sda, spacing, error)) {
+    if (!ScanVcdEdges(file_.get(), channels_.scl, channels_.sda, spacing, error)) {
         return UsageError(path + ": " + error);
     }
     return Downsample(spacing, downsample);
@@ -125,12 +117,10 @@ int WireInput::OpenSaleae(const std::string &scl, const std::string &sda, double
                            std::string("cannot write the scratch dump: ") + std::strerror(errno));
     }
     std::rewind(dump_.get());
-    file_.reset();
-    name_ = "sigrok-cli's output for " + path_;
-    channels_.used = columns.used;
-    captureRate_ =
-        askedRate > 0 ? askedRate : times.unitRate / static_cast<double>(times.resolution);
-    rateFrom_ = askedRate > 0 ? "as asked" : "as its times resolve";
+    kind_ = CaptureKind::kVcd;
+    channels_ = {"SCL", "SDA", columns.used};
+    rate_ = askedRate > 0 ? askedRate : times.unitRate / static_cast<double>(times.resolution);
+    rateSaid_ = askedRate > 0 ? " as asked" : " as its times resolve";
     sigrokFactor_ = times.resolution;
     if (times.firstPicoseconds != 0) {
         firstTime_ = "; times from its first row, at " + times.first + " s";
@@ -140,54 +130,44 @@ int WireInput::OpenSaleae(const std::string &scl, const std::string &sda, double
 
 int WireInput::Downsample(const EdgeSpacing &spacing, std::uint64_t asked) {
     std::string error;
-    if (!ChooseDownsample(spacing, asked, factor_, error)) {
+    std::uint64_t factor = 1;
+    if (!ChooseDownsample(spacing, asked, factor, error)) {
         return UsageError("'" + path_ + "': " + error);
     }
-    sigrokFactor_ *= factor_;
-    rate_ = captureRate_ / static_cast<double>(factor_);
-    if (factor_ > 1) {
-        const EdgeSpacing kept = spacing.InUnitsOf(factor_);
-        downsampled_ = ", downsampled by " + std::to_string(factor_) + " from the capture's " +
-                       RateText(captureRate_) + (asked > 0 ? " as asked" : " as its edges allow") +
-                       " (closest edges " + Samples(kept.Closest()) + " apart";
+    sigrokFactor_ *= factor;
+    if (factor > 1) {
+        const EdgeSpacing kept = spacing.InUnitsOf(factor);
+        rateSaid_ = ", downsampled by " + std::to_string(factor) + " from the capture's " +
+                    RateText(rate_) + (asked > 0 ? " as asked" : " as its edges allow") +
+                    " (closest edges " + Samples(kept.Closest()) + " apart";
         if (kept.ShortestClockPhase() != EdgeSpacing::kNone) {
-            downsampled_ += ", SCL high or low " + Samples(kept.ShortestClockPhase()) + " or more";
+            rateSaid_ += ", SCL high or low " + Samples(kept.ShortestClockPhase()) + " or more";
         }
-        downsampled_ += ")";
+        rateSaid_ += ")";
     }
+    rate_ /= static_cast<double>(factor);
     return kExitOk;
 }
 
 int WireInput::Start() {
-    if (kind_ == CaptureKind::kDecoderText) {
+    if (!Decoded()) {
         return kExitOk;
     }
     std::string error;
-    const bool exported = kind_ == CaptureKind::kSaleaeCsv;
-    const std::vector<std::string> argv =
-        exported ? DecoderCommand("-", CaptureKind::kVcd, {"SCL", "SDA", ""}, sigrokFactor_)
-                 : DecoderCommand(path_, kind_, channels_, sigrokFactor_);
-    if (!decoder_.Start(argv, error, exported ? fileno(dump_.get()) : -1)) {
+    if (!decoder_.Start(DecoderCommand(dump_ ? "-" : path_, kind_, channels_, sigrokFactor_), error,
+                        dump_ ? fileno(dump_.get()) : -1)) {
         return UsageError(error);
     }
     std::fprintf(stderr, "ar0330-sim: decoding %s with sigrok-cli, channels %s, at %s%s%s\n",
                  sim::QuotedName(path_).c_str(), channels_.used.c_str(), RateText(rate_).c_str(),
-                 factor_ > 1 ? downsampled_.c_str() : (" " + std::string(rateFrom_)).c_str(),
-                 firstTime_.c_str());
+                 rateSaid_.c_str(), firstTime_.c_str());
     std::fflush(stderr);
     return kExitOk;
 }
 
-std::FILE *WireInput::Stream() const {
-    return Decoded() ? decoder_.Out() : file_ ? file_.get() : stdin;
-}
-
 int WireInput::Finish() {
     std::string error;
-    if (Decoded() && !decoder_.Finish(error)) {
-        return UsageError(error);
-    }
-    return kExitOk;
+    return Decoded() && !decoder_.Finish(error) ? UsageError(error) : kExitOk;
 }
 
 }  // namespace ar0330::simcli

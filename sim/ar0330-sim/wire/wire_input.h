@@ -31,7 +31,7 @@ class WireInput {
     // Starts the decoder for a saved capture; says on standard error what it
     // decodes with. Returns kExitOk, or the exit status after its one line.
     int Start();
-    std::FILE *Stream() const;
+    std::FILE *Stream() const { return Decoded() ? decoder_.Out() : file_ ? file_.get() : stdin; }
     // In error lines: the path, or "standard input".
     const std::string &Name() const { return name_; }
     double SampleRate() const { return rate_; }
@@ -51,7 +51,7 @@ class WireInput {
   private:
     int OpenSaleae(const std::string &scl, const std::string &sda, double askedRate,
                    std::uint64_t downsample);
-    // The factor to decode a dump at, and what it leaves of the edges.
+    // The factor to decode a dump at, dividing rate_, and what it leaves of the edges.
     int Downsample(const EdgeSpacing &spacing, std::uint64_t asked);
 
     struct Closer {
@@ -60,14 +60,13 @@ class WireInput {
     std::string path_;
     std::string name_;
     std::unique_ptr<std::FILE, Closer> file_;
+    // The capture's; once opened, as sigrok-cli reads it: an export as its dump.
     CaptureKind kind_ = CaptureKind::kDecoderText;
     ChannelChoice channels_;
-    const char *rateFrom_ = "as asked";
-    double rate_ = 0.0;                        // the decode's
-    double captureRate_ = 0.0;                 // the capture's own
-    std::uint64_t factor_ = 1;                 // rate_ is captureRate_ / factor_
-    std::uint64_t sigrokFactor_ = 1;           // sigrok's VCD input divides its dump's rate by
-    std::string downsampled_;                  // what the factor leaves, for the line that says it
+    double rate_ = 0.0;               // the decode's
+    std::uint64_t sigrokFactor_ = 1;  // sigrok's VCD input divides its dump's rate by
+    // How the rate was found, or what its factor leaves, for the line that says it.
+    std::string rateSaid_ = " as asked";
     std::string firstTime_;                    // an export's first row's time, where not 0
     std::unique_ptr<std::FILE, Closer> dump_;  // an export written out as a dump
     double cutAtStart_ = -1.0;

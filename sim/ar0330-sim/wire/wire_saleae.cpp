@@ -20,39 +20,31 @@ constexpr std::int64_t kPicoseconds = 1000000000000;
 // Picoseconds in an int64_t reach 106 days; times beyond this are refused.
 constexpr std::int64_t kMostSeconds = 9000000;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kTimeHeaders[] = {"Time [s]", "Time[s]"};
+
+std::string_view WithoutBom(std::string_view text) {
+    return text.substr(0, kBom.size()) == kBom ? text.substr(kBom.size()) : text;
+}
 
 // One line at a time, of any length.
-class Lines {
-  public:
-    explicit Lines(std::FILE *in) : in_(in) {}
-    Lines(const Lines &) = delete;
-    Lines &operator=(const Lines &) = delete;
-    ~Lines() { std::free(line_); }
-    bool Next(std::string_view &line) {
-        const ssize_t n = getline(&line_, &capacity_, in_);
-        if (n < 0) {
-            return false;
-        }
-        line = std::string_view(line_, static_cast<std::size_t>(n));
-        return true;
+struct Lines {
+    std::FILE *in;
+    char *line = nullptr;
+    std::size_t capacity = 0;
+    ~Lines() { std::free(line); }
+    bool Next(std::string_view &text) {
+        const ssize_t n = getline(&line, &capacity, in);
+        text = n < 0 ? std::string_view() : std::string_view(line, static_cast<std::size_t>(n));
+        return n >= 0;
     }
-
-  private:
-    std::FILE *in_;
-    char *line_ = nullptr;
-    std::size_t capacity_ = 0;
 };
 
 // A field without the blanks around it (a space after each comma, CR LF
 // line ends) and the quotes a spreadsheet may put around it.
 std::string_view Field(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
+    constexpr std::string_view kBlanks = " \t\r\n";
+    text.remove_prefix(std::min(text.find_first_not_of(kBlanks), text.size()));
+    text = text.substr(0, text.find_last_not_of(kBlanks) + 1);
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
         text = text.substr(1, text.size() - 2);
     }
@@ -61,92 +53,63 @@ std::string_view Field(std::string_view text) {
 
 void Split(std::string_view line, std::vector<std::string_view> &fields) {
     fields.clear();
-    for (;;) {
-        const std::size_t comma = line.find(',');
-        fields.push_back(Field(line.substr(0, comma)));
-        if (comma == std::string_view::npos) {
-            return;
-        }
-        line.remove_prefix(comma + 1);
+    for (std::size_t from = 0; from <= line.size();) {
+        const std::size_t comma = std::min(line.find(',', from), line.size());
+        fields.push_back(Field(line.substr(from, comma - from)));
+        from = comma + 1;
     }
 }
 
-bool Blank(std::string_view line) {
-    return Field(line).empty();
+bool Digits(std::string_view text) {
+    return text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // Seconds in decimals ("-0.000123456", "12", "0.5") as picoseconds, a 13th
 // decimal and beyond rounded.
 bool ReadPicoseconds(std::string_view text, std::int64_t &ps) {
-    std::size_t at = 0;
     const bool negative = !text.empty() && text[0] == '-';
-    at += !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    std::int64_t whole = 0;
-    std::size_t digits = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits) {
-        whole = whole * 10 + (text[at] - '0');
-        if (whole > kMostSeconds) {
+    text.remove_prefix(!text.empty() && (negative || text[0] == '+') ? 1 : 0);
+    const std::size_t point = std::min(text.find('.'), text.size());
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = text.substr(std::min(point + 1, text.size()));
+    if ((whole.empty() && fraction.empty()) || !Digits(whole) || !Digits(fraction)) {
+        return false;
+    }
+    std::int64_t value = 0;
+    for (const char c : whole) {
+        value = value * 10 + (c - '0');
+        if (value > kMostSeconds) {
             return false;
         }
     }
-    std::int64_t fraction = 0;
+    value *= kPicoseconds;
     std::int64_t scale = kPicoseconds;
-    bool up = false;
-    if (at < text.size() && text[at] == '.') {
-        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits) {
-            if (scale > 1) {
-                scale /= 10;
-                fraction += (text[at] - '0') * scale;
-            } else if (scale == 1) {
-                up = text[at] >= '5';
-                scale = 0;
-            }
-        }
+    for (const char c : fraction.substr(0, 12)) {
+        scale /= 10;
+        value += (c - '0') * scale;
     }
-    if (digits == 0 || at != text.size()) {
-        return false;
-    }
-    ps = whole * kPicoseconds + fraction + (up ? 1 : 0);
-    ps = negative ? -ps : ps;
+    value += fraction.size() > 12 && fraction[12] >= '5' ? 1 : 0;
+    ps = negative ? -value : value;
     return true;
-}
-
-std::string Timescale(double rate) {
-    char text[48];
-    if (rate == static_cast<double>(kPicoseconds)) {
-        return "1 ps";
-    }
-    std::snprintf(text, sizeof text, "%.0f fs", std::round(1e15 / rate));
-    return text;
 }
 
 }  // namespace
 
 bool IsSaleaeHeader(const char *head, std::size_t length) {
-    std::string_view text(head, length);
-    if (text.substr(0, kBom.size()) == kBom) {
-        text.remove_prefix(kBom.size());
-    }
-    for (const std::string_view time : {"Time [s]", "Time[s]"}) {
-        if (text.substr(0, time.size()) == time) {
-            return true;
-        }
-    }
-    return false;
+    const std::string_view text = WithoutBom({head, length});
+    return std::any_of(
+        std::begin(kTimeHeaders), std::end(kTimeHeaders),
+        [text](std::string_view time) { return text.substr(0, time.size()) == time; });
 }
 
 bool ReadSaleaeHeader(std::FILE *in, std::vector<std::string> &channels, std::string &error) {
-    Lines lines(in);
+    Lines lines{in};
     std::string_view line;
-    if (!lines.Next(line)) {
-        line = {};
-    }
-    if (line.substr(0, kBom.size()) == kBom) {
-        line.remove_prefix(kBom.size());
-    }
+    lines.Next(line);
     std::vector<std::string_view> fields;
-    Split(line, fields);
-    if (fields[0] != "Time [s]" && fields[0] != "Time[s]") {
+    Split(WithoutBom(line), fields);
+    if (std::find(std::begin(kTimeHeaders), std::end(kTimeHeaders), fields[0]) ==
+        std::end(kTimeHeaders)) {
         error = "1: not the header of a Saleae export ('Time [s],' and the channels' names)";
         return false;
     }
@@ -162,8 +125,7 @@ bool ChooseSaleaeColumns(const std::vector<std::string> &channels, const std::st
                          const std::string &sda, SaleaeColumns &columns, std::string &error) {
     std::string names[2] = {scl, sda};
     for (std::string &name : names) {
-        const bool number = !name.empty() && name.size() <= 9 &&
-                            name.find_first_not_of("0123456789") == std::string::npos;
+        const bool number = !name.empty() && name.size() <= 9 && Digits(name);
         if (!number || std::find(channels.begin(), channels.end(), name) != channels.end()) {
             continue;
         }
@@ -191,10 +153,7 @@ bool ChooseSaleaeColumns(const std::vector<std::string> &channels, const std::st
         return static_cast<std::size_t>(std::find(channels.begin(), channels.end(), name) -
                                         channels.begin());
     };
-    columns.count = channels.size();
-    columns.scl = column(choice.scl);
-    columns.sda = column(choice.sda);
-    columns.used = choice.used;
+    columns = {channels.size(), column(choice.scl), column(choice.sda), choice.used};
     return true;
 }
 
@@ -202,27 +161,31 @@ bool ConvertSaleae(std::FILE *in, const SaleaeColumns &columns, double askedRate
                    EdgeSpacing &spacing, SaleaeTimes &times, std::string &error) {
     times = SaleaeTimes{};
     times.unitRate = askedRate > 0 ? askedRate : static_cast<double>(kPicoseconds);
+    // The dump's time unit: a picosecond, or a sample at the asked rate.
+    char unit[48];
+    std::snprintf(unit, sizeof unit, "%.0f fs", std::round(1e15 / times.unitRate));
     std::fprintf(vcd,
                  "$timescale %s $end\n$scope module saleae $end\n$var wire 1 ! SCL $end\n"
                  "$var wire 1 \" SDA $end\n$upscope $end\n$enddefinitions $end\n",
-                 Timescale(times.unitRate).c_str());
+                 times.unitRate == static_cast<double>(kPicoseconds) ? "1 ps" : unit);
     spacing = EdgeSpacing{};
-    Lines lines(in);
+    spacing.Mark(0);  // the first row's time
+    Lines lines{in};
     std::string_view line;
     std::vector<std::string_view> fields;
     std::size_t number = 1;  // the header's
-    std::int64_t first = 0, previous = 0;
+    std::int64_t previous = 0;
     std::string previousText;
     std::uint64_t grid = 0;   // of the times since the first, in picoseconds
     std::uint64_t last = 0;   // the last change's time in dump units
-    char levels[2] = {0, 0};  // SCL, SDA
+    char levels[2] = {0, 0};  // SCL, SDA: none before the first row
     const auto fail = [&](const std::string &why) {
         error = std::to_string(number) + ": " + why;
         return false;
     };
     while (lines.Next(line)) {
         ++number;
-        if (Blank(line)) {
+        if (Field(line).empty()) {
             continue;
         }
         Split(line, fields);
@@ -242,7 +205,6 @@ bool ConvertSaleae(std::FILE *in, const SaleaeColumns &columns, double askedRate
         }
         const bool firstRow = times.first.empty();
         if (firstRow) {
-            first = ps;
             times.first = fields[0];
             times.firstPicoseconds = ps;
         } else if (ps <= previous) {
@@ -251,10 +213,11 @@ bool ConvertSaleae(std::FILE *in, const SaleaeColumns &columns, double askedRate
         }
         previous = ps;
         previousText = fields[0];
-        const auto since = static_cast<std::uint64_t>(ps) - static_cast<std::uint64_t>(first);
+        const auto since =
+            static_cast<std::uint64_t>(ps) - static_cast<std::uint64_t>(times.firstPicoseconds);
         grid = std::gcd(grid, since);
         const char now[2] = {fields[1 + columns.scl][0], fields[1 + columns.sda][0]};
-        if (!firstRow && now[0] == levels[0] && now[1] == levels[1]) {
+        if (now[0] == levels[0] && now[1] == levels[1]) {
             continue;  // another channel changed
         }
         std::uint64_t t = since;
@@ -268,12 +231,9 @@ bool ConvertSaleae(std::FILE *in, const SaleaeColumns &columns, double askedRate
                             std::string(rate) + " Hz: the export is finer than --samplerate");
             }
         }
-        if (firstRow) {
-            spacing.Mark(t);
-        }
         std::fprintf(vcd, "#%llu\n", static_cast<unsigned long long>(t));
         for (int k = 0; k < 2; ++k) {
-            if (firstRow || now[k] != levels[k]) {
+            if (now[k] != levels[k]) {
                 std::fprintf(vcd, "%c%c\n", now[k], k == 0 ? '!' : '"');
                 spacing.Level(t, k, now[k]);
                 levels[k] = now[k];
@@ -294,7 +254,6 @@ bool ConvertSaleae(std::FILE *in, const SaleaeColumns &columns, double askedRate
     spacing.Mark(end);
     std::fprintf(vcd, "#%llu\n", static_cast<unsigned long long>(end));
     if (askedRate <= 0) {
-        times.resolution = 1;
         while (grid != 0 && times.resolution < static_cast<std::uint64_t>(kPicoseconds) &&
                grid % (times.resolution * 10) == 0) {
             times.resolution *= 10;

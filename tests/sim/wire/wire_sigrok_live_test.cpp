@@ -284,10 +284,9 @@ TEST(WireSigrok, DecodesADumpThroughSigrok) {
     DecoderRun run;
     ASSERT_TRUE(run.Start(DecoderCommand(path, CaptureKind::kVcd, channels), error)) << error;
     std::vector<WireTransfer> seen;
-    EXPECT_TRUE(ReadWireText(
-        run.Out(), "bus.vcd", [&seen](const WireTransfer &transfer) { seen.push_back(transfer); },
-        error))
-        << error;
+    WireReader reader("bus.vcd",
+                      [&seen](const WireTransfer &transfer) { seen.push_back(transfer); });
+    EXPECT_TRUE(reader.ReadAll(run.Out())) << reader.Error();
     EXPECT_TRUE(run.Finish(error)) << error;
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(seen[0].IsRegisterWrite());
