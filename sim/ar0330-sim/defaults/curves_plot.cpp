@@ -12,21 +12,8 @@
 namespace ar0330::simcli {
 namespace {
 
-struct Curve {
-    const char *label;
-    const char *colour;
-    const char *dash;  // stroke-dasharray, or empty
-    std::vector<double> points;
-    double fullScale;
-};
-
-template <std::size_t N>
-std::vector<double> PointsOf(const std::uint16_t (&points)[N]) {
-    return std::vector<double>(points, points + N);
-}
-
 // A diamond around a point, for a gain step.
-std::vector<std::pair<double, double>> Diamond(double x, double y) {
+Points Diamond(double x, double y) {
     constexpr double r = 4;
     return {{x - r, y}, {x, y - r}, {x + r, y}, {x, y + r}, {x - r, y}};
 }
@@ -39,13 +26,11 @@ constexpr double kGainPanelFoot = 100;
 // over its code for 0x3060, on a gain axis of doublings, over the chip's
 // gain for every code up to the last step's.
 void DrawGainSteps(Svg &svg, double top) {
-    const Svg::Area area{80, top, 520, kGainPanelHeight};
-    const double lastCode = kAgainTable[kAgainSteps - 1].code;
+    const Area area{80, top, 520, kGainPanelHeight};
+    const int lastCode = static_cast<int>(kAgainTable[kAgainSteps - 1].code);
     const double highest = kAgainMax / double{AR0330_AE_GAIN_UNIT};
-    const auto x = [&](double code) { return area.left + area.width * code / lastCode; };
-    const auto y = [&](double factor) {
-        return area.top + area.height * (1.0 - std::log2(factor) / std::log2(highest));
-    };
+    const Scale x = Scale::Across(area, 0, lastCode);
+    const Scale y = Scale::Up(area, 1, highest, true);
     svg.Text(area.left, top - 12,
              "analog gain steps: the code of each for 0x3060 and its gain (cmos_calc_again)");
     svg.Frame(area);
@@ -54,13 +39,13 @@ void DrawGainSteps(Svg &svg, double top) {
     for (int code = 0; code <= lastCode; code += 8) {
         char label[8];
         std::snprintf(label, sizeof label, "0x%02X", code);
-        svg.GridLine(x(code), area.top, x(code), area.top + area.height, code % 16 == 0);
+        svg.XGrid(area, x(code), code % 16 == 0);
         svg.XTick(area, x(code), label);
     }
     for (double factor = 1; factor <= highest; factor *= 2) {
         for (const double tick : {factor, 1.5 * factor}) {
             if (tick <= highest) {
-                svg.GridLine(area.left, y(tick), area.left + area.width, y(tick), tick == factor);
+                svg.YGrid(area, y(tick), tick == factor);
                 svg.YTick(area, y(tick), TickLabel(tick, "x"));
             }
         }
@@ -70,7 +55,7 @@ void DrawGainSteps(Svg &svg, double top) {
 
     constexpr const char *kChip = "#999";
     constexpr const char *kStep = "#d33";
-    std::vector<std::pair<double, double>> chip;
+    Points chip;
     for (int code = 0; code <= lastCode; ++code) {
         chip.emplace_back(x(code), y(sim::chip::AnalogGainOfCode(code)));
     }
@@ -87,6 +72,19 @@ void DrawGainSteps(Svg &svg, double top) {
              "the driver's " + std::to_string(kAgainSteps) + " steps: the AE's gain of each (" +
                  std::to_string(AR0330_AE_GAIN_UNIT) + " = 1x) at its code");
 }
+
+template <std::size_t N>
+std::vector<double> PointsOf(const std::uint16_t (&points)[N]) {
+    return std::vector<double>(points, points + N);
+}
+
+struct Curve {
+    const char *label;
+    const char *colour;
+    const char *dash;  // stroke-dasharray, or empty
+    std::vector<double> points;
+    double fullScale;
+};
 
 }  // namespace
 
@@ -108,18 +106,18 @@ std::string CurvesSvg(const IspCmosDefault &isp, bool wdr, const std::string &ti
     // panel under it.
     const double gainTop = 540 + 20.0 * static_cast<double>(curves.size());
     Svg svg(640, gainTop + kGainPanelHeight + kGainPanelFoot);
-    const Svg::Area area{80, 50, 520, 380};
+    const Area area{80, 50, 520, 380};
+    const Scale x = Scale::Across(area, 0, 100);
+    const Scale y = Scale::Up(area, 0, 100);
     svg.Title(title);
     svg.Frame(area);
     for (int percent = 0; percent <= 100; percent += 10) {
-        const double x = area.left + area.width * percent / 100.0;
-        const double y = area.top + area.height * (1.0 - percent / 100.0);
         const bool major = percent % 20 == 0;
-        svg.GridLine(x, area.top, x, area.top + area.height, major);
-        svg.GridLine(area.left, y, area.left + area.width, y, major);
+        svg.XGrid(area, x(percent), major);
+        svg.YGrid(area, y(percent), major);
         if (major) {
-            svg.XTick(area, x, std::to_string(percent));
-            svg.YTick(area, y, std::to_string(percent));
+            svg.XTick(area, x(percent), std::to_string(percent));
+            svg.YTick(area, y(percent), std::to_string(percent));
         }
     }
     svg.XLabel(area, "input, % of full scale (curve point / last point)");
@@ -127,13 +125,13 @@ std::string CurvesSvg(const IspCmosDefault &isp, bool wdr, const std::string &ti
 
     double legendY = area.top + area.height + 50;
     for (const Curve &c : curves) {
-        std::vector<std::pair<double, double>> xy;
-        const double last = static_cast<double>(c.points.size() - 1);
+        const Scale in = Scale::Across(area, 0, static_cast<double>(c.points.size() - 1));
+        const Scale out = Scale::Up(area, 0, c.fullScale);
+        Points points;
         for (std::size_t i = 0; i < c.points.size(); ++i) {
-            xy.emplace_back(area.left + area.width * static_cast<double>(i) / last,
-                            area.top + area.height * (1.0 - c.points[i] / c.fullScale));
+            points.emplace_back(in(static_cast<double>(i)), out(c.points[i]));
         }
-        svg.Path("curve", xy, c.colour, 2, c.dash);
+        svg.Path("curve", points, c.colour, 2, c.dash);
         legendY += 20;
         svg.LegendEntry(area.left, legendY, c.colour, c.dash, c.label);
     }
