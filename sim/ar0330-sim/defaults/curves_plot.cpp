@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "ar0330_chip.h"
@@ -73,38 +74,14 @@ void DrawGainSteps(Svg &svg, double top) {
                  std::to_string(AR0330_AE_GAIN_UNIT) + " = 1x) at its code");
 }
 
-template <std::size_t N>
-std::vector<double> PointsOf(const std::uint16_t (&points)[N]) {
-    return std::vector<double>(points, points + N);
-}
-
-struct Curve {
-    const char *label;
-    const char *colour;
-    const char *dash;  // stroke-dasharray, or empty
-    std::vector<double> points;
-    double fullScale;
-};
-
 }  // namespace
 
 std::string CurvesSvg(const IspCmosDefault &isp, bool wdr, const std::string &title) {
-    std::vector<Curve> curves;
-    if (wdr && isp.stWdrCurves.bPresent) {
-        curves.push_back({"WDR long exposure (au16LongCurve, 257 points, full scale 65535)", "#36c",
-                          "", PointsOf(isp.stWdrCurves.au16LongCurve), 65535});
-        curves.push_back({"WDR short exposure (au16ShortCurve, 33 points, full scale 65535)",
-                          "#e90", "6 3", PointsOf(isp.stWdrCurves.au16ShortCurve), 65535});
-    }
-    if (isp.stToneCurve.bPresent) {
-        curves.push_back({wdr ? "WDR tone curve (au16Curve, 257 points, full scale 4095)"
-                              : "linear gamma (au16Curve, 257 points, full scale 4095)",
-                          "#d33", "", PointsOf(isp.stToneCurve.au16Curve), 4095});
-    }
-
+    const bool wdrCurves = wdr && isp.stWdrCurves.bPresent;
+    const int curves = (wdrCurves ? 2 : 0) + (isp.stToneCurve.bPresent ? 1 : 0);
     // The legend sits under the chart, a line per curve; the gain steps'
     // panel under it.
-    const double gainTop = 540 + 20.0 * static_cast<double>(curves.size());
+    const double gainTop = 540 + 20.0 * curves;
     Svg svg(640, gainTop + kGainPanelHeight + kGainPanelFoot);
     const Area area{80, 50, 520, 380};
     const Scale x = Scale::Across(area, 0, 100);
@@ -123,17 +100,30 @@ std::string CurvesSvg(const IspCmosDefault &isp, bool wdr, const std::string &ti
     svg.XLabel(area, "input, % of full scale (curve point / last point)");
     svg.YLabel(area, "output, % of full scale");
 
+    // A curve's points over the input range, its legend a line lower each.
     double legendY = area.top + area.height + 50;
-    for (const Curve &c : curves) {
-        const Scale in = Scale::Across(area, 0, static_cast<double>(c.points.size() - 1));
-        const Scale out = Scale::Up(area, 0, c.fullScale);
+    const auto curve = [&](const char *label, const char *colour, const char *dash,
+                           const auto &values, double fullScale) {
+        const Scale in = Scale::Across(area, 0, static_cast<double>(std::size(values) - 1));
+        const Scale out = Scale::Up(area, 0, fullScale);
         Points points;
-        for (std::size_t i = 0; i < c.points.size(); ++i) {
-            points.emplace_back(in(static_cast<double>(i)), out(c.points[i]));
+        for (std::size_t i = 0; i < std::size(values); ++i) {
+            points.emplace_back(in(static_cast<double>(i)), out(values[i]));
         }
-        svg.Path("curve", points, c.colour, 2, c.dash);
+        svg.Path("curve", points, colour, 2, dash);
         legendY += 20;
-        svg.LegendEntry(area.left, legendY, c.colour, c.dash, c.label);
+        svg.LegendEntry(area.left, legendY, colour, dash, label);
+    };
+    if (wdrCurves) {
+        curve("WDR long exposure (au16LongCurve, 257 points, full scale 65535)", "#36c", "",
+              isp.stWdrCurves.au16LongCurve, 65535);
+        curve("WDR short exposure (au16ShortCurve, 33 points, full scale 65535)", "#e90", "6 3",
+              isp.stWdrCurves.au16ShortCurve, 65535);
+    }
+    if (isp.stToneCurve.bPresent) {
+        curve(wdr ? "WDR tone curve (au16Curve, 257 points, full scale 4095)"
+                  : "linear gamma (au16Curve, 257 points, full scale 4095)",
+              "#d33", "", isp.stToneCurve.au16Curve, 4095);
     }
     DrawGainSteps(svg, gainTop);
     return svg.Finish();
