@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "curves_plot.h"
 
-#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <vector>
