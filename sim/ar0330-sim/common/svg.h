@@ -47,6 +47,22 @@ struct Scale {
     double operator()(double value) const;
 };
 
+// The run's chart and the wire chart alike: strips stacked under the title
+// over one time axis, their values kStripInset inside the borders, a trace
+// held against (pale and wide) under the measured ones.
+constexpr double kStripLeft = 90, kStripWidth = 700, kStripGap = 42, kStripTop = 62;
+constexpr double kStripInset = 6.0, kReferenceWidth = 6.0, kTraceWidth = 2.6;
+
+inline Area StripArea(int i, double height) {
+    return {kStripLeft, kStripTop + i * (height + kStripGap), kStripWidth, height};
+}
+
+// A record's field as the value a trace draws.
+template <auto field, typename Record>
+double Of(const Record &record) {
+    return static_cast<double>(record.*field);
+}
+
 class Svg {
   public:
     Svg(double width, double height);

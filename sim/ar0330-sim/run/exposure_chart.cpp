@@ -11,13 +11,8 @@ namespace ar0330::simcli {
 
 namespace {
 
-// Space between a panel's border and the highest or lowest value it draws.
-constexpr double kInset = 6.0;
 // A single frame is drawn as a short stroke this wide.
 constexpr double kPointWidth = 8.0;
-// Pale and wide under the measured traces: what they are held against.
-constexpr double kReferenceWidth = 6.0;
-constexpr double kTraceWidth = 2.6;
 constexpr double kSecondTraceWidth = 1.4;
 
 struct Trace {
@@ -26,11 +21,6 @@ struct Trace {
     double width;
     double (*value)(const FrameRecord &);
 };
-
-template <auto field>
-double Of(const FrameRecord &r) {
-    return static_cast<double>(r.*field);
-}
 
 double TotalGain(const FrameRecord &r) {
     return r.again * sim::chip::DigitalGainOf(r.dgain);
@@ -71,10 +61,10 @@ std::string ExposureChartTitle(const RunOptions &o) {
 std::string PlotSvg(const std::vector<FrameRecord> &records, const std::string &title) {
     const bool wdr = std::any_of(records.begin(), records.end(),
                                  [](const FrameRecord &r) { return r.shortIntTime != 0; });
-    constexpr double kLeft = 90, kWidth = 700, kPanel = 110, kGap = 42, kTop = 62;
-    Svg svg(kLeft + kWidth + 30, kTop + 4 * (kPanel + kGap) + 20);
+    constexpr double kPanel = 110;
+    Svg svg(kStripLeft + kStripWidth + 30, kStripTop + 4 * (kPanel + kStripGap) + 20);
     svg.Title(title);
-    auto area = [&](int i) { return Area{kLeft, kTop + i * (kPanel + kGap), kWidth, kPanel}; };
+    const auto area = [](int i) { return StripArea(i, kPanel); };
     // The frames across a panel: a single frame stands in the middle.
     const auto frameX = [&](const Area &a, double frame) {
         return records.size() <= 1
@@ -113,7 +103,7 @@ std::string PlotSvg(const std::vector<FrameRecord> &records, const std::string &
                           const std::vector<double> &ticks, const char *suffix,
                           const std::vector<Trace> &traces) {
         const Area a = area(strip++);
-        const Scale y = Scale::Up(a, low, high, log, kInset);
+        const Scale y = Scale::Up(a, low, high, log, kStripInset);
         for (double v : ticks) {
             svg.YGrid(a, y(v));
             svg.YTick(a, y(v), TickLabel(v, suffix));

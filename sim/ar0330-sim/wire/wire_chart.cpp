@@ -14,16 +14,7 @@
 namespace ar0330::simcli {
 namespace {
 
-constexpr double kLeft = 90, kWidth = 700, kPanel = 150, kGap = 42, kTop = 62;
-constexpr double kInset = 6.0;
-// As the run's chart: pale and wide under, narrower over.
-constexpr double kReferenceWidth = 6.0;
-constexpr double kTraceWidth = 2.6;
-
-template <auto field>
-double Of(const WireFrame &f) {
-    return static_cast<double>(f.*field);
-}
+constexpr double kPanel = 150;
 
 double TotalGain(const WireFrame &f) {
     return sim::chip::AnalogGainOfCode(f.againCode) * sim::chip::DigitalGainOf(f.dgain);
@@ -77,7 +68,7 @@ void Marks(Svg &svg, const Area &a, const Scale &x, const WireFrames &w, bool la
 }  // namespace
 
 std::string WirePlotSvg(const WireFrames &w, const std::string &title) {
-    Svg svg(kLeft + kWidth + 30, kTop + 2 * (kPanel + kGap) + 20);
+    Svg svg(kStripLeft + kStripWidth + 30, kStripTop + 2 * (kPanel + kStripGap) + 20);
     svg.Title(title);
     // The last burst's frame lasts as long as its frame length.
     const double endMs = std::max(
@@ -95,12 +86,12 @@ std::string WirePlotSvg(const WireFrames &w, const std::string &title) {
         maxLines = minLines + 2;
     }
     const double lineStep = std::max(1.0, NiceStep(maxLines - minLines, 5));  // lines are whole
-    const Area upper{kLeft, kTop, kWidth, kPanel},
-        lower{kLeft, kTop + kPanel + kGap, kWidth, kPanel};
+    const Area upper = StripArea(0, kPanel), lower = StripArea(1, kPanel);
     const Scale x = Scale::Across(upper, 0, endMs);
     const Scale lines = Scale::Up(upper, std::floor(minLines / lineStep) * lineStep,
-                                  std::ceil(maxLines / lineStep) * lineStep, false, kInset);
-    const Scale gain = Scale::Up(lower, 1, std::exp2(std::ceil(std::log2(maxGain))), true, kInset);
+                                  std::ceil(maxLines / lineStep) * lineStep, false, kStripInset);
+    const Scale gain =
+        Scale::Up(lower, 1, std::exp2(std::ceil(std::log2(maxGain))), true, kStripInset);
 
     // Time in seconds where the capture is longer than two.
     const bool seconds = endMs >= 2000;
@@ -126,17 +117,19 @@ std::string WirePlotSvg(const WireFrames &w, const std::string &title) {
         "frame length (" + RegisterName(sim::chip::kFrameLengthLines) + ")";
     const std::string intLabel =
         "integration time (" + RegisterName(sim::chip::kCoarseIntegrationTime) + ")";
-    svg.Text(kLeft, upper.top - 8, "exposure, lines");
-    svg.LegendEntry(kLeft + kWidth - 420, upper.top - 8, "#ccc", "", frameLabel, kReferenceWidth);
-    svg.LegendEntry(kLeft + kWidth - 210, upper.top - 8, "#36c", "", intLabel, kTraceWidth);
+    // Legends end at the strips' right.
+    const double right = kStripLeft + kStripWidth;
+    svg.Text(kStripLeft, upper.top - 8, "exposure, lines");
+    svg.LegendEntry(right - 420, upper.top - 8, "#ccc", "", frameLabel, kReferenceWidth);
+    svg.LegendEntry(right - 210, upper.top - 8, "#36c", "", intLabel, kTraceWidth);
     Trace(svg, x, lines, w, Of<&WireFrame::frameLines>, frameLabel, "#ccc", kReferenceWidth);
     Trace(svg, x, lines, w, Of<&WireFrame::intTime>, intLabel, "#36c", kTraceWidth);
     svg.Frame(upper);
 
-    svg.Text(kLeft, lower.top - 8, "total gain, analog x digital (logarithmic)");
-    svg.LegendEntry(kLeft + kWidth - 420, lower.top - 8, "#2a2", "4 3", "start-up's end", 1.5);
-    svg.LegendEntry(kLeft + kWidth - 250, lower.top - 8, "#d33", "", "finding", 1.0);
-    svg.LegendEntry(kLeft + kWidth - 130, lower.top - 8, "#e90", "", "gain", kTraceWidth);
+    svg.Text(kStripLeft, lower.top - 8, "total gain, analog x digital (logarithmic)");
+    svg.LegendEntry(right - 420, lower.top - 8, "#2a2", "4 3", "start-up's end", 1.5);
+    svg.LegendEntry(right - 250, lower.top - 8, "#d33", "", "finding", 1.0);
+    svg.LegendEntry(right - 130, lower.top - 8, "#e90", "", "gain", kTraceWidth);
     Trace(svg, x, gain, w, TotalGain, "gain", "#e90", kTraceWidth);
     svg.Frame(lower);
 
