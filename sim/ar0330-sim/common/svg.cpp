@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "decimal.h"
 
@@ -27,6 +28,21 @@ std::string TickLabel(double value, const char *suffix) {
     return sim::ShownNumber(std::strtod(rounded, nullptr)) + suffix;
 }
 
+std::string RegisterName(std::uint16_t address) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", address);
+    return text;
+}
+
+double Scale::operator()(double value) const {
+    const auto at = [this](double v) { return log ? std::log10(v) : v; };
+    // An empty range is taken as one unit (a decade) upwards.
+    const double bottom = at(low), top = at(high) > bottom ? at(high) : bottom + 1;
+    const double v = at(log ? std::max(value, 1e-9) : value);
+    const double f = std::clamp((v - bottom) / (top - bottom), 0.0, 1.0);
+    return start + inset + (length - 2 * inset) * (up ? 1.0 - f : f);
+}
+
 namespace {
 
 std::string N(double value) {
@@ -36,31 +52,25 @@ std::string N(double value) {
 }
 
 std::string Escape(const std::string &text) {
+    constexpr std::pair<char, const char *> kEntities[] = {
+        {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}};
     std::string out;
     for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
+        const auto *e = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                     [c](const auto &entity) { return entity.first == c; });
+        out += e != std::end(kEntities) ? std::string(e->second) : std::string(1, c);
     }
     return out;
 }
 
 std::string Dash(const char *dash) {
-    return dash != nullptr && *dash != '\0' ? std::string(" stroke-dasharray=\"") + dash + "\""
-                                            : std::string();
+    return *dash != '\0' ? std::string(" stroke-dasharray=\"") + dash + "\"" : std::string();
+}
+
+// The width a line of sans-serif text takes at most: digits, the widest of
+// its common characters, are 0.64 of the font size.
+double TextWidth(std::size_t characters, double size) {
+    return 0.64 * size * static_cast<double>(characters);
 }
 
 }  // namespace
@@ -74,50 +84,31 @@ Svg::Svg(double width, double height)
           "\" font-family=\"sans-serif\" font-size=\"12\">\n"
           "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n") {}
 
-namespace {
-
-// The width a line of sans-serif text takes at most: digits, the widest of
-// its common characters, are 0.64 of the font size.
-double TextWidth(const std::string &text, double size) {
-    return 0.64 * size * static_cast<double>(text.size());
-}
-
-}  // namespace
-
 void Svg::Title(const std::string &text) {
-    constexpr double kMargin = 16;
-    constexpr int kSize = 15;
+    constexpr double kMargin = 16, kSize = 15;
     const double room = width_ - 2 * kMargin;
-    auto line = [&](double y, const std::string &part, double size) {
-        text_ += "<text class=\"title\" x=\"" + N(kMargin) + "\" y=\"" + N(y) +
-                 "\" fill=\"#000\" text-anchor=\"start\" font-size=\"" + N(size) + "\">" +
-                 Escape(part) + "</text>\n";
-    };
-    if (TextWidth(text, kSize) <= room) {
-        line(24, text, kSize);
-        return;
-    }
-    // Two lines, broken after the comma nearest the middle, the font made
-    // smaller where the longer still does not fit.
+    // Too long for one line: two, broken after the comma nearest the middle.
+    const std::size_t half = text.size() / 2;
+    const auto off = [half](std::size_t c) { return c > half ? c - half : half - c; };
     std::size_t cut = std::string::npos;
     for (std::size_t at = text.find(", "); at != std::string::npos; at = text.find(", ", at + 1)) {
-        const auto off = [&](std::size_t c) {
-            return c > text.size() / 2 ? c - text.size() / 2 : text.size() / 2 - c;
-        };
         if (cut == std::string::npos || off(at) < off(cut)) {
             cut = at;
         }
     }
-    if (cut == std::string::npos) {
-        line(24, text, std::min<double>(kSize, room / TextWidth(text, 1)));
-        return;
+    std::vector<std::string> lines = {text};
+    if (TextWidth(text.size(), kSize) > room && cut != std::string::npos) {
+        lines = {text.substr(0, cut + 1), text.substr(cut + 2)};
     }
-    const std::string first = text.substr(0, cut + 1);
-    const std::string second = text.substr(cut + 2);
+    // The font made smaller where the longer line still does not fit.
     const double size =
-        std::min<double>(kSize, room / TextWidth(first.size() > second.size() ? first : second, 1));
-    line(20, first, size);
-    line(20 + 1.2 * size, second, size);
+        std::min(kSize, room / TextWidth(std::max(lines.front().size(), lines.back().size()), 1));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double y = lines.size() == 1 ? 24 : 20 + 1.2 * size * static_cast<double>(i);
+        text_ += "<text class=\"title\" x=\"" + N(kMargin) + "\" y=\"" + N(y) +
+                 "\" fill=\"#000\" text-anchor=\"start\" font-size=\"" + N(size) + "\">" +
+                 Escape(lines[i]) + "</text>\n";
+    }
 }
 
 void Svg::Frame(const Area &a) {
@@ -125,8 +116,12 @@ void Svg::Frame(const Area &a) {
              "\" height=\"" + N(a.height) + "\" fill=\"none\" stroke=\"#444\"/>\n";
 }
 
-void Svg::GridLine(double x1, double y1, double x2, double y2, bool major) {
-    Line(x1, y1, x2, y2, major ? "#ddd" : "#f0f0f0", 1);
+void Svg::XGrid(const Area &a, double x, bool major) {
+    Line(x, a.top, x, a.top + a.height, major ? "#ddd" : "#f0f0f0", 1);
+}
+
+void Svg::YGrid(const Area &a, double y, bool major) {
+    Line(a.left, y, a.left + a.width, y, major ? "#ddd" : "#f0f0f0", 1);
 }
 
 void Svg::XTick(const Area &a, double x, const std::string &label) {
@@ -166,13 +161,13 @@ void Svg::Line(double x1, double y1, double x2, double y2, const char *colour, d
              "\" stroke=\"" + colour + "\" stroke-width=\"" + N(width) + "\"" + Dash(dash) + "/>\n";
 }
 
-void Svg::Path(const char *cls, const std::vector<std::pair<double, double>> &points,
-               const char *colour, double width, const char *dash, const char *name) {
+void Svg::Path(const char *cls, const Points &points, const char *colour, double width,
+               const char *dash, const std::string &name) {
     std::string d;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        d += (i ? " L" : "M") + N(points[i].first) + " " + N(points[i].second);
+    for (const auto &[x, y] : points) {
+        d += (d.empty() ? "M" : " L") + N(x) + " " + N(y);
     }
-    const std::string named = *name != '\0' ? " data-name=\"" + Escape(name) + "\"" : std::string();
+    const std::string named = name.empty() ? "" : " data-name=\"" + Escape(name) + "\"";
     text_ += std::string("<path class=\"") + cls + "\"" + named + " d=\"" + d +
              "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" + N(width) +
              "\" stroke-linejoin=\"round\"" + Dash(dash) + "/>\n";

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// A small SVG writer for the simulator's charts: plot areas with grid lines,
-// ticks, axis labels, curves and a legend.
+// A small SVG writer for the simulator's charts: plot areas with their
+// scales, grid lines, ticks, axis labels, curves and a legend.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,18 +21,57 @@ double NiceStep(double range, int ticks);
 // in its last bits (0.1 + 0.2) is not shown.
 std::string TickLabel(double value, const char *suffix = "");
 
+// A register's address as the charts label it: 0x and four hex digits.
+std::string RegisterName(std::uint16_t address);
+
+using Points = std::vector<std::pair<double, double>>;
+
+struct Area {
+    double left, top, width, height;
+};
+
+// Values onto an area's width (left to right) or height (upwards), linear or
+// logarithmic, the scale's ends `inset` inside the borders; a value beyond
+// an end is held at it.
+struct Scale {
+    double start, length, low, high;
+    bool log, up;
+    double inset;
+
+    static Scale Across(const Area &a, double low, double high) {
+        return {a.left, a.width, low, high, false, false, 0};
+    }
+    static Scale Up(const Area &a, double low, double high, bool log = false, double inset = 0) {
+        return {a.top, a.height, low, high, log, true, inset};
+    }
+    double operator()(double value) const;
+};
+
+// The run's chart and the wire chart alike: strips stacked under the title
+// over one time axis, their values kStripInset inside the borders, a trace
+// held against (pale and wide) under the measured ones.
+constexpr double kStripLeft = 90, kStripWidth = 700, kStripGap = 42, kStripTop = 62;
+constexpr double kStripInset = 6.0, kReferenceWidth = 6.0, kTraceWidth = 2.6;
+
+inline Area StripArea(int i, double height) {
+    return {kStripLeft, kStripTop + i * (height + kStripGap), kStripWidth, height};
+}
+
+// A record's field as the value a trace draws.
+template <auto field, typename Record>
+double Of(const Record &record) {
+    return static_cast<double>(record.*field);
+}
+
 class Svg {
   public:
-    struct Area {
-        double left, top, width, height;
-    };
-
     Svg(double width, double height);
     // The chart's title across the top, in one line where it fits, else in
     // two (<text class="title"> each), smaller where it must be.
     void Title(const std::string &text);
     void Frame(const Area &area);
-    void GridLine(double x1, double y1, double x2, double y2, bool major);
+    void XGrid(const Area &area, double x, bool major = true);
+    void YGrid(const Area &area, double y, bool major = true);
     // A tick mark below (X) or left of (Y) the area, with its label.
     void XTick(const Area &area, double x, const std::string &label);
     void YTick(const Area &area, double y, const std::string &label);
@@ -44,8 +84,8 @@ class Svg {
               const char *dash = "");
     // One <path> through the points, classed for whoever reads the file and
     // named (data-name) where a name is given.
-    void Path(const char *cls, const std::vector<std::pair<double, double>> &points,
-              const char *colour, double width, const char *dash = "", const char *name = "");
+    void Path(const char *cls, const Points &points, const char *colour, double width,
+              const char *dash = "", const std::string &name = "");
     void LegendEntry(double x, double y, const char *colour, const char *dash,
                      const std::string &label, double width = 2);
     std::string Finish();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "curves_plot.h"
 
-#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "ar0330_chip.h"
@@ -12,21 +12,8 @@
 namespace ar0330::simcli {
 namespace {
 
-struct Curve {
-    const char *label;
-    const char *colour;
-    const char *dash;  // stroke-dasharray, or empty
-    std::vector<double> points;
-    double fullScale;
-};
-
-template <std::size_t N>
-std::vector<double> PointsOf(const std::uint16_t (&points)[N]) {
-    return std::vector<double>(points, points + N);
-}
-
 // A diamond around a point, for a gain step.
-std::vector<std::pair<double, double>> Diamond(double x, double y) {
+Points Diamond(double x, double y) {
     constexpr double r = 4;
     return {{x - r, y}, {x, y - r}, {x + r, y}, {x, y + r}, {x - r, y}};
 }
@@ -39,13 +26,11 @@ constexpr double kGainPanelFoot = 100;
 // over its code for 0x3060, on a gain axis of doublings, over the chip's
 // gain for every code up to the last step's.
 void DrawGainSteps(Svg &svg, double top) {
-    const Svg::Area area{80, top, 520, kGainPanelHeight};
-    const double lastCode = kAgainTable[kAgainSteps - 1].code;
+    const Area area{80, top, 520, kGainPanelHeight};
+    const int lastCode = static_cast<int>(kAgainTable[kAgainSteps - 1].code);
     const double highest = kAgainMax / double{AR0330_AE_GAIN_UNIT};
-    const auto x = [&](double code) { return area.left + area.width * code / lastCode; };
-    const auto y = [&](double factor) {
-        return area.top + area.height * (1.0 - std::log2(factor) / std::log2(highest));
-    };
+    const Scale x = Scale::Across(area, 0, lastCode);
+    const Scale y = Scale::Up(area, 1, highest, true);
     svg.Text(area.left, top - 12,
              "analog gain steps: the code of each for 0x3060 and its gain (cmos_calc_again)");
     svg.Frame(area);
@@ -54,13 +39,13 @@ void DrawGainSteps(Svg &svg, double top) {
     for (int code = 0; code <= lastCode; code += 8) {
         char label[8];
         std::snprintf(label, sizeof label, "0x%02X", code);
-        svg.GridLine(x(code), area.top, x(code), area.top + area.height, code % 16 == 0);
+        svg.XGrid(area, x(code), code % 16 == 0);
         svg.XTick(area, x(code), label);
     }
     for (double factor = 1; factor <= highest; factor *= 2) {
         for (const double tick : {factor, 1.5 * factor}) {
             if (tick <= highest) {
-                svg.GridLine(area.left, y(tick), area.left + area.width, y(tick), tick == factor);
+                svg.YGrid(area, y(tick), tick == factor);
                 svg.YTick(area, y(tick), TickLabel(tick, "x"));
             }
         }
@@ -70,7 +55,7 @@ void DrawGainSteps(Svg &svg, double top) {
 
     constexpr const char *kChip = "#999";
     constexpr const char *kStep = "#d33";
-    std::vector<std::pair<double, double>> chip;
+    Points chip;
     for (int code = 0; code <= lastCode; ++code) {
         chip.emplace_back(x(code), y(sim::chip::AnalogGainOfCode(code)));
     }
@@ -91,51 +76,53 @@ void DrawGainSteps(Svg &svg, double top) {
 }  // namespace
 
 std::string CurvesSvg(const IspCmosDefault &isp, bool wdr, const std::string &title) {
-    std::vector<Curve> curves;
-    if (wdr && isp.stWdrCurves.bPresent) {
-        curves.push_back({"WDR long exposure (au16LongCurve, 257 points, full scale 65535)", "#36c",
-                          "", PointsOf(isp.stWdrCurves.au16LongCurve), 65535});
-        curves.push_back({"WDR short exposure (au16ShortCurve, 33 points, full scale 65535)",
-                          "#e90", "6 3", PointsOf(isp.stWdrCurves.au16ShortCurve), 65535});
-    }
-    if (isp.stToneCurve.bPresent) {
-        curves.push_back({wdr ? "WDR tone curve (au16Curve, 257 points, full scale 4095)"
-                              : "linear gamma (au16Curve, 257 points, full scale 4095)",
-                          "#d33", "", PointsOf(isp.stToneCurve.au16Curve), 4095});
-    }
-
+    const bool wdrCurves = wdr && isp.stWdrCurves.bPresent;
+    const int curves = (wdrCurves ? 2 : 0) + (isp.stToneCurve.bPresent ? 1 : 0);
     // The legend sits under the chart, a line per curve; the gain steps'
     // panel under it.
-    const double gainTop = 540 + 20.0 * static_cast<double>(curves.size());
+    const double gainTop = 540 + 20.0 * curves;
     Svg svg(640, gainTop + kGainPanelHeight + kGainPanelFoot);
-    const Svg::Area area{80, 50, 520, 380};
+    const Area area{80, 50, 520, 380};
+    const Scale x = Scale::Across(area, 0, 100);
+    const Scale y = Scale::Up(area, 0, 100);
     svg.Title(title);
     svg.Frame(area);
     for (int percent = 0; percent <= 100; percent += 10) {
-        const double x = area.left + area.width * percent / 100.0;
-        const double y = area.top + area.height * (1.0 - percent / 100.0);
         const bool major = percent % 20 == 0;
-        svg.GridLine(x, area.top, x, area.top + area.height, major);
-        svg.GridLine(area.left, y, area.left + area.width, y, major);
+        svg.XGrid(area, x(percent), major);
+        svg.YGrid(area, y(percent), major);
         if (major) {
-            svg.XTick(area, x, std::to_string(percent));
-            svg.YTick(area, y, std::to_string(percent));
+            svg.XTick(area, x(percent), std::to_string(percent));
+            svg.YTick(area, y(percent), std::to_string(percent));
         }
     }
     svg.XLabel(area, "input, % of full scale (curve point / last point)");
     svg.YLabel(area, "output, % of full scale");
 
+    // A curve's points over the input range, its legend a line lower each.
     double legendY = area.top + area.height + 50;
-    for (const Curve &c : curves) {
-        std::vector<std::pair<double, double>> xy;
-        const double last = static_cast<double>(c.points.size() - 1);
-        for (std::size_t i = 0; i < c.points.size(); ++i) {
-            xy.emplace_back(area.left + area.width * static_cast<double>(i) / last,
-                            area.top + area.height * (1.0 - c.points[i] / c.fullScale));
+    const auto curve = [&](const char *label, const char *colour, const char *dash,
+                           const auto &values, double fullScale) {
+        const Scale in = Scale::Across(area, 0, static_cast<double>(std::size(values) - 1));
+        const Scale out = Scale::Up(area, 0, fullScale);
+        Points points;
+        for (std::size_t i = 0; i < std::size(values); ++i) {
+            points.emplace_back(in(static_cast<double>(i)), out(values[i]));
         }
-        svg.Path("curve", xy, c.colour, 2, c.dash);
+        svg.Path("curve", points, colour, 2, dash);
         legendY += 20;
-        svg.LegendEntry(area.left, legendY, c.colour, c.dash, c.label);
+        svg.LegendEntry(area.left, legendY, colour, dash, label);
+    };
+    if (wdrCurves) {
+        curve("WDR long exposure (au16LongCurve, 257 points, full scale 65535)", "#36c", "",
+              isp.stWdrCurves.au16LongCurve, 65535);
+        curve("WDR short exposure (au16ShortCurve, 33 points, full scale 65535)", "#e90", "6 3",
+              isp.stWdrCurves.au16ShortCurve, 65535);
+    }
+    if (isp.stToneCurve.bPresent) {
+        curve(wdr ? "WDR tone curve (au16Curve, 257 points, full scale 4095)"
+                  : "linear gamma (au16Curve, 257 points, full scale 4095)",
+              "#d33", "", isp.stToneCurve.au16Curve, 4095);
     }
     DrawGainSteps(svg, gainTop);
     return svg.Finish();

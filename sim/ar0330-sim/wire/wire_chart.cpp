@@ -6,7 +6,6 @@
 // line, each finding a red one with its number and kind.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "ar0330_chip.h"
 #include "svg.h"
@@ -15,44 +14,29 @@
 namespace ar0330::simcli {
 namespace {
 
-constexpr double kLeft = 90, kWidth = 700, kPanel = 150, kGap = 42, kTop = 62;
-constexpr double kInset = 6.0;
-// As the run's chart: pale and wide under, narrower over.
-constexpr double kReferenceWidth = 6.0;
-constexpr double kTraceWidth = 2.6;
+constexpr double kPanel = 150;
 
 double TotalGain(const WireFrame &f) {
     return sim::chip::AnalogGainOfCode(f.againCode) * sim::chip::DigitalGainOf(f.dgain);
 }
 
-struct Axes {
-    Svg::Area area;
-    double endMs;
-    double bottom, top;  // of the scale; logarithmic from 1 where bottom is 0
-    bool log;
-    double X(double ms) const { return area.left + area.width * std::clamp(ms / endMs, 0.0, 1.0); }
-    double Y(double value) const {
-        const double f = log ? std::log10(std::max(value, 1.0)) / std::log10(top)
-                             : (value - bottom) / (top - bottom);
-        return area.top + kInset + (area.height - 2 * kInset) * (1.0 - std::clamp(f, 0.0, 1.0));
-    }
-};
-
-// A value held from one burst to the next is a step; points where it changes.
-void Trace(Svg &svg, const Axes &a, const WireFrames &w, double (*value)(const WireFrame &),
-           const char *name, const char *colour, double width) {
-    std::vector<std::pair<double, double>> points;
+// A value held from one burst to the next is a step; points where it
+// changes, the last held to the end of the time scale.
+void Trace(Svg &svg, const Scale &x, const Scale &y, const WireFrames &w,
+           double (*value)(const WireFrame &), const std::string &name, const char *colour,
+           double width) {
+    Points points;
     for (std::size_t i = 0; i < w.frames.size(); ++i) {
-        const double y = a.Y(value(w.frames[i]));
-        if (!points.empty() && points.back().second != y) {
-            points.emplace_back(a.X(w.frames[i].ms), points.back().second);
+        const double at = y(value(w.frames[i]));
+        if (!points.empty() && points.back().second != at) {
+            points.emplace_back(x(w.frames[i].ms), points.back().second);
         }
-        if (points.empty() || points.back().second != y || i + 1 == w.frames.size()) {
-            points.emplace_back(a.X(w.frames[i].ms), y);
+        if (points.empty() || points.back().second != at || i + 1 == w.frames.size()) {
+            points.emplace_back(x(w.frames[i].ms), at);
         }
     }
     if (!points.empty()) {
-        points.emplace_back(a.X(a.endMs), points.back().second);
+        points.emplace_back(x(x.high), points.back().second);
         svg.Path("trace", points, colour, width, "", name);
     }
 }
@@ -60,23 +44,22 @@ void Trace(Svg &svg, const Axes &a, const WireFrames &w, double (*value)(const W
 // Findings at one time are drawn side by side, each line a few pixels from
 // the one before; in the upper panel each has its number and kind, labels
 // that would overlap a row lower.
-void Marks(Svg &svg, const Axes &a, const WireFrames &w, bool labels) {
+void Marks(Svg &svg, const Area &a, const Scale &x, const WireFrames &w, bool labels) {
     if (w.startupEndMs >= 0) {
-        svg.Line(a.X(w.startupEndMs), a.area.top, a.X(w.startupEndMs), a.area.top + a.area.height,
-                 "#2a2", 1.5, "4 3");
+        svg.Line(x(w.startupEndMs), a.top, x(w.startupEndMs), a.top + a.height, "#2a2", 1.5, "4 3");
     }
     constexpr double kApart = 3.0, kLabelWidth = 70.0, kRow = 10.0;
     constexpr int kRows = 12;
     double last = -1e9, lastLabel = -1e9;
     int row = 0;
     for (const WireFinding &f : w.findings) {
-        const double x = std::max(std::floor(a.X(f.ms)), last + kApart);
-        svg.Line(x, a.area.top, x, a.area.top + a.area.height, "#d33", 1.0);
-        last = x;
+        const double at = std::max(std::floor(x(f.ms)), last + kApart);
+        svg.Line(at, a.top, at, a.top + a.height, "#d33", 1.0);
+        last = at;
         if (labels) {
-            row = x - lastLabel < kLabelWidth ? (row + 1) % kRows : 0;
-            lastLabel = row == 0 ? x : lastLabel;
-            svg.Text(x + 2, a.area.top + kRow * (row + 1), std::to_string(f.number) + " " + f.kind,
+            row = at - lastLabel < kLabelWidth ? (row + 1) % kRows : 0;
+            lastLabel = row == 0 ? at : lastLabel;
+            svg.Text(at + 2, a.top + kRow * (row + 1), std::to_string(f.number) + " " + f.kind,
                      "#d33", "start", 9);
         }
     }
@@ -85,7 +68,7 @@ void Marks(Svg &svg, const Axes &a, const WireFrames &w, bool labels) {
 }  // namespace
 
 std::string WirePlotSvg(const WireFrames &w, const std::string &title) {
-    Svg svg(kLeft + kWidth + 30, kTop + 2 * (kPanel + kGap) + 20);
+    Svg svg(kStripLeft + kStripWidth + 30, kStripTop + 2 * (kPanel + kStripGap) + 20);
     svg.Title(title);
     // The last burst's frame lasts as long as its frame length.
     const double endMs = std::max(
@@ -103,65 +86,57 @@ std::string WirePlotSvg(const WireFrames &w, const std::string &title) {
         maxLines = minLines + 2;
     }
     const double lineStep = std::max(1.0, NiceStep(maxLines - minLines, 5));  // lines are whole
-    const Axes lines{{kLeft, kTop, kWidth, kPanel},
-                     endMs,
-                     std::floor(minLines / lineStep) * lineStep,
-                     std::ceil(maxLines / lineStep) * lineStep,
-                     false};
-    const Axes gain{{kLeft, kTop + kPanel + kGap, kWidth, kPanel},
-                    endMs,
-                    0,
-                    std::exp2(std::ceil(std::log2(maxGain))),
-                    true};
+    const Area upper = StripArea(0, kPanel), lower = StripArea(1, kPanel);
+    const Scale x = Scale::Across(upper, 0, endMs);
+    const Scale lines = Scale::Up(upper, std::floor(minLines / lineStep) * lineStep,
+                                  std::ceil(maxLines / lineStep) * lineStep, false, kStripInset);
+    const Scale gain =
+        Scale::Up(lower, 1, std::exp2(std::ceil(std::log2(maxGain))), true, kStripInset);
 
     // Time in seconds where the capture is longer than two.
     const bool seconds = endMs >= 2000;
     const double unit = seconds ? 1000.0 : 1.0;
     const double step = NiceStep(endMs / unit, 8);
-    for (const Axes *a : {&lines, &gain}) {
+    for (const Area &a : {upper, lower}) {
         for (double t = 0; t <= endMs / unit + 1e-9; t += step) {
-            svg.GridLine(a->X(t * unit), a->area.top, a->X(t * unit), a->area.top + a->area.height,
-                         true);
+            svg.XGrid(a, x(t * unit));
         }
     }
-    for (double v = lines.bottom; v <= lines.top + lineStep / 2; v += lineStep) {
-        svg.GridLine(kLeft, lines.Y(v), kLeft + kWidth, lines.Y(v), true);
-        svg.YTick(lines.area, lines.Y(v), TickLabel(v));
+    for (double v = lines.low; v <= lines.high + lineStep / 2; v += lineStep) {
+        svg.YGrid(upper, lines(v));
+        svg.YTick(upper, lines(v), TickLabel(v));
     }
-    for (double g = 1; g <= gain.top; g *= 2) {
-        svg.GridLine(kLeft, gain.Y(g), kLeft + kWidth, gain.Y(g), true);
-        svg.YTick(gain.area, gain.Y(g), TickLabel(g, "x"));
+    for (double g = 1; g <= gain.high; g *= 2) {
+        svg.YGrid(lower, gain(g));
+        svg.YTick(lower, gain(g), TickLabel(g, "x"));
     }
-    Marks(svg, lines, w, true);
-    Marks(svg, gain, w, false);
+    Marks(svg, upper, x, w, true);
+    Marks(svg, lower, x, w, false);
 
-    char frameLabel[40], intLabel[40];
-    std::snprintf(frameLabel, sizeof frameLabel, "frame length (0x%04X)",
-                  sim::chip::kFrameLengthLines);
-    std::snprintf(intLabel, sizeof intLabel, "integration time (0x%04X)",
-                  sim::chip::kCoarseIntegrationTime);
-    svg.Text(kLeft, kTop - 8, "exposure, lines");
-    svg.LegendEntry(kLeft + kWidth - 420, kTop - 8, "#ccc", "", frameLabel, kReferenceWidth);
-    svg.LegendEntry(kLeft + kWidth - 210, kTop - 8, "#36c", "", intLabel, kTraceWidth);
-    Trace(
-        svg, lines, w, [](const WireFrame &f) { return static_cast<double>(f.frameLines); },
-        frameLabel, "#ccc", kReferenceWidth);
-    Trace(
-        svg, lines, w, [](const WireFrame &f) { return static_cast<double>(f.intTime); }, intLabel,
-        "#36c", kTraceWidth);
-    svg.Frame(lines.area);
+    const std::string frameLabel =
+        "frame length (" + RegisterName(sim::chip::kFrameLengthLines) + ")";
+    const std::string intLabel =
+        "integration time (" + RegisterName(sim::chip::kCoarseIntegrationTime) + ")";
+    // Legends end at the strips' right.
+    const double right = kStripLeft + kStripWidth;
+    svg.Text(kStripLeft, upper.top - 8, "exposure, lines");
+    svg.LegendEntry(right - 420, upper.top - 8, "#ccc", "", frameLabel, kReferenceWidth);
+    svg.LegendEntry(right - 210, upper.top - 8, "#36c", "", intLabel, kTraceWidth);
+    Trace(svg, x, lines, w, Of<&WireFrame::frameLines>, frameLabel, "#ccc", kReferenceWidth);
+    Trace(svg, x, lines, w, Of<&WireFrame::intTime>, intLabel, "#36c", kTraceWidth);
+    svg.Frame(upper);
 
-    svg.Text(kLeft, gain.area.top - 8, "total gain, analog x digital (logarithmic)");
-    svg.LegendEntry(kLeft + kWidth - 420, gain.area.top - 8, "#2a2", "4 3", "start-up's end", 1.5);
-    svg.LegendEntry(kLeft + kWidth - 250, gain.area.top - 8, "#d33", "", "finding", 1.0);
-    svg.LegendEntry(kLeft + kWidth - 130, gain.area.top - 8, "#e90", "", "gain", kTraceWidth);
-    Trace(svg, gain, w, TotalGain, "gain", "#e90", kTraceWidth);
-    svg.Frame(gain.area);
+    svg.Text(kStripLeft, lower.top - 8, "total gain, analog x digital (logarithmic)");
+    svg.LegendEntry(right - 420, lower.top - 8, "#2a2", "4 3", "start-up's end", 1.5);
+    svg.LegendEntry(right - 250, lower.top - 8, "#d33", "", "finding", 1.0);
+    svg.LegendEntry(right - 130, lower.top - 8, "#e90", "", "gain", kTraceWidth);
+    Trace(svg, x, gain, w, TotalGain, "gain", "#e90", kTraceWidth);
+    svg.Frame(lower);
 
     for (double t = 0; t <= endMs / unit + 1e-9; t += step) {
-        svg.XTick(gain.area, gain.X(t * unit), TickLabel(t));
+        svg.XTick(lower, x(t * unit), TickLabel(t));
     }
-    svg.XLabel(gain.area, seconds ? "time in the capture, s" : "time in the capture, ms");
+    svg.XLabel(lower, seconds ? "time in the capture, s" : "time in the capture, ms");
     return svg.Finish();
 }
 
