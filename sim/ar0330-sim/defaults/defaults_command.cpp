@@ -11,7 +11,6 @@
 #include <type_traits>
 #include <variant>
 
-#include "ar0330/ar0330.h"
 #include "ar0330_chip.h"
 #include "curves_plot.h"
 #include "decimal.h"
@@ -36,17 +35,10 @@ Json ToJson(float value) {
     return std::strtod(ShownNumber(value).c_str(), nullptr);
 }
 
+// Anything else, arrays too, as the library writes it.
 template <typename T>
 Json ToJson(const T &value) {
-    if constexpr (std::is_array_v<T>) {
-        Json array = Json::array();
-        for (const auto &each : value) {
-            array.push_back(ToJson(each));
-        }
-        return array;
-    } else {
-        return value;
-    }
+    return value;
 }
 
 // Numbers one after another, each as `show` gives it.
@@ -142,21 +134,18 @@ enum class Unit { kPlain, kLines, kAnalogGain, kDigitalGain };
 
 template <typename T>
 std::string InUnit(T value, Unit unit, double lineRate) {
-    switch (unit) {
-        case Unit::kLines:
-            return Format("%u %s (%.3f ms)", static_cast<unsigned>(value),
-                          value == 1 ? "line" : "lines",
-                          lineRate > 0 ? value * 1000.0 / lineRate : 0.0);
-        case Unit::kAnalogGain:
-        case Unit::kDigitalGain:
-            // The AE interface's unit; the digital gain register's own unit.
-            return Format("%u (%.4gx)", static_cast<unsigned>(value),
-                          unit == Unit::kAnalogGain ? value / double{AR0330_AE_GAIN_UNIT}
-                                                    : chip::DigitalGainOf(value));
-        case Unit::kPlain:
-            break;
+    if (unit == Unit::kPlain) {
+        return ShownNumber(value);
     }
-    return ShownNumber(value);
+    if (unit == Unit::kLines) {
+        return Format("%u %s (%.3f ms)", static_cast<unsigned>(value),
+                      value == 1 ? "line" : "lines",
+                      lineRate > 0 ? value * 1000.0 / lineRate : 0.0);
+    }
+    // The AE interface's unit; the digital gain register's own unit.
+    return Format("%u (%.4gx)", static_cast<unsigned>(value),
+                  unit == Unit::kAnalogGain ? value / double{AR0330_AE_GAIN_UNIT}
+                                            : chip::DigitalGainOf(value));
 }
 
 // The AE record's limits in the order a tuner reads them; a gain's first row
