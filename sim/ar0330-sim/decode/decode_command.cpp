@@ -34,102 +34,103 @@ struct DecodeOptions {
 
 using Values = std::vector<std::uint16_t>;
 
-chip::Window WindowOf(const Values &v) {
-    chip::Window w;
-    w.firstColumn = v[0];
-    w.lastColumn = v[1];
-    w.firstRow = v[2];
-    w.lastRow = v[3];
-    return w;
-}
-
-// A role a register (or a group of them) has in the chip model: the row
-// that explains its values, for the host side of the request; no row where
-// that is empty.
-struct Role {
-    const char *what;
-    std::vector<std::uint16_t> regs;
-    std::string (*text)(const Values &values, const HostSide &host);
-    bool absentShown = true;  // a row that says they are not in the file
-};
-
-const std::vector<std::uint16_t> kWindow = {chip::kXAddrStart, chip::kXAddrEnd, chip::kYAddrStart,
-                                            chip::kYAddrEnd};
-
-const Role kRoles[] = {
-    {"window", kWindow,
-     [](const Values &v, const HostSide &) {
-         const chip::Window w = WindowOf(v);
-         return Format("%dx%d, columns %u-%u, rows %u-%u", w.Width(), w.Height(), w.firstColumn,
-                       w.lastColumn, w.firstRow, w.lastRow);
-     }},
-    // The image mode the window is the window of, where that is not the mode
-    // the timing is read for.
-    {"note", kWindow,
-     [](const Values &v, const HostSide &h) -> std::string {
-         const chip::Window w = WindowOf(v);
-         const ImageMode *record = FindImageMode(h.imageMode);
-         if (record == nullptr || (static_cast<int>(record->window.Width()) == w.Width() &&
-                                   static_cast<int>(record->window.Height()) == w.Height())) {
-             return "";
-         }
-         const ImageMode *other = ModeStarting(w.Width(), w.Height(), h.imageMode);
-         return other == nullptr
-                    ? Format("no image mode starts a %dx%d window", w.Width(), w.Height())
-                    : Format(
-                          "a %dx%d window is what image mode %u (%s) starts: --size %dx%d "
-                          "reads the timing of that mode",
-                          w.Width(), w.Height(), other->mode, ImageModeName(other->mode).c_str(),
-                          w.Width(), w.Height());
-     },
-     false},
-    {"frame length",
-     {chip::kFrameLengthLines},
-     [](const Values &v, const HostSide &h) {
-         return v[0] == 0
-                    ? Format("0 lines")
-                    : Format("%u lines, %.2f fps at the line rate", v[0], h.LineRate() / v[0]);
-     }},
-    {"line length",
-     {chip::kLineLengthPck},
-     [](const Values &v, const HostSide &) { return Format("%u pixel clocks", v[0]); }},
-    {"integration time",
-     {chip::kCoarseIntegrationTime},
-     [](const Values &v, const HostSide &h) {
-         return Format("%u lines, %.3f ms at the line rate", v[0], 1000.0 * v[0] / h.LineRate());
-     }},
-    {"analog gain",
-     {chip::kAnalogGain},
-     [](const Values &v, const HostSide &) {
-         return chip::IsAnalogGainCode(v[0])
-                    ? Format("%.3fx (code 0x%04X)", chip::AnalogGainOfCode(v[0]), v[0])
-                    : Format("code 0x%04X is not an analog gain code of the chip", v[0]);
-     }},
-    {"digital gain",
-     {chip::kGlobalGain},
-     [](const Values &v, const HostSide &) {
-         return Format("%.3fx (0x%04X, 0x%04X is 1x)", chip::DigitalGainOf(v[0]), v[0],
-                       chip::kDigitalGainUnit);
-     }},
-    {"reset register",
-     {chip::kResetRegister},
-     [](const Values &v, const HostSide &) {
-         return Format("0x%04X: %s, %s, other bits 0x%04X", v[0],
-                       (v[0] & chip::kStreamBit) != 0 ? "streaming" : "not streaming",
-                       (v[0] & chip::kResetBit) != 0 ? "soft reset bit set" : "not in reset",
-                       v[0] & ~(chip::kStreamBit | chip::kResetBit));
-     }},
-    {"chip version",
-     {chip::kChipVersion},
-     [](const Values &v, const HostSide &) {
-         return Format("0x%04X%s", v[0],
-                       v[0] == chip::kChipVersionValue ? ", an AR0330" : ", not an AR0330");
-     },
-     false},
-};
-
 void Row(std::FILE *out, const char *what, const std::string &text) {
     std::fprintf(out, "  %-17s %s\n", what, text.c_str());
+}
+
+// The registers with a role in the chip model, a row each, then every other
+// register as it is.
+void Explain(std::FILE *out, const Capture &capture, const HostSide &host) {
+    std::set<std::uint16_t> used;
+    // The row of a role, from the values of its registers where the file
+    // holds all of them (no row where `text` gives none), else a row that
+    // says they are not in it.
+    auto role = [&](const char *what, const Values &regs, auto text, bool absentShown = true) {
+        Values values;
+        for (const std::uint16_t reg : regs) {
+            if (const auto found = capture.find(reg); found != capture.end()) {
+                values.push_back(found->second);
+            }
+        }
+        if (values.size() < regs.size()) {
+            if (absentShown) {
+                Row(out, what, "not in the file");
+            }
+            return;
+        }
+        used.insert(regs.begin(), regs.end());
+        if (const std::string shown = text(values); !shown.empty()) {
+            Row(out, what, shown);
+        }
+    };
+    const double lineRate = host.LineRate();
+    const Values window = {chip::kXAddrStart, chip::kXAddrEnd, chip::kYAddrStart, chip::kYAddrEnd};
+    chip::Window w;
+    role("window", window, [&w](const Values &v) {
+        w.firstColumn = v[0];
+        w.lastColumn = v[1];
+        w.firstRow = v[2];
+        w.lastRow = v[3];
+        return Format("%dx%d, columns %u-%u, rows %u-%u", w.Width(), w.Height(), v[0], v[1], v[2],
+                      v[3]);
+    });
+    // The image mode the window above is the window of, where that is not
+    // the mode the timing is read for.
+    role(
+        "note", window,
+        [&](const Values &) -> std::string {
+            const ImageMode *record = FindImageMode(host.imageMode);
+            if (record == nullptr || (static_cast<int>(record->window.Width()) == w.Width() &&
+                                      static_cast<int>(record->window.Height()) == w.Height())) {
+                return "";
+            }
+            const ImageMode *other = ModeStarting(w.Width(), w.Height(), host.imageMode);
+            return other == nullptr
+                       ? Format("no image mode starts a %dx%d window", w.Width(), w.Height())
+                       : Format(
+                             "a %dx%d window is what image mode %u (%s) starts: --size %dx%d "
+                             "reads the timing of that mode",
+                             w.Width(), w.Height(), other->mode, ImageModeName(other->mode).c_str(),
+                             w.Width(), w.Height());
+        },
+        false);
+    role("frame length", {chip::kFrameLengthLines}, [&](const Values &v) {
+        return v[0] == 0 ? Format("0 lines")
+                         : Format("%u lines, %.2f fps at the line rate", v[0], lineRate / v[0]);
+    });
+    role("line length", {chip::kLineLengthPck},
+         [](const Values &v) { return Format("%u pixel clocks", v[0]); });
+    role("integration time", {chip::kCoarseIntegrationTime}, [&](const Values &v) {
+        return Format("%u lines, %.3f ms at the line rate", v[0], 1000.0 * v[0] / lineRate);
+    });
+    role("analog gain", {chip::kAnalogGain}, [](const Values &v) {
+        return chip::IsAnalogGainCode(v[0])
+                   ? Format("%.3fx (code 0x%04X)", chip::AnalogGainOfCode(v[0]), v[0])
+                   : Format("code 0x%04X is not an analog gain code of the chip", v[0]);
+    });
+    role("digital gain", {chip::kGlobalGain}, [](const Values &v) {
+        return Format("%.3fx (0x%04X, 0x%04X is 1x)", chip::DigitalGainOf(v[0]), v[0],
+                      chip::kDigitalGainUnit);
+    });
+    role("reset register", {chip::kResetRegister}, [](const Values &v) {
+        return Format("0x%04X: %s, %s, other bits 0x%04X", v[0],
+                      (v[0] & chip::kStreamBit) != 0 ? "streaming" : "not streaming",
+                      (v[0] & chip::kResetBit) != 0 ? "soft reset bit set" : "not in reset",
+                      v[0] & ~(chip::kStreamBit | chip::kResetBit));
+    });
+    role(
+        "chip version", {chip::kChipVersion},
+        [](const Values &v) {
+            return Format("0x%04X%s", v[0],
+                          v[0] == chip::kChipVersionValue ? ", an AR0330" : ", not an AR0330");
+        },
+        false);
+    std::fprintf(out, "other registers: %zu\n", capture.size() - used.size());
+    for (const auto &[reg, value] : capture) {
+        if (used.count(reg) == 0) {
+            std::fprintf(out, "  %s\n", sim::WriteRegisterLine(reg, value).c_str());
+        }
+    }
 }
 
 // The exit status: 2 for a file that does not read.
@@ -157,31 +158,7 @@ int RunDecode(const DecodeOptions &options) {
                 Row(out, "note", note);
             }
         }
-        std::set<std::uint16_t> used;
-        for (const Role &role : kRoles) {
-            Values values;
-            for (const std::uint16_t reg : role.regs) {
-                if (const auto found = capture.find(reg); found != capture.end()) {
-                    values.push_back(found->second);
-                }
-            }
-            if (values.size() < role.regs.size()) {
-                if (role.absentShown) {
-                    Row(out, role.what, "not in the file");
-                }
-                continue;
-            }
-            used.insert(role.regs.begin(), role.regs.end());
-            if (const std::string text = role.text(values, host); !text.empty()) {
-                Row(out, role.what, text);
-            }
-        }
-        std::fprintf(out, "other registers: %zu\n", capture.size() - used.size());
-        for (const auto &[reg, value] : capture) {
-            if (used.count(reg) == 0) {
-                std::fprintf(out, "  %s\n", sim::WriteRegisterLine(reg, value).c_str());
-            }
-        }
+        Explain(out, capture, host);
         return kExitOk;
     });
 }
