@@ -10,12 +10,12 @@
 namespace ar0330::simcli {
 namespace {
 
-// The first mode, other than `self`, that `match` holds for.
-template <typename Match>
-const ImageMode *OtherMode(unsigned self, Match match) {
-    for (const ImageMode &mode : kImageModes) {
-        if (mode.mode != self && match(mode)) {
-            return &mode;
+// The first of `items` that `match` holds for, or null.
+template <typename T, std::size_t N, typename Match>
+const T *First(const T (&items)[N], Match match) {
+    for (const T &item : items) {
+        if (match(item)) {
+            return &item;
         }
     }
     return nullptr;
@@ -37,14 +37,8 @@ constexpr WdrName kWdrNames[] = {
     {"2to1-full", WDR_MODE_2TO1_FULL_RATE_FRAME, "2to1 full-rate WDR"},
 };
 
-template <typename Match>
-const WdrName *FindWdr(Match match) {
-    for (const WdrName &name : kWdrNames) {
-        if (match(name)) {
-            return &name;
-        }
-    }
-    return nullptr;
+const WdrName *WdrOf(std::uint32_t mode) {
+    return First(kWdrNames, [mode](const WdrName &n) { return n.mode == mode; });
 }
 
 }  // namespace
@@ -60,8 +54,9 @@ std::string ImageModeName(unsigned mode) {
 }
 
 const ImageMode *ModeStarting(int width, int height, unsigned other) {
-    return OtherMode(other, [&](const ImageMode &m) {
-        return StartsItsOwnSize(m) && static_cast<int>(m.window.Width()) == width &&
+    return First(kImageModes, [&](const ImageMode &m) {
+        return m.mode != other && StartsItsOwnSize(m) &&
+               static_cast<int>(m.window.Width()) == width &&
                static_cast<int>(m.window.Height()) == height;
     });
 }
@@ -80,8 +75,8 @@ std::string ImageModeNote(unsigned mode) {
         note += " of image mode " + std::to_string(window->mode);
     }
     if (window == nullptr || window->lineRate != m->lineRate) {
-        const ImageMode *rate = OtherMode(mode, [m](const ImageMode &o) {
-            return StartsItsOwnSize(o) && o.lineRate == m->lineRate;
+        const ImageMode *rate = First(kImageModes, [m](const ImageMode &o) {
+            return o.mode != m->mode && StartsItsOwnSize(o) && o.lineRate == m->lineRate;
         });
         if (rate != nullptr) {
             note += "; the AE uses the " + std::to_string(rate->maxHeight) +
@@ -98,17 +93,17 @@ void PrintImageModeNote(std::FILE *out, unsigned mode) {
 }
 
 const char *WdrModeName(std::uint32_t mode) {
-    const WdrName *name = FindWdr([mode](const WdrName &n) { return n.mode == mode; });
+    const WdrName *name = WdrOf(mode);
     return name == nullptr ? "linear" : name->shown;
 }
 
 const char *WdrOptionName(std::uint32_t mode) {
-    const WdrName *name = FindWdr([mode](const WdrName &n) { return n.mode == mode; });
+    const WdrName *name = WdrOf(mode);
     return name == nullptr ? "?" : name->option;
 }
 
 bool ParseWdr(const std::string &text, std::uint32_t &mode) {
-    const WdrName *name = FindWdr([&text](const WdrName &n) { return text == n.option; });
+    const WdrName *name = First(kWdrNames, [&text](const WdrName &n) { return text == n.option; });
     if (name != nullptr) {
         mode = name->mode;
     }
