@@ -61,11 +61,6 @@ std::string Shown(const T &value) {
     }
 }
 
-template <std::size_t N>
-std::string Hex(const std::uint8_t (&bytes)[N]) {
-    return Joined(bytes, [](unsigned byte) { return Format("%02X", byte); });
-}
-
 // Matrix elements are sign-magnitude, 256 = 1.
 int SignMagnitude(std::uint16_t word) {
     const int magnitude = word & 0x7FFF;
@@ -196,6 +191,7 @@ constexpr const char *kAeFields[] = {
 
 void ShowIsp(View &v, const HostSide &h) {
     const IspCmosDefault &isp = h.isp;
+    const auto hex = [](unsigned byte) { return Format("%02X", byte); };
     v.Section("isp", "ISP pipeline (IspCmosDefault, cmos_get_isp_default)");
     v.Field("host words", "au32Word", isp.au32Word);
     v.Part("stRowTable", isp.stRowTable.bPresent)["au8Row"] = ToJson(isp.stRowTable.au8Row);
@@ -208,7 +204,7 @@ void ShowIsp(View &v, const HostSide &h) {
     const auto &bytes = isp.stByteCurves;
     v.Curve("byte curve A", "stByteCurves", "au8CurveA", bytes.bPresent, bytes.au8CurveA);
     v.Curve("byte curve B", "stByteCurves", "au8CurveB", bytes.bPresent, bytes.au8CurveB);
-    v.Field("block of 24 bytes", "au8Block24", isp.au8Block24, Hex(isp.au8Block24));
+    v.Field("block of 24 bytes", "au8Block24", isp.au8Block24, Joined(isp.au8Block24, hex));
     const auto &wdr = isp.stWdrCurves;
     v.Curve("WDR short-exposure curve", "stWdrCurves", "au16ShortCurve", wdr.bPresent,
             wdr.au16ShortCurve);
@@ -216,7 +212,7 @@ void ShowIsp(View &v, const HostSide &h) {
             wdr.au16LongCurve);
     v.Curve(h.Wdr() ? "tone curve (WDR)" : "tone curve (linear gamma)", "stToneCurve", "au16Curve",
             isp.stToneCurve.bPresent, isp.stToneCurve.au16Curve);
-    v.Field("block of 8 bytes", "au8Block8", isp.au8Block8, Hex(isp.au8Block8));
+    v.Field("block of 8 bytes", "au8Block8", isp.au8Block8, Joined(isp.au8Block8, hex));
     v.Field("largest picture", "u32WidthLimit", isp.u32WidthLimit,
             ShownNumber(isp.u32WidthLimit) + " pixels");
     v.Field("", "u32HeightLimit", isp.u32HeightLimit, ShownNumber(isp.u32HeightLimit) + " lines");
