@@ -82,16 +82,12 @@ class View {
     void Row(const std::string &label, const char *field, const std::string &shown) {
         text += Format("  %-28s %-20s %s\n", label.c_str(), field, shown.c_str());
     }
-    // A field of the record, shown as `shown` or as its numbers.
+    // A field of the record, shown as `shown` or else as its numbers.
     template <typename T>
     void Field(const std::string &label, const char *field, const T &value,
-               const std::string &shown) {
-        Row(label, field, shown);
+               const std::string &shown = "") {
+        Row(label, field, shown.empty() ? Shown(value) : shown);
         json[section_][field] = ToJson(value);
-    }
-    template <typename T>
-    void Field(const char *label, const char *field, const T &value) {
-        Field(label, field, value, Shown(value));
     }
     // A part of the record that may be absent, with its bPresent.
     Json &Part(const char *key, std::uint32_t present) {
