@@ -2,12 +2,14 @@
 #include "board_script.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "ar0330_chip.h"
+#include "bringup_options.h"
 #include "made_for.h"
+#include "request_options.h"
 
 namespace ar0330::simcli {
 namespace {
@@ -42,29 +44,43 @@ RunPlan BoardPlan(const Request &request, bool realtime, std::vector<NamedFile> 
     return plan;
 }
 
-int RunBoardScript(const Request &request, bool realtime, int bus, const char *what,
-                   const char *onBus, const BoardScriptBody &body) {
-    RunPlan plan = BoardPlan(request, realtime, {}, kExitFailed);
-    plan.preamble = kScriptOpening;
-    plan.prefix = "# [driver] ";
-    return RunTool(
-        plan,
-        [&](Run &run) {
-            const std::string head =
-                std::string("# AR0330 ") + what + " for " + run.host().ModeText() + ", " + onBus +
-                " /dev/i2c-" + std::to_string(bus) + "\n" +
-                MadeForLines(MadeForOf(request, run.host().imageMode)) +
-                (run.startUpNote().empty() ? "" : "# note: " + run.startUpNote() + "\n");
-            const Board board{bus, run.host().deviceAddress, sim::chip::kChipVersion,
-                              sim::chip::kChipVersionValue};
-            std::fputs(ScriptStart(board, head).c_str(), run.out());
-            std::fputs(body(board, run, head).c_str(), run.out());
-            return kExitOk;
-        },
-        [](Run &run) {
-            std::fputs(kScriptClosing, run.out());
-            return kExitOk;
-        });
+void AddBoardScriptTool(CLI::App &tool, int &status, const std::string &footer, const char *what,
+                        const char *onBus, BoardScriptBody body) {
+    struct Options {
+        RequestOptions request;
+        bool realtime = false;
+        int bus = 0;
+    };
+    const auto o = std::make_shared<Options>();
+    tool.footer(footer +
+                "\nExit status: 0 on success, 2 for bad options or a request the driver refuses, 1 "
+                "when the run fails.");
+    AddRequestOptions(tool, o->request);
+    AddStartUpOptions(tool, o->request.request, o->realtime);
+    AddBusOption(tool, o->bus);
+    tool.callback([o, &status, what, onBus, body] {
+        const Request &request = o->request.request;
+        RunPlan plan = BoardPlan(request, o->realtime, {}, kExitFailed);
+        plan.preamble = kScriptOpening;
+        plan.prefix = "# [driver] ";
+        status = RunTool(
+            plan,
+            [&](Run &run) {
+                const std::string head =
+                    std::string("# AR0330 ") + what + " for " + run.host().ModeText() + ", " +
+                    onBus + " /dev/i2c-" + std::to_string(o->bus) + "\n" +
+                    MadeForLines(MadeForOf(request, run.host().imageMode)) +
+                    (run.startUpNote().empty() ? "" : "# note: " + run.startUpNote() + "\n");
+                const Board board{o->bus, run.host().deviceAddress};
+                std::fputs(ScriptStart(board, head).c_str(), run.out());
+                std::fputs(body(board, run, head).c_str(), run.out());
+                return kExitOk;
+            },
+            [](Run &run) {
+                std::fputs(kScriptClosing, run.out());
+                return kExitOk;
+            });
+    });
 }
 
 }  // namespace ar0330::simcli

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "driver_harness.h"
 #include "i2ctransfer.h"
 #include "request.h"
@@ -21,14 +22,15 @@ namespace ar0330::simcli {
 RunPlan BoardPlan(const Request &request, bool realtime, std::vector<NamedFile> inputs,
                   int failedReference);
 
-// The script for a board on /dev/i2c-`bus` after the sensor's start-up, a
-// shell script of one block: its header names what it is (`what`, `onBus`
-// the bus), the mode and the request it was made for, `body` gives its
-// commands, and the driver's lines stand in it as comments. Returns the exit
-// status.
+// A tool that prints the script for a board on /dev/i2c-N after the
+// sensor's start-up (script, readback): its options name the request, the
+// start-up and the bus, its help ends with `footer` and the exit statuses.
+// The script is a shell script of one block: its header names what it is
+// (`what`, `onBus` the bus), the mode and the request it was made for,
+// `body` gives its commands, and the driver's lines stand in it as comments.
 using BoardScriptBody =
     std::function<std::string(const Board &board, const Run &run, const std::string &head)>;
-int RunBoardScript(const Request &request, bool realtime, int bus, const char *what,
-                   const char *onBus, const BoardScriptBody &body);
+void AddBoardScriptTool(CLI::App &tool, int &status, const std::string &footer, const char *what,
+                        const char *onBus, BoardScriptBody body);
 
 }  // namespace ar0330::simcli

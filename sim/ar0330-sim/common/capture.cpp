@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <utility>
 
 #include "input_limits.h"
 #include "line_reader.h"

@@ -8,7 +8,6 @@
 #include <istream>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace ar0330::simcli {

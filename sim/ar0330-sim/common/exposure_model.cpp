@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ar0330/types.h"
 #include "sim_bus.h"
 
 namespace ar0330::simcli {
@@ -45,20 +44,15 @@ float FrameRateFor(double exposure, double linesPerSecond, double marginLines, f
 }
 
 AutoExposure::AutoExposure(int target, const AeSensorDefault &limits, const SensorExposure &start)
-    : target_(target),
-      intTimeMin_(limits.u32IntTimeMin),
-      intTimeMax_(limits.u32IntTimeMax),
-      againMax_(limits.u32AgainMax),
-      dgainMin_(limits.u32DgainMin),
-      dgainMax_(limits.u32DgainMax) {
+    : target_(target), limits_(limits) {
     const double held = start.intTimeLines * AnalogGainOfCode(start.againCode) *
                         sim::chip::DigitalGainOf(start.dgain);
-    exposure_ = std::clamp(held, 1.0 * intTimeMin_, Longest());
+    exposure_ = std::clamp(held, 1.0 * limits_.u32IntTimeMin, Longest());
 }
 
 double AutoExposure::Longest() const {
-    return static_cast<double>(intTimeMax_) * againMax_ / double{AR0330_AE_GAIN_UNIT} * dgainMax_ /
-           sim::chip::kDigitalGainUnit;
+    return static_cast<double>(limits_.u32IntTimeMax) * limits_.u32AgainMax /
+           double{AR0330_AE_GAIN_UNIT} * limits_.u32DgainMax / sim::chip::kDigitalGainUnit;
 }
 
 void AutoExposure::Update(double brightness) {
@@ -71,11 +65,12 @@ void AutoExposure::Update(double brightness) {
     if (brightness >= kFullScale - 1.0) {
         ratio = std::min(ratio, 0.5);
     }
-    exposure_ = std::clamp(exposure_ * std::pow(ratio, kLoopGain), 1.0 * intTimeMin_, Longest());
+    exposure_ =
+        std::clamp(exposure_ * std::pow(ratio, kLoopGain), 1.0 * limits_.u32IntTimeMin, Longest());
 }
 
 ExposureLimit AutoExposure::LimitAt(double brightness) const {
-    if (exposure_ <= intTimeMin_ && brightness > target_ * (1.0 + kHoldBand)) {
+    if (exposure_ <= limits_.u32IntTimeMin && brightness > target_ * (1.0 + kHoldBand)) {
         return ExposureLimit::kShortest;
     }
     if (exposure_ >= Longest() && brightness < target_ * (1.0 - kHoldBand)) {
@@ -84,22 +79,23 @@ ExposureLimit AutoExposure::LimitAt(double brightness) const {
     return ExposureLimit::kNone;
 }
 
-sim::AeDecision AutoExposure::Split(bool wdr, std::uint32_t wdrRatio) const {
+sim::AeDecision AutoExposure::Split(bool wdr) const {
     sim::AeDecision decision;
-    const double lines = std::clamp(exposure_, 1.0 * intTimeMin_, 1.0 * intTimeMax_);
+    const double lines =
+        std::clamp(exposure_, 1.0 * limits_.u32IntTimeMin, 1.0 * limits_.u32IntTimeMax);
     decision.intTime = static_cast<std::uint32_t>(lines);
     if (wdr) {
         decision.shortIntTime =
-            std::max<std::uint32_t>(intTimeMin_, decision.intTime * 64 / std::max(wdrRatio, 1u));
+            std::max<std::uint32_t>(limits_.u32IntTimeMin, decision.intTime * 64 / kWdrRatio);
     }
     const double gain = exposure_ / decision.intTime;
     decision.again =
-        static_cast<std::uint32_t>(std::min(gain * AR0330_AE_GAIN_UNIT, 1.0 * againMax_));
+        static_cast<std::uint32_t>(std::min(gain * AR0330_AE_GAIN_UNIT, 1.0 * limits_.u32AgainMax));
     return decision;
 }
 
 void ExposeNext(const AutoExposure &loop, bool wdr, sim::FrameCycle &cycle) {
-    sim::AeDecision decision = loop.Split(wdr, kWdrRatio);
+    sim::AeDecision decision = loop.Split(wdr);
     if (wdr) {
         decision.shortIntTime =
             std::min(decision.shortIntTime, std::max(cycle.IntTimeMax(kWdrRatio), 1u));
@@ -111,7 +107,8 @@ void ExposeNext(const AutoExposure &loop, bool wdr, sim::FrameCycle &cycle) {
 std::uint32_t AutoExposure::DigitalGainFor(std::uint32_t intTime, std::uint32_t again) const {
     const double rest = exposure_ / intTime / (again / double{AR0330_AE_GAIN_UNIT});
     const double code = std::round(rest * sim::chip::kDigitalGainUnit);
-    return static_cast<std::uint32_t>(std::clamp(code, 1.0 * dgainMin_, 1.0 * dgainMax_));
+    return static_cast<std::uint32_t>(
+        std::clamp(code, 1.0 * limits_.u32DgainMin, 1.0 * limits_.u32DgainMax));
 }
 
 }  // namespace ar0330::simcli

@@ -53,11 +53,9 @@ class AutoExposure {
 
     // Total exposure in lines at 1x gain.
     double exposure() const { return exposure_; }
-    int target() const { return target_; }
 
     // Integration-time bound for the long exposure (WDR), in lines.
-    void SetIntTimeMax(std::uint32_t lines) { intTimeMax_ = lines; }
-    std::uint32_t intTimeMax() const { return intTimeMax_; }
+    void SetIntTimeMax(std::uint32_t lines) { limits_.u32IntTimeMax = lines; }
 
     // Takes the brightness measured in the last frame and decides the next exposure.
     void Update(double brightness);
@@ -65,7 +63,7 @@ class AutoExposure {
     // Splits the exposure into integration time, then analog gain, then
     // digital gain. The analog gain comes back rounded by the driver, so the
     // digital gain is decided after it: see DigitalGainFor.
-    sim::AeDecision Split(bool wdr, std::uint32_t wdrRatio) const;
+    sim::AeDecision Split(bool wdr) const;
     std::uint32_t DigitalGainFor(std::uint32_t intTime, std::uint32_t again) const;
 
     // The limit that holds the picture off its target at this brightness.
@@ -76,12 +74,8 @@ class AutoExposure {
     double Longest() const;
 
     int target_;
+    AeSensorDefault limits_;
     double exposure_;
-    std::uint32_t intTimeMin_;
-    std::uint32_t intTimeMax_;
-    std::uint32_t againMax_;
-    std::uint32_t dgainMin_;
-    std::uint32_t dgainMax_;
 };
 
 // Hands the loop's next exposure to the host's frame cycle: in WDR the short

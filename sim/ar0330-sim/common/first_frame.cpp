@@ -5,8 +5,6 @@
 
 #include "exposure_model.h"
 #include "frame_cycle.h"
-#include "mode_names.h"
-#include "sim_bus.h"
 #include "sim_host.h"
 
 namespace ar0330::simcli {

@@ -11,22 +11,16 @@
 
 namespace ar0330::simcli {
 
-// The 7-bit address i2ctransfer takes for the driver's 8-bit device address.
-constexpr std::uint8_t SevenBitAddress(std::uint8_t eightBit) {
-    return eightBit >> 1;
-}
-
-// Where a script runs and what it must find there.
+// Where a script runs: the bus, and the driver's 8-bit address of the sensor
+// on it (i2ctransfer takes the 7-bit one).
 struct Board {
     int bus = 0;
-    std::uint8_t deviceAddress = 0;  // the driver's 8-bit address
-    std::uint16_t chipVersionRegister = 0;
-    std::uint16_t chipVersion = 0;
+    std::uint8_t deviceAddress = 0;
 };
 
 // The start of either script: `head` (comment lines), then a check that the
-// chip on the board reads its version, which stops the script with one line
-// on standard error and status 1 otherwise.
+// chip on the board reads the AR0330's version, which stops the script with
+// one line on standard error and status 1 otherwise.
 std::string ScriptStart(const Board &board, const std::string &head);
 
 // A shell-script body of the start-up and then the host's first frame (may

@@ -13,7 +13,6 @@
 
 namespace ar0330::simcli {
 
-using sim::kLongestLine;
 using sim::TooLongText;
 
 enum class LineRead { kLine, kEnd, kTooLong };
@@ -31,7 +30,7 @@ inline LineRead ReadLine(std::istream &in, std::string &line) {
             if (c == '\n') {
                 return LineRead::kLine;
             }
-            if (line.size() == kLongestLine) {
+            if (line.size() == sim::kLongestLine) {
                 return LineRead::kTooLong;
             }
             line.push_back(static_cast<char>(c));

@@ -5,17 +5,17 @@
 #include <cstdio>
 
 #include "ar0330/types.h"
-#include "sensor/image_modes.h"
+#include "format.h"
 
 namespace ar0330::simcli {
 namespace {
 
-// The first mode, other than `self`, that `match` holds for.
-template <typename Match>
-const ImageMode *OtherMode(const ImageMode &self, Match match) {
-    for (const ImageMode &mode : kImageModes) {
-        if (&mode != &self && match(mode)) {
-            return &mode;
+// The first of `items` that `match` holds for, or null.
+template <typename T, std::size_t N, typename Match>
+const T *First(const T (&items)[N], Match match) {
+    for (const T &item : items) {
+        if (match(item)) {
+            return &item;
         }
     }
     return nullptr;
@@ -23,6 +23,22 @@ const ImageMode *OtherMode(const ImageMode &self, Match match) {
 
 bool StartsItsOwnSize(const ImageMode &m) {
     return m.window.Width() == m.maxWidth && m.window.Height() == m.maxHeight;
+}
+
+// The WDR modes: the --wdr name, and the name the simulator shows.
+struct WdrName {
+    const char *option;
+    std::uint32_t mode;
+    const char *shown;
+};
+constexpr WdrName kWdrNames[] = {
+    {"none", WDR_MODE_NONE, "linear"},
+    {"2to1-half", WDR_MODE_2TO1_HALF_RATE_FRAME, "2to1 half-rate WDR"},
+    {"2to1-full", WDR_MODE_2TO1_FULL_RATE_FRAME, "2to1 full-rate WDR"},
+};
+
+const WdrName *WdrOf(std::uint32_t mode) {
+    return First(kWdrNames, [mode](const WdrName &n) { return n.mode == mode; });
 }
 
 }  // namespace
@@ -37,6 +53,14 @@ std::string ImageModeName(unsigned mode) {
     return std::to_string(megapixels) + "M " + std::to_string(m->maxHeight) + "p";
 }
 
+const ImageMode *ModeStarting(int width, int height, unsigned other) {
+    return First(kImageModes, [&](const ImageMode &m) {
+        return m.mode != other && StartsItsOwnSize(m) &&
+               static_cast<int>(m.window.Width()) == width &&
+               static_cast<int>(m.window.Height()) == height;
+    });
+}
+
 std::string ImageModeNote(unsigned mode) {
     const ImageMode *m = FindImageMode(mode);
     if (m == nullptr || StartsItsOwnSize(*m)) {
@@ -46,16 +70,13 @@ std::string ImageModeNote(unsigned mode) {
     // starts, and the mode whose line rate its AE uses.
     std::string note = "starts the " + std::to_string(m->window.Width()) + "x" +
                        std::to_string(m->window.Height()) + " window";
-    const ImageMode *window = OtherMode(*m, [m](const ImageMode &o) {
-        return StartsItsOwnSize(o) && o.window.Width() == m->window.Width() &&
-               o.window.Height() == m->window.Height();
-    });
+    const ImageMode *window = ModeStarting(m->window.Width(), m->window.Height(), mode);
     if (window != nullptr) {
         note += " of image mode " + std::to_string(window->mode);
     }
     if (window == nullptr || window->lineRate != m->lineRate) {
-        const ImageMode *rate = OtherMode(*m, [m](const ImageMode &o) {
-            return StartsItsOwnSize(o) && o.lineRate == m->lineRate;
+        const ImageMode *rate = First(kImageModes, [m](const ImageMode &o) {
+            return o.mode != m->mode && StartsItsOwnSize(o) && o.lineRate == m->lineRate;
         });
         if (rate != nullptr) {
             note += "; the AE uses the " + std::to_string(rate->maxHeight) +
@@ -72,63 +93,32 @@ void PrintImageModeNote(std::FILE *out, unsigned mode) {
 }
 
 const char *WdrModeName(std::uint32_t mode) {
-    switch (mode) {
-        case WDR_MODE_2TO1_HALF_RATE_FRAME:
-            return "2to1 half-rate WDR";
-        case WDR_MODE_2TO1_FULL_RATE_FRAME:
-            return "2to1 full-rate WDR";
-    }
-    return "linear";
-}
-
-namespace {
-
-struct WdrOption {
-    const char *name;
-    std::uint32_t mode;
-};
-constexpr WdrOption kWdrOptions[] = {
-    {"none", WDR_MODE_NONE},
-    {"2to1-half", WDR_MODE_2TO1_HALF_RATE_FRAME},
-    {"2to1-full", WDR_MODE_2TO1_FULL_RATE_FRAME},
-};
-
-}  // namespace
-
-bool ParseWdr(const std::string &text, std::uint32_t &mode) {
-    for (const WdrOption &option : kWdrOptions) {
-        if (text == option.name) {
-            mode = option.mode;
-            return true;
-        }
-    }
-    return false;
+    const WdrName *name = WdrOf(mode);
+    return name == nullptr ? "linear" : name->shown;
 }
 
 const char *WdrOptionName(std::uint32_t mode) {
-    for (const WdrOption &option : kWdrOptions) {
-        if (option.mode == mode) {
-            return option.name;
-        }
+    const WdrName *name = WdrOf(mode);
+    return name == nullptr ? "?" : name->option;
+}
+
+bool ParseWdr(const std::string &text, std::uint32_t &mode) {
+    const WdrName *name = First(kWdrNames, [&text](const WdrName &n) { return text == n.option; });
+    if (name != nullptr) {
+        mode = name->mode;
     }
-    return "?";
+    return name != nullptr;
 }
 
 std::string PictureText(const Request &r) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%ux%u at %g fps", r.width, r.height,
-                  static_cast<double>(r.fps));
-    return text;
+    return Format("%ux%u at %g fps", r.width, r.height, static_cast<double>(r.fps));
 }
 
 std::string RequestText(const Request &r, float minFps) {
-    std::string text = PictureText(r);
-    if (minFps > 0.0f && minFps < r.fps) {
-        char floor[48];
-        std::snprintf(floor, sizeof floor, " (down to %g)", static_cast<double>(minFps));
-        text += floor;
-    }
-    return text + ", " + WdrModeName(r.wdrMode);
+    return PictureText(r) +
+           (minFps > 0.0f && minFps < r.fps ? Format(" (down to %g)", static_cast<double>(minFps))
+                                            : "") +
+           ", " + WdrModeName(r.wdrMode);
 }
 
 }  // namespace ar0330::simcli

@@ -9,12 +9,16 @@
 #include <string>
 
 #include "request.h"
+#include "sensor/image_modes.h"
 
 namespace ar0330::simcli {
 
 // Names of the image modes as the driver's records give them: "2M 1080p" for
 // the mode whose largest request is 1920 x 1080; "?" for no mode.
 std::string ImageModeName(unsigned mode);
+// The image mode other than `other` that starts a window of this size as its
+// own size, or null.
+const ImageMode *ModeStarting(int width, int height, unsigned other);
 // What an image mode does that its name does not say (it starts another
 // mode's window, its AE uses another mode's line rate), or empty.
 std::string ImageModeNote(unsigned mode);
