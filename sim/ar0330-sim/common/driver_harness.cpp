@@ -41,9 +41,9 @@ std::string WindowNote(const char *sequence, const HostSide &host) {
 // log) that failed, in words; empty where it opened.
 std::string OpenFailure(std::size_t from) {
     const std::vector<sim::Operation> log = sim::bus().Log();
-    const auto open = std::find_if(log.begin() + from, log.end(), [](const sim::Operation &op) {
-        return op.op == sim::Op::kOpen && op.result < 0;
-    });
+    const auto open = std::find_if(
+        log.begin() + static_cast<std::ptrdiff_t>(from), log.end(),
+        [](const sim::Operation &op) { return op.op == sim::Op::kOpen && op.result < 0; });
     return open == log.end() ? ""
                              : std::string("the driver's start-up cannot open ") + sim::kBusPath +
                                    ": " + std::strerror(open->error);
@@ -56,7 +56,7 @@ std::string WritesFailure(std::size_t from, const char *what) {
     WriteTally tally;
     std::size_t refused = 0;
     const std::vector<sim::Operation> log = sim::bus().Log();
-    for (auto op = log.begin() + from; op != log.end(); ++op) {
+    for (auto op = log.begin() + static_cast<std::ptrdiff_t>(from); op != log.end(); ++op) {
         tally.Add(*op);
         refused += op->op == sim::Op::kWrite && !WriteFailed(*op) && !op->step.applied ? 1 : 0;
     }

@@ -53,11 +53,10 @@ std::string ImageModeName(unsigned mode) {
     return std::to_string(megapixels) + "M " + std::to_string(m->maxHeight) + "p";
 }
 
-const ImageMode *ModeStarting(int width, int height, unsigned other) {
+const ImageMode *ModeStarting(std::uint32_t width, std::uint32_t height, unsigned other) {
     return First(kImageModes, [&](const ImageMode &m) {
-        return m.mode != other && StartsItsOwnSize(m) &&
-               static_cast<int>(m.window.Width()) == width &&
-               static_cast<int>(m.window.Height()) == height;
+        return m.mode != other && StartsItsOwnSize(m) && m.window.Width() == width &&
+               m.window.Height() == height;
     });
 }
 

@@ -18,7 +18,7 @@ namespace ar0330::simcli {
 std::string ImageModeName(unsigned mode);
 // The image mode other than `other` that starts a window of this size as its
 // own size, or null.
-const ImageMode *ModeStarting(int width, int height, unsigned other);
+const ImageMode *ModeStarting(std::uint32_t width, std::uint32_t height, unsigned other);
 // What an image mode does that its name does not say (it starts another
 // mode's window, its AE uses another mode's line rate), or empty.
 std::string ImageModeNote(unsigned mode);

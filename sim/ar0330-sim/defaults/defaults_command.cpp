@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
-#include <variant>
 
 #include "ar0330_chip.h"
 #include "curves_plot.h"
@@ -71,8 +70,9 @@ int SignMagnitude(std::uint16_t word) {
 // row goes to the text, each field of a record to its place in the JSON.
 class View {
   public:
-    std::string text;
-    Json json;
+    View(std::string &viewText, Json &viewJson) : text(viewText), json(viewJson) {}
+    std::string &text;
+    Json &json;
 
     // A group of rows, and the record of the JSON its fields go to.
     void Section(const char *key, const std::string &title) {
@@ -138,40 +138,6 @@ std::string InUnit(T value, Unit unit, double lineRate) {
                   unit == Unit::kAnalogGain ? value / double{AR0330_AE_GAIN_UNIT}
                                             : chip::DigitalGainOf(value));
 }
-
-// The AE record's limits in the order a tuner reads them; a gain's first row
-// names its unit.
-struct AeRow {
-    const char *label;
-    const char *field;
-    std::variant<std::uint32_t Ae::*, float Ae::*> member;
-    Unit unit;
-};
-
-constexpr AeRow kAeRows[] = {
-    {"frame length at the rate", "u32BaseFrameLines", &Ae::u32BaseFrameLines, Unit::kLines},
-    {"current frame length", "u32FrameLines", &Ae::u32FrameLines, Unit::kLines},
-    {"longest frame", "u32FrameLinesLimit", &Ae::u32FrameLinesLimit, Unit::kLines},
-    {"integration time", "u32IntTimeMin", &Ae::u32IntTimeMin, Unit::kLines},
-    {"", "u32IntTimeMax", &Ae::u32IntTimeMax, Unit::kLines},
-    {"", "u32IntTimeOuterMin", &Ae::u32IntTimeOuterMin, Unit::kLines},
-    {"", "u32IntTimeOuterMax", &Ae::u32IntTimeOuterMax, Unit::kLines},
-    {"", "u32IntTimeStep", &Ae::u32IntTimeStep, Unit::kLines},
-    {"", "f32IntTimeAccuracy", &Ae::f32IntTimeAccuracy, Unit::kPlain},
-    {"", "u32IntTimeParam", &Ae::u32IntTimeParam, Unit::kPlain},
-    {"analog gain", "u32AgainMin", &Ae::u32AgainMin, Unit::kAnalogGain},
-    {"", "u32AgainMax", &Ae::u32AgainMax, Unit::kAnalogGain},
-    {"", "u32AgainOuterMin", &Ae::u32AgainOuterMin, Unit::kAnalogGain},
-    {"", "u32AgainOuterMax", &Ae::u32AgainOuterMax, Unit::kAnalogGain},
-    {"", "u32AgainStep", &Ae::u32AgainStep, Unit::kPlain},
-    {"", "f32AgainAccuracy", &Ae::f32AgainAccuracy, Unit::kPlain},
-    {"digital gain", "u32DgainMin", &Ae::u32DgainMin, Unit::kDigitalGain},
-    {"", "u32DgainMax", &Ae::u32DgainMax, Unit::kDigitalGain},
-    {"", "u32DgainOuterMin", &Ae::u32DgainOuterMin, Unit::kDigitalGain},
-    {"", "u32DgainOuterMax", &Ae::u32DgainOuterMax, Unit::kDigitalGain},
-    {"", "u32DgainStep", &Ae::u32DgainStep, Unit::kPlain},
-    {"", "f32DgainAccuracy", &Ae::f32DgainAccuracy, Unit::kPlain},
-};
 
 // The AE record's fields in the order of the schema, the record's own.
 constexpr const char *kAeFields[] = {
@@ -239,19 +205,38 @@ void ShowAe(View &v, const Request &request, const HostSide &h, const HostSide *
     v.Field("frame rate", "f32Fps", ae.f32Fps, ShownNumber(ae.f32Fps) + " fps");
     v.Field("lines in half a second", "u32HalfSecondLines", ae.u32HalfSecondLines,
             ShownNumber(ae.u32HalfSecondLines) + " (" + ShownNumber(lineRate) + " lines a second)");
-    for (const AeRow &row : kAeRows) {
-        std::string label = row.label;
-        if (!label.empty() && row.unit == Unit::kAnalogGain) {
+    // The limits in the order a tuner reads them; a gain's first row names
+    // its unit.
+    const auto limit = [&](std::string label, const char *field, const auto &value, Unit unit) {
+        if (!label.empty() && unit == Unit::kAnalogGain) {
             label += Format(", %d = 1x", AR0330_AE_GAIN_UNIT);
-        } else if (!label.empty() && row.unit == Unit::kDigitalGain) {
+        } else if (!label.empty() && unit == Unit::kDigitalGain) {
             label += Format(", 0x%04X = 1x", chip::kDigitalGainUnit);
         }
-        std::visit(
-            [&](auto member) {
-                v.Field(label, row.field, ae.*member, InUnit(ae.*member, row.unit, lineRate));
-            },
-            row.member);
-    }
+        v.Field(label, field, value, InUnit(value, unit, lineRate));
+    };
+    limit("frame length at the rate", "u32BaseFrameLines", ae.u32BaseFrameLines, Unit::kLines);
+    limit("current frame length", "u32FrameLines", ae.u32FrameLines, Unit::kLines);
+    limit("longest frame", "u32FrameLinesLimit", ae.u32FrameLinesLimit, Unit::kLines);
+    limit("integration time", "u32IntTimeMin", ae.u32IntTimeMin, Unit::kLines);
+    limit("", "u32IntTimeMax", ae.u32IntTimeMax, Unit::kLines);
+    limit("", "u32IntTimeOuterMin", ae.u32IntTimeOuterMin, Unit::kLines);
+    limit("", "u32IntTimeOuterMax", ae.u32IntTimeOuterMax, Unit::kLines);
+    limit("", "u32IntTimeStep", ae.u32IntTimeStep, Unit::kLines);
+    limit("", "f32IntTimeAccuracy", ae.f32IntTimeAccuracy, Unit::kPlain);
+    limit("", "u32IntTimeParam", ae.u32IntTimeParam, Unit::kPlain);
+    limit("analog gain", "u32AgainMin", ae.u32AgainMin, Unit::kAnalogGain);
+    limit("", "u32AgainMax", ae.u32AgainMax, Unit::kAnalogGain);
+    limit("", "u32AgainOuterMin", ae.u32AgainOuterMin, Unit::kAnalogGain);
+    limit("", "u32AgainOuterMax", ae.u32AgainOuterMax, Unit::kAnalogGain);
+    limit("", "u32AgainStep", ae.u32AgainStep, Unit::kPlain);
+    limit("", "f32AgainAccuracy", ae.f32AgainAccuracy, Unit::kPlain);
+    limit("digital gain", "u32DgainMin", ae.u32DgainMin, Unit::kDigitalGain);
+    limit("", "u32DgainMax", ae.u32DgainMax, Unit::kDigitalGain);
+    limit("", "u32DgainOuterMin", ae.u32DgainOuterMin, Unit::kDigitalGain);
+    limit("", "u32DgainOuterMax", ae.u32DgainOuterMax, Unit::kDigitalGain);
+    limit("", "u32DgainStep", ae.u32DgainStep, Unit::kPlain);
+    limit("", "f32DgainAccuracy", ae.f32DgainAccuracy, Unit::kPlain);
     v.Field(h.Wdr() ? "ramp (WDR)" : "ramp", "au8Ramp", ae.au8Ramp);
     if (linear != nullptr) {
         v.Row("ramp (linear)", "au8Ramp", Shown(linear->aeDefault.au8Ramp));
@@ -338,8 +323,7 @@ void ShowAwb(View &v, const AwbSensorDefault &awb) {
 // The view, and the JSON of schema ar0330-defaults/1. In WDR, `linear` (the
 // host side of the same request in linear operation) sets what WDR changes
 // beside it.
-View Defaults(const Request &r, const HostSide &h, const HostSide *linear) {
-    View v;
+void Defaults(View &v, const Request &r, const HostSide &h, const HostSide *linear) {
     v.text =
         Format("AR0330 defaults for %s: %s\n", RequestText(r).c_str(), h.ImageModeText().c_str());
     v.json = {{"schema", "ar0330-defaults/1"},
@@ -355,7 +339,6 @@ View Defaults(const Request &r, const HostSide &h, const HostSide *linear) {
     v.json["awb"] = Json::object();
     ShowGainSteps(v);
     ShowAwb(v, h.awbDefault);
-    return v;
 }
 
 struct DefaultsOptions {
@@ -397,13 +380,16 @@ int RunDefaults(const DefaultsOptions &o) {
     plan.request = r;
     plan.outputs = Named({{"--json", o.jsonPath}, {"--plot-curves", o.curvesPath}});
     return RunTool(plan, [&](Run &run) {
-        const View view = Defaults(r, run.host(), r.wdrMode != WDR_MODE_NONE ? &linear : nullptr);
+        std::string text;
+        Json json;
+        View view(text, json);
+        Defaults(view, r, run.host(), r.wdrMode != WDR_MODE_NONE ? &linear : nullptr);
         if (o.print) {
-            std::fputs(view.text.c_str(), run.out());
+            std::fputs(text.c_str(), run.out());
             std::fflush(run.out());
         }
         std::string error;
-        if ((!o.jsonPath.empty() && !run.Write(o.jsonPath, view.json.dump(2) + "\n", error)) ||
+        if ((!o.jsonPath.empty() && !run.Write(o.jsonPath, json.dump(2) + "\n", error)) ||
             (!o.curvesPath.empty() && !run.Write(o.curvesPath,
                                                  CurvesSvg(run.host().isp, run.host().Wdr(),
                                                            "AR0330 tone curves, " + RequestText(r)),

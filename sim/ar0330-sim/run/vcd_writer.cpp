@@ -32,7 +32,7 @@ struct Wire {
             std::uint64_t{sim::chip::kWriteAddress} << 32 | std::uint32_t{reg} << 16 | value;
         for (int shift = 32; shift >= 0; shift -= 8) {
             for (int i = 7; i >= 0; --i) {
-                Bit((frame >> (shift + i)) & 1);
+                Bit(static_cast<int>((frame >> (shift + i)) & 1));
             }
             Bit(nackLast && shift == 0 ? 1 : 0);
         }

@@ -76,7 +76,7 @@ std::string FindProgram(const std::string &name) {
     const char *path = std::getenv("PATH");
     std::istringstream dirs(std::string(path != nullptr ? path : "/usr/bin:/bin") + ":");
     for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
         if (Runnable(candidate)) {
             return candidate;
         }
@@ -395,6 +395,7 @@ bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error,
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fileno(err_.get()), STDERR_FILENO);
     std::vector<char *> args;
+    args.reserve(argv.size() + 1);
     for (const std::string &arg : argv) {
         args.push_back(const_cast<char *>(arg.c_str()));
     }
