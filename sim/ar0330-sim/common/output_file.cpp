@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
+#include "decimal.h"
 #include "quoted_name.h"
 
 namespace ar0330::simcli {
@@ -152,14 +154,16 @@ int OwnDescriptor(const std::string &path) {
     if (path == "/dev/stderr") {
         return STDERR_FILENO;
     }
-    for (const char *prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        const std::size_t length = std::strlen(prefix);
-        if (path.compare(0, length, prefix) == 0 && path.size() > length) {
-            char *end = nullptr;
-            const long fd = std::strtol(path.c_str() + length, &end, 10);
-            if (*end == '\0' && fd >= 0 && fd <= INT_MAX) {
-                return static_cast<int>(fd);
-            }
+    // The kernel names a descriptor's entry in plain digits, without a
+    // leading zero: "/dev/fd/+1" or "/dev/fd/01" is no descriptor but a
+    // missing file.
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::string_view name = std::string_view(path).substr(
+            path.compare(0, prefix.size(), prefix) == 0 ? prefix.size() : path.size());
+        int fd = -1;
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos &&
+            (name.size() == 1 || name[0] != '0') && sim::ReadWhole(name, 0, INT_MAX, fd)) {
+            return fd;
         }
     }
     return -1;

@@ -270,6 +270,9 @@ TEST_F(OutputTest, AnOutputThatCannotBeWrittenRefusesTheRunFirst) {
         {"defaults --print --json '" + Path("missing/d.json") + "' --plot-curves " + ok,
          Path("missing/d.json")},
         {"--frames 2 --csv /dev/fd/57", "/dev/fd/57"},
+        // Not how the kernel names descriptor 1: no such file.
+        {"--frames 2 --csv /dev/fd/01", "/dev/fd/01"},
+        {"--frames 2 --csv /proc/self/fd/+1", "/proc/self/fd/+1"},
     };
     std::vector<std::string> entries = {"err", "folder", "link.svg", "out"};
     if (geteuid() != 0) {
