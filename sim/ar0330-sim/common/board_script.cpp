@@ -9,7 +9,6 @@
 
 #include "bringup_options.h"
 #include "made_for.h"
-#include "request_options.h"
 
 namespace ar0330::simcli {
 namespace {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The options the tools for a board share (script, readback, compare, and
-// wire's --sequence), and the facts their help states.
+// The options the tools share: the request the driver is configured for,
+// which every tool takes, and those of the tools for a board (script,
+// readback, compare, and wire's --sequence), with the facts their help states.
 #pragma once
 
 #include <string>
@@ -9,6 +10,11 @@
 #include "request.h"
 
 namespace ar0330::simcli {
+
+// --size, --fps and --wdr.
+void AddRequestOptions(CLI::App &tool, RequestOptions &options);
+// What --fps and --min-fps take: the driver's frame rates.
+std::string FrameRates();
 
 // --sequence: an exported start-up sequence in place of the one sensor_init runs.
 void AddSequenceOption(CLI::App &tool, Request &request);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <utility>
-#include <vector>
 
 #include "decimal.h"
 

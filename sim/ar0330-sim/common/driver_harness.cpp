@@ -2,6 +2,7 @@
 #include "driver_harness.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,16 +95,11 @@ bool Run::Write(const std::string &path, std::string text, std::string &error) {
     return files_.Prepare(path, std::move(text), error);
 }
 
-int Run::Fail(int code, const std::string &message) {
-    output_.Drain();
+// A run refused, or one a tool judges or writes from that went wrong, drops
+// what the driver printed (`shown` false): the one line says what failed.
+int Run::Fail(int code, const std::string &message, bool shown) {
+    shown ? output_.Drain() : output_.Discard();
     return ReportError(code, message);
-}
-
-// A run a tool judges or writes from that went wrong: what the driver
-// printed is dropped, and the one line says what failed.
-int Run::Rejected(const std::string &failure) {
-    output_.Discard();
-    return ReportError(plan_.failedReference, failure);
 }
 
 int Run::Failed(int code, const std::string &message) {
@@ -177,8 +173,7 @@ int Run::Configure() {
     ImageModeRequest request{r.width, r.height, r.fps};
     if (sensor.pfn_cmos_set_image_mode(&request) != 0) {
         // Refused: nothing of the run goes out.
-        output_.Discard();
-        return Fail(kExitBadArguments, "unsupported mode: " + PictureText(r));
+        return Fail(kExitBadArguments, "unsupported mode: " + PictureText(r), false);
     }
     host_.imageMode = gu8SensorImageMode;
     host_.deviceAddress = sensor_i2c_addr;
@@ -211,13 +206,13 @@ int Run::StartSensor() {
     sim::Bus &bus = sim::bus();
     // A platform that cannot come up would fail every step of the start-up.
     if (const std::string setup = bus.SetupError(); reference && !setup.empty()) {
-        return Rejected("the simulated bus did not come up: " + setup);
+        return Fail(plan_.failedReference, "the simulated bus did not come up: " + setup, false);
     }
     bus.SetRealSleep(plan_.realtime);
     if (plan_.observer) {
         bus.SetObserver([this](const sim::Operation &op) { plan_.observer(op, out()); });
     }
-    startUpFrom_ = bus.LogSize();
+    const std::size_t startUpFrom = bus.LogSize();
     const Request &r = plan_.request;
     void (*sequence)(void) = nullptr;
     if (r.sequence != nullptr && FindSequence(r.sequence, &sequence) != nullptr) {
@@ -226,7 +221,7 @@ int Run::StartSensor() {
     } else {
         sim::host().Sensor()->pfn_sensor_init();
     }
-    startUp_ = bus.Steps(startUpFrom_);
+    startUp_ = bus.Steps(startUpFrom);
     startUpNote_ = WindowNote(r.sequence, host_);
     // A run shown as it goes passes the start-up's lines on at once; a
     // reference holds them until the stop, behind what the tool prints.
@@ -237,16 +232,16 @@ int Run::StartSensor() {
     const bool firstFrame = plan_.start == Start::kFirstFrame && r.firstFrame;
     const std::size_t frameFrom = bus.LogSize();
     // A start-up that could not open the bus has no frame to follow it.
-    std::string failure = OpenFailure(startUpFrom_);
+    std::string failure = OpenFailure(startUpFrom);
     if (failure.empty() && firstFrame) {
         RunFirstFrame(kFirstFrameTarget, host_, failure);
     }
     if (failure.empty()) {
-        failure = WritesFailure(startUpFrom_,
+        failure = WritesFailure(startUpFrom,
                                 firstFrame ? "the start-up and the first frame" : "the start-up");
     }
     if (!failure.empty()) {
-        return Rejected(failure);
+        return Fail(plan_.failedReference, failure, false);
     }
     output_.ReleaseHeld();
     firstFrame_ = bus.Steps(frameFrom);
@@ -318,11 +313,8 @@ void RunEachSequence(const Request &base, const std::function<void(Run &)> &runn
                      const std::function<void(const Request &, Run &)> &stopped) {
     // The runs are the tool's own: the simulated sensor that other programs
     // share through the state file is left as the tool's run left it.
-    const char *state = std::getenv(sim::kStateVariable);
-    const bool shared = state != nullptr && *state != '\0';
-    if (shared) {
-        sim::bus().UseStateFile("");
-    }
+    const std::string state = sim::bus().StateFile();
+    sim::bus().UseStateFile("");
     RunPlan plan;
     plan.start = Start::kStartUp;
     plan.failedReference = kExitBadArguments;
@@ -341,9 +333,7 @@ void RunEachSequence(const Request &base, const std::function<void(Run &)> &runn
                 return kExitOk;
             });
     }
-    if (shared) {
-        sim::bus().UseStateFile(state);
-    }
+    sim::bus().UseStateFile(state);
 }
 
 }  // namespace ar0330::simcli

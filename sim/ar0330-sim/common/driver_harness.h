@@ -9,7 +9,6 @@
 // Run: the host's side of the run, its text stream and its output files.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -128,9 +127,8 @@ class Run {
     bool Attach(sim::FrameCycle &cycle, std::string &error);
 
     // What the start-up put on the bus, where the run started the sensor,
-    // its position in the bus log, and the host's first frame.
+    // and the host's first frame.
     const std::vector<sim::BusStep> &startUp() const { return startUp_; }
-    std::size_t startUpFrom() const { return startUpFrom_; }
     const std::vector<sim::BusStep> &firstFrame() const { return firstFrame_; }
     // Where the start-up sequence named in the request leaves another window
     // than the one the request's image mode starts, that in words; else empty.
@@ -149,10 +147,9 @@ class Run {
     explicit Run(const RunPlan &plan) : plan_(plan) {}
     int Configure();
     int StartSensor();
-    int Rejected(const std::string &failure);
     int Stop();
     int Finish(int code);
-    int Fail(int code, const std::string &message);
+    int Fail(int code, const std::string &message, bool shown = true);
 
     const RunPlan &plan_;
     DriverOutput output_;
@@ -161,7 +158,6 @@ class Run {
     bool stopped_ = false;
     bool failed_ = false;
     bool outputTakesStandardOutput_ = false;
-    std::size_t startUpFrom_ = 0;
     std::vector<sim::BusStep> startUp_;
     std::string startUpNote_;
     std::vector<sim::BusStep> firstFrame_;

@@ -12,20 +12,13 @@
 namespace ar0330::simcli {
 namespace {
 
-// "A<separator>B", each a whole number from low to high; false, and neither
-// written, for any other text.
+// "A<separator>B", each a whole number from low to high; false for any other
+// text.
 template <typename T>
 bool ParsePair(const std::string &text, char separator, T low, T high, T &a, T &b) {
     const std::size_t at = text.find(separator);
-    T first = 0;
-    T second = 0;
-    if (at == std::string::npos || !sim::ReadWhole(text.substr(0, at), low, high, first) ||
-        !sim::ReadWhole(text.substr(at + 1), low, high, second)) {
-        return false;
-    }
-    a = first;
-    b = second;
-    return true;
+    return at != std::string::npos && sim::ReadWhole(text.substr(0, at), low, high, a) &&
+           sim::ReadWhole(text.substr(at + 1), low, high, b);
 }
 
 }  // namespace
@@ -73,11 +66,8 @@ bool ParseRate(const std::string &text, double &rate) {
         return false;
     }
     number.Shift(shift);
-    if (!number.Within(kLowestRate, kHighestRate)) {
-        return false;
-    }
     rate = number.Value();
-    return true;
+    return number.Within(kLowestRate, kHighestRate);
 }
 
 bool ParseBusSpeed(const std::string &text, std::uint32_t &hz) {

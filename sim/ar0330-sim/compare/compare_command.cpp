@@ -15,7 +15,6 @@
 #include "decimal.h"
 #include "format.h"
 #include "option_values.h"
-#include "request_options.h"
 
 namespace ar0330::simcli {
 namespace {

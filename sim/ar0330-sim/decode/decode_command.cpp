@@ -19,7 +19,6 @@
 #include "format.h"
 #include "mode_names.h"
 #include "register_line.h"
-#include "request_options.h"
 #include "sensor/image_modes.h"
 
 namespace ar0330::simcli {

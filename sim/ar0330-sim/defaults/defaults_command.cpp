@@ -11,13 +11,13 @@
 #include <type_traits>
 
 #include "ar0330_chip.h"
+#include "bringup_options.h"
 #include "curves_plot.h"
 #include "decimal.h"
 #include "driver_harness.h"
 #include "exit_status.h"
 #include "format.h"
 #include "mode_names.h"
-#include "request_options.h"
 #include "sensor/again_table.h"
 
 namespace ar0330::simcli {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "bringup_options.h"
 #include "option_values.h"
-#include "request_options.h"
 #include "scene.h"
 #include "vcd_writer.h"
 

@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "bringup_options.h"
 #include "camera_session.h"
 #include "command_line.h"
 #include "decimal.h"
 #include "exit_status.h"
 #include "option_values.h"
-#include "request_options.h"
 
 namespace ar0330::simcli {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "request_options.h"
+#include "bringup_options.h"
 
 namespace ar0330::simcli {
 
