@@ -249,11 +249,10 @@ bool ConvertSaleae(std::FILE *in, const SaleaeColumns &columns, double askedRate
     const std::uint64_t end = last + (closest == EdgeSpacing::kNone ? 1 : closest);
     spacing.Mark(end);
     std::fprintf(vcd, "#%llu\n", static_cast<unsigned long long>(end));
-    if (askedRate <= 0) {
-        while (grid != 0 && times.resolution < static_cast<std::uint64_t>(kPicoseconds) &&
-               grid % (times.resolution * 10) == 0) {
-            times.resolution *= 10;
-        }
+    while (askedRate <= 0 && grid != 0 &&
+           times.resolution < static_cast<std::uint64_t>(kPicoseconds) &&
+           grid % (times.resolution * 10) == 0) {
+        times.resolution *= 10;
     }
     return true;
 }
