@@ -160,7 +160,6 @@ bool WireReader::Take(Row row, bool read, std::uint8_t value, std::uint64_t star
                 return Fail("a start inside the transfer begun on line " +
                             std::to_string(current_.line));
             }
-            ++starts_;
             current_ = WireTransfer{transfers_, line_, start};  // its index, line and sample
             phase_ = Phase::kAddress;
             return true;
@@ -249,11 +248,13 @@ bool WireReader::Finish() {
         return true;
     }
     line_ = std::max<std::size_t>(line_, 1);
+    // Each start ends in a stop, as a transfer or a glitch, or is cut off.
+    const std::size_t starts = transfers_ + emptyStarts_ + (cut_ ? 1 : 0);
     // Swapped, SDA's edges clock the decoder: it finds starts, and each
     // "transfer" stops right after its address.
-    if (starts_ > 0) {
+    if (starts > 0) {
         return Fail("no I2C transfer with a data byte to its stop, though the decoder found " +
-                    std::to_string(starts_) + (starts_ == 1 ? " start" : " starts") +
+                    std::to_string(starts) + (starts == 1 ? " start" : " starts") +
                     ": SCL and SDA may be swapped (" + channelHint_ + ")");
     }
     return Fail("no I2C transfer in the decoder's output (" + channelHint_ + ")");

@@ -159,7 +159,6 @@ class WireReader {
     std::size_t line_ = 0;
     std::size_t transfers_ = 0;
     std::size_t emptyStarts_ = 0;
-    std::size_t starts_ = 0;
     std::size_t carrying_ = 0;  // transfers with a data byte
     bool cut_ = false;
     WireResolution resolution_;

@@ -12,14 +12,6 @@
 #include "wire_saleae.h"
 
 namespace ar0330::simcli {
-namespace {
-
-std::string Samples(std::uint64_t n) {
-    return std::to_string(n) + (n == 1 ? " sample" : " samples");
-}
-
-}  // namespace
-
 int WireInput::Open(const std::string &path, const std::string &scl, const std::string &sda,
                     double askedRate, std::uint64_t downsample) {
     path_ = path;
@@ -136,12 +128,15 @@ int WireInput::Downsample(const EdgeSpacing &spacing, std::uint64_t asked) {
     }
     sigrokFactor_ *= factor;
     if (factor > 1) {
+        const auto samples = [](std::uint64_t n) {
+            return std::to_string(n) + (n == 1 ? " sample" : " samples");
+        };
         const EdgeSpacing kept = spacing.InUnitsOf(factor);
         rateSaid_ = ", downsampled by " + std::to_string(factor) + " from the capture's " +
                     RateText(rate_) + (asked > 0 ? " as asked" : " as its edges allow") +
-                    " (closest edges " + Samples(kept.Closest()) + " apart";
+                    " (closest edges " + samples(kept.Closest()) + " apart";
         if (kept.ShortestClockPhase() != EdgeSpacing::kNone) {
-            rateSaid_ += ", SCL high or low " + Samples(kept.ShortestClockPhase()) + " or more";
+            rateSaid_ += ", SCL high or low " + samples(kept.ShortestClockPhase()) + " or more";
         }
         rateSaid_ += ")";
     }

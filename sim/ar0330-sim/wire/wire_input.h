@@ -54,12 +54,10 @@ class WireInput {
     // The factor to decode a dump at, dividing rate_, and what it leaves of the edges.
     int Downsample(const EdgeSpacing &spacing, std::uint64_t asked);
 
-    struct Closer {
-        void operator()(std::FILE *file) const { std::fclose(file); }
-    };
+    using File = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
     std::string path_;
     std::string name_;
-    std::unique_ptr<std::FILE, Closer> file_;
+    File file_{nullptr, &std::fclose};
     // The capture's; once opened, as sigrok-cli reads it: an export as its dump.
     CaptureKind kind_ = CaptureKind::kDecoderText;
     ChannelChoice channels_;
@@ -67,8 +65,8 @@ class WireInput {
     std::uint64_t sigrokFactor_ = 1;  // sigrok's VCD input divides its dump's rate by
     // How the rate was found, or what its factor leaves, for the line that says it.
     std::string rateSaid_ = " as asked";
-    std::string firstTime_;                    // an export's first row's time, where not 0
-    std::unique_ptr<std::FILE, Closer> dump_;  // an export written out as a dump
+    std::string firstTime_;             // an export's first row's time, where not 0
+    File dump_{nullptr, &std::fclose};  // an export written out as a dump
     double cutAtStart_ = -1.0;
     DecoderRun decoder_;
 };

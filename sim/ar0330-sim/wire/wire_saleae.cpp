@@ -11,6 +11,7 @@
 #include <numeric>
 #include <string_view>
 
+#include "decimal.h"
 #include "wire_sigrok.h"
 
 namespace ar0330::simcli {
@@ -72,15 +73,10 @@ bool ReadPicoseconds(std::string_view text, std::int64_t &ps) {
     const std::size_t point = std::min(text.find('.'), text.size());
     const std::string_view whole = text.substr(0, point);
     const std::string_view fraction = text.substr(std::min(point + 1, text.size()));
-    if ((whole.empty() && fraction.empty()) || !Digits(whole) || !Digits(fraction)) {
-        return false;
-    }
     std::int64_t value = 0;
-    for (const char c : whole) {
-        value = value * 10 + (c - '0');
-        if (value > kMostSeconds) {
-            return false;
-        }
+    if ((whole.empty() && fraction.empty()) || !Digits(whole) || !Digits(fraction) ||
+        (!whole.empty() && !sim::ReadWhole<std::int64_t>(whole, 0, kMostSeconds, value))) {
+        return false;
     }
     value *= kPicoseconds;
     std::int64_t scale = kPicoseconds;
@@ -253,11 +249,10 @@ bool ConvertSaleae(std::FILE *in, const SaleaeColumns &columns, double askedRate
     const std::uint64_t end = last + (closest == EdgeSpacing::kNone ? 1 : closest);
     spacing.Mark(end);
     std::fprintf(vcd, "#%llu\n", static_cast<unsigned long long>(end));
-    if (askedRate <= 0) {
-        while (grid != 0 && times.resolution < static_cast<std::uint64_t>(kPicoseconds) &&
-               grid % (times.resolution * 10) == 0) {
-            times.resolution *= 10;
-        }
+    while (askedRate <= 0 && grid != 0 &&
+           times.resolution < static_cast<std::uint64_t>(kPicoseconds) &&
+           grid % (times.resolution * 10) == 0) {
+        times.resolution *= 10;
     }
     return true;
 }
