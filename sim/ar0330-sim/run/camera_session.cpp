@@ -9,6 +9,7 @@
 #include "driver_harness.h"
 #include "exposure_chart.h"
 #include "exposure_model.h"
+#include "format.h"
 #include "frame_cycle.h"
 #include "frame_record.h"
 #include "mode_names.h"
@@ -21,38 +22,29 @@ namespace ar0330::simcli {
 namespace {
 
 std::string DescribeOperation(const sim::Operation &op, int hostFd) {
-    char text[160];
     const char *who = op.fd >= 0 && op.fd == hostFd ? "host  " : "driver";
     switch (op.op) {
         case sim::Op::kOpen:
-            std::snprintf(text, sizeof text, "bus: open %s flags 0x%x -> %ld", op.path.c_str(),
+            return Format("bus: open %s flags 0x%x -> %ld", op.path.c_str(),
                           static_cast<unsigned>(op.flags), op.result);
-            break;
         case sim::Op::kIoctl:
-            std::snprintf(text, sizeof text, "bus: %s ioctl fd %d 0x%04lX arg 0x%lX -> %ld", who,
-                          op.fd, op.request, op.argument, op.result);
-            break;
+            return Format("bus: %s ioctl fd %d 0x%04lX arg 0x%lX -> %ld", who, op.fd, op.request,
+                          op.argument, op.result);
         case sim::Op::kWrite: {
             std::string bytes;
-            char item[8];
             for (std::uint8_t b : op.bytes) {
-                std::snprintf(item, sizeof item, "%s%02X", bytes.empty() ? "" : " ", b);
-                bytes += item;
+                bytes += Format("%s%02X", bytes.empty() ? "" : " ", b);
             }
-            std::snprintf(text, sizeof text, "bus: %s write fd %d [%s] -> %ld", who, op.fd,
-                          bytes.c_str(), op.result);
-            break;
+            return Format("bus: %s write fd %d [%s] -> %ld", who, op.fd, bytes.c_str(), op.result);
         }
         case sim::Op::kClose:
-            std::snprintf(text, sizeof text, "bus: %s close fd %d -> %ld", who, op.fd, op.result);
-            break;
+            return Format("bus: %s close fd %d -> %ld", who, op.fd, op.result);
         case sim::Op::kPause:
-            std::snprintf(text, sizeof text, "bus: pause %llu s %llu ns",
-                          static_cast<unsigned long long>(op.step.pauseNs / sim::kNsPerSecond),
-                          static_cast<unsigned long long>(op.step.pauseNs % sim::kNsPerSecond));
             break;
     }
-    return text;
+    return Format("bus: pause %llu s %llu ns",
+                  static_cast<unsigned long long>(op.step.pauseNs / sim::kNsPerSecond),
+                  static_cast<unsigned long long>(op.step.pauseNs % sim::kNsPerSecond));
 }
 
 // The writes and pauses of a stretch of the run.

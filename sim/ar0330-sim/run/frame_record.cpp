@@ -3,6 +3,8 @@
 
 #include <sstream>
 
+#include "format.h"
+
 namespace ar0330::simcli {
 namespace {
 
@@ -10,12 +12,10 @@ namespace {
 // waited a frame), "-" for none.
 std::string WritesText(const std::vector<SnsRegEntry> &writes) {
     std::string text;
-    char item[32];
     for (const SnsRegEntry &w : writes) {
-        std::snprintf(item, sizeof item, "%s%04X=%u%s", text.empty() ? "" : " ",
-                      static_cast<std::uint16_t>(w.u32Register),
-                      static_cast<std::uint16_t>(w.u32Value), w.u8FrameDelay ? "(+1)" : "");
-        text += item;
+        text += Format("%s%04X=%u%s", text.empty() ? "" : " ",
+                       static_cast<std::uint16_t>(w.u32Register),
+                       static_cast<std::uint16_t>(w.u32Value), w.u8FrameDelay ? "(+1)" : "");
     }
     return text.empty() ? "-" : text;
 }
@@ -32,18 +32,17 @@ void PrintFrameHeader(std::FILE *out, bool wdr) {
 void PrintFrame(std::FILE *out, const FrameRecord &r, bool wdr) {
     // The scene's brightness: whole lux from 1000 up, four significant
     // digits below, so that a dim scene does not read 0.
-    char lux[32];
-    std::snprintf(lux, sizeof lux, r.lux >= 1000 ? "%8.0f" : "%8.4g", r.lux);
+    const std::string lux = Format(r.lux >= 1000 ? "%8.0f" : "%8.4g", r.lux);
     const char *mark = r.pixelDetect ? " pd" : "";
     if (wdr) {
         std::fprintf(out, "%5d %s  %5u  %6u/%-6u  %6.2fx(0x%02X)  %5u  %5.1f/%5.1f/%-3d  %s%s\n",
-                     r.frame, lux, r.frameLines, r.intTime, r.shortIntTime, r.again, r.againCode,
-                     r.dgain, r.brightness, r.shortBrightness, r.target,
+                     r.frame, lux.c_str(), r.frameLines, r.intTime, r.shortIntTime, r.again,
+                     r.againCode, r.dgain, r.brightness, r.shortBrightness, r.target,
                      WritesText(r.writes).c_str(), mark);
     } else {
         std::fprintf(out, "%5d %s  %5u  %5u  %6.2fx(0x%02X)  %5u  %5.1f/%-3d     %s%s\n", r.frame,
-                     lux, r.frameLines, r.intTime, r.again, r.againCode, r.dgain, r.brightness,
-                     r.target, WritesText(r.writes).c_str(), mark);
+                     lux.c_str(), r.frameLines, r.intTime, r.again, r.againCode, r.dgain,
+                     r.brightness, r.target, WritesText(r.writes).c_str(), mark);
     }
 }
 
@@ -52,14 +51,11 @@ std::string LimitNote(ExposureLimit limit, const FrameRecord &last) {
         return "";
     }
     const bool shortest = limit == ExposureLimit::kShortest;
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  ", clipped at the %s (%u lines, %.2fx analog, %.2fx digital): too %s for the "
-                  "target",
-                  shortest ? "shortest exposure" : "longest exposure and highest gain",
-                  last.intTime, last.again, sim::chip::DigitalGainOf(last.dgain),
-                  shortest ? "bright" : "dark");
-    return text;
+    return Format(
+        ", clipped at the %s (%u lines, %.2fx analog, %.2fx digital): too %s for the "
+        "target",
+        shortest ? "shortest exposure" : "longest exposure and highest gain", last.intTime,
+        last.again, sim::chip::DigitalGainOf(last.dgain), shortest ? "bright" : "dark");
 }
 
 std::string CsvText(const std::vector<FrameRecord> &records, bool wdr) {
