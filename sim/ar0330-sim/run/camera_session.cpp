@@ -2,6 +2,7 @@
 #include "camera_session.h"
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "driver_harness.h"
 #include "exposure_chart.h"
 #include "exposure_model.h"
+#include "format.h"
 #include "frame_cycle.h"
 #include "frame_record.h"
 #include "mode_names.h"
@@ -20,39 +22,98 @@
 namespace ar0330::simcli {
 namespace {
 
+// The host's writes of a frame, "REG=VALUE" each ("(+1)" behind one that
+// waited a frame), "-" for none.
+std::string WritesText(const std::vector<SnsRegEntry> &writes) {
+    std::string text;
+    for (const SnsRegEntry &w : writes) {
+        text += Format("%s%04X=%u%s", text.empty() ? "" : " ",
+                       static_cast<std::uint16_t>(w.u32Register),
+                       static_cast<std::uint16_t>(w.u32Value), w.u8FrameDelay ? "(+1)" : "");
+    }
+    return text.empty() ? "-" : text;
+}
+
+void PrintFrameHeader(std::FILE *out, bool wdr) {
+    std::fputs(wdr ? "frame      lux  lines  int long/short   again(code)  dgain  level "
+                     "long/short/target  writes\n"
+                   : "frame      lux  lines   int   again(code)  dgain  level/target  writes\n",
+               out);
+}
+
+void PrintFrame(std::FILE *out, const FrameRecord &r, bool wdr) {
+    // The scene's brightness: whole lux from 1000 up, four significant
+    // digits below, so that a dim scene does not read 0.
+    const std::string lux = Format(r.lux >= 1000 ? "%8.0f" : "%8.4g", r.lux);
+    const char *mark = r.pixelDetect ? " pd" : "";
+    if (wdr) {
+        std::fprintf(out, "%5d %s  %5u  %6u/%-6u  %6.2fx(0x%02X)  %5u  %5.1f/%5.1f/%-3d  %s%s\n",
+                     r.frame, lux.c_str(), r.frameLines, r.intTime, r.shortIntTime, r.again,
+                     r.againCode, r.dgain, r.brightness, r.shortBrightness, r.target,
+                     WritesText(r.writes).c_str(), mark);
+    } else {
+        std::fprintf(out, "%5d %s  %5u  %5u  %6.2fx(0x%02X)  %5u  %5.1f/%-3d     %s%s\n", r.frame,
+                     lux.c_str(), r.frameLines, r.intTime, r.again, r.againCode, r.dgain,
+                     r.brightness, r.target, WritesText(r.writes).c_str(), mark);
+    }
+}
+
+std::string LimitNote(ExposureLimit limit, const FrameRecord &last) {
+    if (limit == ExposureLimit::kNone) {
+        return "";
+    }
+    const bool shortest = limit == ExposureLimit::kShortest;
+    return Format(
+        ", clipped at the %s (%u lines, %.2fx analog, %.2fx digital): too %s for the "
+        "target",
+        shortest ? "shortest exposure" : "longest exposure and highest gain", last.intTime,
+        last.again, sim::chip::DigitalGainOf(last.dgain), shortest ? "bright" : "dark");
+}
+
+std::string CsvText(const std::vector<FrameRecord> &records, bool wdr) {
+    std::ostringstream out;
+    out << "frame,lux,fps,frame_lines,int_time" << (wdr ? ",short_int_time" : "")
+        << ",again_code,again,dgain,brightness" << (wdr ? ",short_brightness" : "")
+        << ",target,pixel_detect,writes\n";
+    for (const FrameRecord &r : records) {
+        out << r.frame << ',' << r.lux << ',' << r.fps << ',' << r.frameLines << ',' << r.intTime;
+        if (wdr) {
+            out << ',' << r.shortIntTime;
+        }
+        out << ',' << r.againCode << ',' << r.again << ',' << r.dgain << ',' << r.brightness;
+        if (wdr) {
+            out << ',' << r.shortBrightness;
+        }
+        out << ',' << r.target << ',' << (r.pixelDetect ? 1 : 0) << ',' << WritesText(r.writes)
+            << '\n';
+    }
+    return out.str();
+}
+
 std::string DescribeOperation(const sim::Operation &op, int hostFd) {
-    char text[160];
     const char *who = op.fd >= 0 && op.fd == hostFd ? "host  " : "driver";
     switch (op.op) {
         case sim::Op::kOpen:
-            std::snprintf(text, sizeof text, "bus: open %s flags 0x%x -> %ld", op.path.c_str(),
+            return Format("bus: open %s flags 0x%x -> %ld", op.path.c_str(),
                           static_cast<unsigned>(op.flags), op.result);
-            break;
         case sim::Op::kIoctl:
-            std::snprintf(text, sizeof text, "bus: %s ioctl fd %d 0x%04lX arg 0x%lX -> %ld", who,
-                          op.fd, op.request, op.argument, op.result);
-            break;
+            return Format("bus: %s ioctl fd %d 0x%04lX arg 0x%lX -> %ld", who, op.fd, op.request,
+                          op.argument, op.result);
         case sim::Op::kWrite: {
             std::string bytes;
-            char item[8];
             for (std::uint8_t b : op.bytes) {
-                std::snprintf(item, sizeof item, "%s%02X", bytes.empty() ? "" : " ", b);
-                bytes += item;
+                bytes += Format("%s%02X", bytes.empty() ? "" : " ", b);
             }
-            std::snprintf(text, sizeof text, "bus: %s write fd %d [%s] -> %ld", who, op.fd,
-                          bytes.c_str(), op.result);
-            break;
+            return Format("bus: %s write fd %d [%s] -> %ld", who, op.fd, bytes.c_str(), op.result);
         }
         case sim::Op::kClose:
-            std::snprintf(text, sizeof text, "bus: %s close fd %d -> %ld", who, op.fd, op.result);
-            break;
+            return Format("bus: %s close fd %d -> %ld", who, op.fd, op.result);
         case sim::Op::kPause:
-            std::snprintf(text, sizeof text, "bus: pause %llu s %llu ns",
-                          static_cast<unsigned long long>(op.step.pauseNs / sim::kNsPerSecond),
-                          static_cast<unsigned long long>(op.step.pauseNs % sim::kNsPerSecond));
             break;
     }
-    return text;
+    return Format("bus: pause %llu s %llu ns",
+                  static_cast<unsigned long long>(op.step.pauseNs / sim::kNsPerSecond),
+                  static_cast<unsigned long long>(op.step.pauseNs % sim::kNsPerSecond));
 }
 
 // The writes and pauses of a stretch of the run.

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
 // A frame of the camera session as the frame table, the CSV and the chart
-// show it, and the table's lines and the CSV made of the frames.
+// show it.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "ar0330/types.h"
 #include "ar0330_chip.h"
-#include "exposure_model.h"
 
 namespace ar0330::simcli {
 
@@ -32,14 +29,5 @@ struct FrameRecord {
     // records those), but the entries, with the frames they waited.
     std::vector<SnsRegEntry> writes;
 };
-
-void PrintFrameHeader(std::FILE *out, bool wdr);
-void PrintFrame(std::FILE *out, const FrameRecord &record, bool wdr);
-
-// Empty, or ", clipped at ..." with the last frame's exposure.
-std::string LimitNote(ExposureLimit limit, const FrameRecord &last);
-
-// The frames as CSV, a row each.
-std::string CsvText(const std::vector<FrameRecord> &records, bool wdr);
 
 }  // namespace ar0330::simcli

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "scene.h"
+#include "camera_session.h"
 
 #include <limits>
 #include <map>
