@@ -28,12 +28,6 @@ std::string TickLabel(double value, const char *suffix) {
     return sim::ShownNumber(std::strtod(rounded, nullptr)) + suffix;
 }
 
-std::string RegisterName(std::uint16_t address) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", address);
-    return text;
-}
-
 double Scale::operator()(double value) const {
     const auto at = [this](double v) { return log ? std::log10(v) : v; };
     // An empty range is taken as one unit (a decade) upwards.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bringup_options.h"
 #include "svg.h"
 
 namespace ar0330::simcli {
@@ -152,10 +153,10 @@ std::string PlotSvg(const std::vector<FrameRecord> &records, const RunOptions &o
     for (double v = 1; v <= lineTop; v *= 10) {
         lineTicks.push_back(v);
     }
-    const std::string intRegister = " (" + RegisterName(sim::chip::kCoarseIntegrationTime) + ")";
+    const std::string intRegister = " (" + Hex(sim::chip::kCoarseIntegrationTime, 4) + ")";
     std::vector<Trace> exposures = {
-        {"frame length (" + RegisterName(sim::chip::kFrameLengthLines) + ")", "#ccc",
-         kReferenceWidth, Of<&FrameRecord::frameLines>},
+        {"frame length (" + Hex(sim::chip::kFrameLengthLines, 4) + ")", "#ccc", kReferenceWidth,
+         Of<&FrameRecord::frameLines>},
         {(wdr ? "long" : "integration time") + intRegister, "#36c", kTraceWidth,
          Of<&FrameRecord::intTime>},
         {"short" + intRegister, "#1a9", kSecondTraceWidth, Of<&FrameRecord::shortIntTime>}};
