@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
+#include <string_view>
 
 #include "decimal.h"
 
@@ -28,12 +28,6 @@ std::string TickLabel(double value, const char *suffix) {
     return sim::ShownNumber(std::strtod(rounded, nullptr)) + suffix;
 }
 
-std::string RegisterName(std::uint16_t address) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", address);
-    return text;
-}
-
 double Scale::operator()(double value) const {
     const auto at = [this](double v) { return log ? std::log10(v) : v; };
     // An empty range is taken as one unit (a decade) upwards.
@@ -52,13 +46,12 @@ std::string N(double value) {
 }
 
 std::string Escape(const std::string &text) {
-    constexpr std::pair<char, const char *> kEntities[] = {
-        {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}};
+    constexpr std::string_view kSpecial = "&<>\"";
+    constexpr const char *kEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;"};
     std::string out;
     for (char c : text) {
-        const auto *e = std::find_if(std::begin(kEntities), std::end(kEntities),
-                                     [c](const auto &entity) { return entity.first == c; });
-        out += e != std::end(kEntities) ? std::string(e->second) : std::string(1, c);
+        const std::size_t e = kSpecial.find(c);
+        out += e != std::string_view::npos ? kEntities[e] : std::string(1, c);
     }
     return out;
 }
@@ -88,14 +81,13 @@ void Svg::Title(const std::string &text) {
     constexpr double kMargin = 16, kSize = 15;
     const double room = width_ - 2 * kMargin;
     // Too long for one line: two, broken after the comma nearest the middle.
+    // On a tie, the earlier comma.
     const std::size_t half = text.size() / 2;
-    const auto off = [half](std::size_t c) { return c > half ? c - half : half - c; };
-    std::size_t cut = std::string::npos;
-    for (std::size_t at = text.find(", "); at != std::string::npos; at = text.find(", ", at + 1)) {
-        if (cut == std::string::npos || off(at) < off(cut)) {
-            cut = at;
-        }
-    }
+    const std::size_t before = text.rfind(", ", half), after = text.find(", ", half);
+    const std::size_t cut =
+        before == std::string::npos || (after != std::string::npos && after - half < half - before)
+            ? after
+            : before;
     std::vector<std::string> lines = {text};
     if (TextWidth(text.size(), kSize) > room && cut != std::string::npos) {
         lines = {text.substr(0, cut + 1), text.substr(cut + 2)};

@@ -3,7 +3,6 @@
 // scales, grid lines, ticks, axis labels, curves and a legend.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,9 +19,6 @@ double NiceStep(double range, int ticks);
 // significant digits first, more than any tick has, so that the sum's drift
 // in its last bits (0.1 + 0.2) is not shown.
 std::string TickLabel(double value, const char *suffix = "");
-
-// A register's address as the charts label it: 0x and four hex digits.
-std::string RegisterName(std::uint16_t address);
 
 using Points = std::vector<std::pair<double, double>>;
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "curves_plot.h"
 
-#include <cstdio>
 #include <iterator>
 #include <vector>
 
 #include "ar0330_chip.h"
+#include "bringup_options.h"
 #include "sensor/again_table.h"
 #include "svg.h"
 
@@ -37,10 +37,8 @@ void DrawGainSteps(Svg &svg, double top) {
     // Codes every 8, the coarse steps (every 16) major; gains at each
     // doubling (major) and half way up it.
     for (int code = 0; code <= lastCode; code += 8) {
-        char label[8];
-        std::snprintf(label, sizeof label, "0x%02X", code);
         svg.XGrid(area, x(code), code % 16 == 0);
-        svg.XTick(area, x(code), label);
+        svg.XTick(area, x(code), Hex(code, 2));
     }
     for (double factor = 1; factor <= highest; factor *= 2) {
         for (const double tick : {factor, 1.5 * factor}) {

@@ -207,8 +207,7 @@ class Session {
         }
         if ((!o_.csvPath.empty() &&
              !run.Write(o_.csvPath, CsvText(records_, run.host().Wdr()), error)) ||
-            (!o_.plotPath.empty() &&
-             !run.Write(o_.plotPath, PlotSvg(records_, ExposureChartTitle(o_)), error)) ||
+            (!o_.plotPath.empty() && !run.Write(o_.plotPath, PlotSvg(records_, o_), error)) ||
             (vcd_ && !run.Write(o_.vcdPath, dump, error))) {
             return run.Failed(kExitFailed, error);
         }

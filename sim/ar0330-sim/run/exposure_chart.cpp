@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bringup_options.h"
 #include "svg.h"
 
 namespace ar0330::simcli {
@@ -49,21 +50,17 @@ Points KeepColumnExtremes(const Points &points) {
 
 }  // namespace
 
-std::string ExposureChartTitle(const RunOptions &o) {
-    return "AR0330 exposure, " + RequestText(o.request.request, o.minFps) + ", scene " +
-           o.scene.Describe(o.frames);
-}
-
 // Four strips over the frames: the scene in lux on a logarithmic scale, the
 // picture level against its target, the integration time with the frame
 // length and the total gain, both on logarithmic scales too. In WDR the long
 // and the short exposure of each pair are both drawn.
-std::string PlotSvg(const std::vector<FrameRecord> &records, const std::string &title) {
+std::string PlotSvg(const std::vector<FrameRecord> &records, const RunOptions &o) {
     const bool wdr = std::any_of(records.begin(), records.end(),
                                  [](const FrameRecord &r) { return r.shortIntTime != 0; });
     constexpr double kPanel = 110;
     Svg svg(kStripLeft + kStripWidth + 30, kStripTop + 4 * (kPanel + kStripGap) + 20);
-    svg.Title(title);
+    svg.Title("AR0330 exposure, " + RequestText(o.request.request, o.minFps) + ", scene " +
+              o.scene.Describe(o.frames));
     const auto area = [](int i) { return StripArea(i, kPanel); };
     // The frames across a panel: a single frame stands in the middle.
     const auto frameX = [&](const Area &a, double frame) {
@@ -156,10 +153,10 @@ std::string PlotSvg(const std::vector<FrameRecord> &records, const std::string &
     for (double v = 1; v <= lineTop; v *= 10) {
         lineTicks.push_back(v);
     }
-    const std::string intRegister = " (" + RegisterName(sim::chip::kCoarseIntegrationTime) + ")";
+    const std::string intRegister = " (" + Hex(sim::chip::kCoarseIntegrationTime, 4) + ")";
     std::vector<Trace> exposures = {
-        {"frame length (" + RegisterName(sim::chip::kFrameLengthLines) + ")", "#ccc",
-         kReferenceWidth, Of<&FrameRecord::frameLines>},
+        {"frame length (" + Hex(sim::chip::kFrameLengthLines, 4) + ")", "#ccc", kReferenceWidth,
+         Of<&FrameRecord::frameLines>},
         {(wdr ? "long" : "integration time") + intRegister, "#36c", kTraceWidth,
          Of<&FrameRecord::intTime>},
         {"short" + intRegister, "#1a9", kSecondTraceWidth, Of<&FrameRecord::shortIntTime>}};

@@ -11,8 +11,7 @@
 
 namespace ar0330::simcli {
 
-// The title: size, frame rate, WDR mode and scene.
-std::string ExposureChartTitle(const RunOptions &options);
-std::string PlotSvg(const std::vector<FrameRecord> &records, const std::string &title);
+// Titled with the size, frame rate, WDR mode and scene.
+std::string PlotSvg(const std::vector<FrameRecord> &records, const RunOptions &options);
 
 }  // namespace ar0330::simcli

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ar0330_chip.h"
+#include "bringup_options.h"
 #include "svg.h"
 #include "wire_frames.h"
 
@@ -113,10 +114,9 @@ std::string WirePlotSvg(const WireFrames &w, const std::string &title) {
     Marks(svg, upper, x, w, true);
     Marks(svg, lower, x, w, false);
 
-    const std::string frameLabel =
-        "frame length (" + RegisterName(sim::chip::kFrameLengthLines) + ")";
+    const std::string frameLabel = "frame length (" + Hex(sim::chip::kFrameLengthLines, 4) + ")";
     const std::string intLabel =
-        "integration time (" + RegisterName(sim::chip::kCoarseIntegrationTime) + ")";
+        "integration time (" + Hex(sim::chip::kCoarseIntegrationTime, 4) + ")";
     // Legends end at the strips' right.
     const double right = kStripLeft + kStripWidth;
     svg.Text(kStripLeft, upper.top - 8, "exposure, lines");
