@@ -35,28 +35,6 @@ constexpr char kScriptClosing[] = "}\n";
 
 namespace chip = sim::chip;
 
-// The transfer that reads one register: its 2-byte address written, 2 bytes
-// read after a repeated start.
-std::string ReadCommand(const Board &board, std::uint16_t reg) {
-    return Format("i2ctransfer -y %d w2@0x%02x 0x%02x 0x%02x r2", board.bus,
-                  board.deviceAddress >> 1, reg >> 8, reg & 0xFF);
-}
-
-std::string Writes(const Board &board, const std::vector<sim::BusStep> &steps) {
-    std::string script;
-    for (const sim::BusStep &step : steps) {
-        // Pauses are whole milliseconds; a sleep of whole seconds never
-        // makes one shorter.
-        const unsigned long long ms = step.pauseNs / 1000000u;
-        script += step.pause ? Format("pause %llu.%03llu %llu\n", ms / 1000u, ms % 1000u,
-                                      (ms + 999u) / 1000u)
-                             : Format("i2ctransfer -y %d w4@0x%02x 0x%02x 0x%02x 0x%02x 0x%02x\n",
-                                      board.bus, board.deviceAddress >> 1, step.reg >> 8,
-                                      step.reg & 0xFF, step.value >> 8, step.value & 0xFF);
-    }
-    return script;
-}
-
 // The start of either script: `head` (comment lines), then a check that the
 // chip on the board reads the AR0330's version, which stops the script with
 // one line on standard error and status 1 otherwise.
@@ -74,46 +52,28 @@ std::string ScriptStart(const Board &board, const std::string &head) {
                "    exit 1\n"
                "fi\n",
                chip::kChipVersion, chip::kChipVersionValue,
-               ReadCommand(board, chip::kChipVersion).c_str(), expected.c_str(),
+               I2cTransferRead(board, chip::kChipVersion).c_str(), expected.c_str(),
                board.deviceAddress >> 1, board.bus, chip::kChipVersion, expected.c_str());
 }
 
 }  // namespace
 
-std::string I2cTransferScript(const Board &board, const std::vector<sim::BusStep> &startUp,
-                              const std::vector<sim::BusStep> &firstFrame) {
-    // Probed once: a board whose sleep takes whole seconds only gets the
-    // second argument, the pause rounded up.
-    return "if sleep 0.001 2>/dev/null; then\n"
-           "    pause() { sleep \"$1\"; }\n"
-           "else\n"
-           "    pause() { sleep \"$2\"; }\n"
-           "fi\n" +
-           Writes(board, startUp) +
-           (firstFrame.empty() ? ""
-                               : "# The host's first frame: the sync-table entries it writes.\n" +
-                                     Writes(board, firstFrame));
+std::string I2cTransferRead(const Board &board, std::uint16_t reg) {
+    return Format("i2ctransfer -y %d w2@0x%02x 0x%02x 0x%02x r2", board.bus,
+                  board.deviceAddress >> 1, reg >> 8, reg & 0xFF);
 }
 
-std::string ReadBackScript(const Board &board,
-                           const std::map<std::uint16_t, std::uint16_t> &registers,
-                           const std::string &captureHead) {
-    // i2ctransfer prints the bytes it read as "0xhh 0xll" on one line; the
-    // value is the two of them, most significant byte first.
-    std::string script =
-        "# Prints one register a line, \"0xADDR 0xVALUE\", for ar0330-sim compare.\n"
-        "show() {\n"
-        "    if [ $# -ne 3 ]; then\n"
-        "        echo \"read-back of $1: unexpected answer '$2 $3 $4'\" >&2\n"
-        "        exit 1\n"
-        "    fi\n"
-        "    printf '%s 0x%02X%02X\\n' \"$1\" \"$2\" \"$3\"\n"
-        "}\n"
-        "cat <<'EOF'\n" +
-        captureHead + "EOF\n";
-    for (const auto &[reg, value] : registers) {
-        script +=
-            Format("show 0x%04X $(%s)  # 0x%04X\n", reg, ReadCommand(board, reg).c_str(), value);
+std::string I2cTransferWrites(const Board &board, const std::vector<sim::BusStep> &steps) {
+    std::string script;
+    for (const sim::BusStep &step : steps) {
+        // Pauses are whole milliseconds; a sleep of whole seconds never
+        // makes one shorter.
+        const unsigned long long ms = step.pauseNs / 1000000u;
+        script += step.pause ? Format("pause %llu.%03llu %llu\n", ms / 1000u, ms % 1000u,
+                                      (ms + 999u) / 1000u)
+                             : Format("i2ctransfer -y %d w4@0x%02x 0x%02x 0x%02x 0x%02x 0x%02x\n",
+                                      board.bus, board.deviceAddress >> 1, step.reg >> 8,
+                                      step.reg & 0xFF, step.value >> 8, step.value & 0xFF);
     }
     return script;
 }

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -27,21 +26,14 @@ struct Board {
     std::uint8_t deviceAddress = 0;
 };
 
-// A shell-script body of the start-up and then the host's first frame (may
-// be empty), one line per step: a 4-byte write, address and value most
-// significant byte first as on the wire, or a pause. A pause sleeps the
-// fraction of a second where sleep takes fractions, else whole seconds,
-// rounded up.
-std::string I2cTransferScript(const Board &board, const std::vector<sim::BusStep> &startUp,
-                              const std::vector<sim::BusStep> &firstFrame);
-
-// A shell-script body that prints `captureHead` (comment lines), then reads
-// each register back, a 2-byte address write and a 2-byte read in one
-// transfer, and prints a capture line "0xADDR 0xVALUE" for it; the value
-// meant stands in a comment beside each.
-std::string ReadBackScript(const Board &board,
-                           const std::map<std::uint16_t, std::uint16_t> &registers,
-                           const std::string &captureHead);
+// The transfer that reads one register: its 2-byte address written, 2 bytes
+// read after a repeated start. i2ctransfer prints the bytes it read as
+// "0xhh 0xll" on one line.
+std::string I2cTransferRead(const Board &board, std::uint16_t reg);
+// Shell-script lines of bus steps, one per step: a 4-byte write, address and
+// value most significant byte first as on the wire, or a pause, "pause"
+// taking the fraction of a second and the whole seconds rounded up.
+std::string I2cTransferWrites(const Board &board, const std::vector<sim::BusStep> &steps);
 
 // The run's plan: the start-up and the host's first frame, a reference that
 // gives nothing where it went wrong, but ends with `failedReference`.
