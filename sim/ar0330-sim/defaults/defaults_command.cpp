@@ -27,7 +27,6 @@ namespace chip = sim::chip;
 using sim::ShownNumber;
 // Keys in the order the schema lists them.
 using Json = nlohmann::ordered_json;
-using Ae = AeSensorDefault;
 
 // A float as the shortest decimal that reads back as the same float.
 Json ToJson(float value) {
@@ -194,7 +193,7 @@ void ShowIsp(View &v, const HostSide &h) {
 }
 
 void ShowAe(View &v, const Request &request, const HostSide &h, const HostSide *linear) {
-    const Ae &ae = h.aeDefault;
+    const AeSensorDefault &ae = h.aeDefault;
     v.Section("ae", "AE defaults (AeSensorDefault, cmos_get_ae_default, then cmos_set_fps " +
                         ShownNumber(request.fps) + ")");
     for (const char *field : kAeFields) {
