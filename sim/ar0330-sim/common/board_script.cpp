@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "ar0330_chip.h"
 #include "bringup_options.h"
+#include "format.h"
 #include "made_for.h"
 
 namespace ar0330::simcli {
@@ -30,7 +32,50 @@ constexpr char kScriptOpening[] =
     "# One block: the shell runs none of it unless it reads all of it.\n";
 constexpr char kScriptClosing[] = "}\n";
 
+namespace chip = sim::chip;
+
+// The start of either script: `head` (comment lines), then a check that the
+// chip on the board reads the AR0330's version, which stops the script with
+// one line on standard error and status 1 otherwise.
+std::string ScriptStart(const Board &board, const std::string &head) {
+    // i2ctransfer prints the bytes it read as "0xhh 0xll" on one line.
+    const std::string expected =
+        Format("0x%02x 0x%02x", chip::kChipVersionValue >> 8, chip::kChipVersionValue & 0xFF);
+    return head + "set -e\n" +
+           Format(
+               "# The chip must be an AR0330: register 0x%04X holds its version, 0x%04X.\n"
+               "chip=$(%s) || chip='no answer'\n"
+               "if [ \"$chip\" != '%s' ]; then\n"
+               "    echo \"$0: the chip at 0x%02x on /dev/i2c-%d is not an AR0330: register "
+               "0x%04X reads $chip, not %s\" >&2\n"
+               "    exit 1\n"
+               "fi\n",
+               chip::kChipVersion, chip::kChipVersionValue,
+               I2cTransferRead(board, chip::kChipVersion).c_str(), expected.c_str(),
+               board.deviceAddress >> 1, board.bus, chip::kChipVersion, expected.c_str());
+}
+
 }  // namespace
+
+std::string I2cTransferRead(const Board &board, std::uint16_t reg) {
+    return Format("i2ctransfer -y %d w2@0x%02x 0x%02x 0x%02x r2", board.bus,
+                  board.deviceAddress >> 1, reg >> 8, reg & 0xFF);
+}
+
+std::string I2cTransferWrites(const Board &board, const std::vector<sim::BusStep> &steps) {
+    std::string script;
+    for (const sim::BusStep &step : steps) {
+        // Pauses are whole milliseconds; a sleep of whole seconds never
+        // makes one shorter.
+        const unsigned long long ms = step.pauseNs / 1000000u;
+        script += step.pause ? Format("pause %llu.%03llu %llu\n", ms / 1000u, ms % 1000u,
+                                      (ms + 999u) / 1000u)
+                             : Format("i2ctransfer -y %d w4@0x%02x 0x%02x 0x%02x 0x%02x 0x%02x\n",
+                                      board.bus, board.deviceAddress >> 1, step.reg >> 8,
+                                      step.reg & 0xFF, step.value >> 8, step.value & 0xFF);
+    }
+    return script;
+}
 
 RunPlan BoardPlan(const Request &request, bool realtime, std::vector<NamedFile> inputs,
                   int failedReference) {

@@ -8,7 +8,6 @@
 
 #include "input_limits.h"
 #include "line_reader.h"
-#include "quoted_name.h"
 #include "register_line.h"
 
 namespace ar0330::simcli {
@@ -55,11 +54,6 @@ bool ParseCapture(const std::string &path, std::istream &in, Capture &capture, s
         capture.emplace_hint(capture.end(), address, value);
     });
     return true;
-}
-
-std::string NoRegisterLine(const std::string &path) {
-    return (path == "-" ? std::string("standard input") : sim::QuotedName(path)) +
-           ": no register line " + sim::ExpectedRegisterLine();
 }
 
 }  // namespace ar0330::simcli

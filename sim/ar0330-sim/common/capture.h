@@ -20,10 +20,6 @@ struct Comment {
     std::string text;
 };
 
-// The one line for a capture that holds no register line (an empty file, a
-// header alone): nothing to explain or compare, not a sensor without writes.
-std::string NoRegisterLine(const std::string &path);
-
 // False with a one-line reason naming the file (and the line) for a missing
 // or unreadable file or a line that does not read as a register line, or
 // names a register a second time; `capture` is then left empty. The header's

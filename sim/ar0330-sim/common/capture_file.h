@@ -8,6 +8,8 @@
 #include "capture.h"
 #include "exit_status.h"
 #include "made_for.h"
+#include "quoted_name.h"
+#include "register_line.h"
 #include "request.h"
 #include "same_file.h"
 
@@ -30,7 +32,8 @@ inline int ReadCaptureFile(const std::string &path, Capture &capture, RequestOpt
         return UsageError(error);
     }
     if (capture.empty()) {
-        return UsageError(NoRegisterLine(path));
+        return UsageError((path == "-" ? std::string("standard input") : sim::QuotedName(path)) +
+                          ": no register line " + sim::ExpectedRegisterLine());
     }
     assumed = AssumedRequest(path, headerFound, options);
     return kExitOk;

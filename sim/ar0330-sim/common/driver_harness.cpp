@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "ar0330/ar0330.h"
-#include "first_frame.h"
+#include "exposure_model.h"
 #include "mode_names.h"
 #include "sensor/image_modes.h"
 #include "start_up_sequences.h"

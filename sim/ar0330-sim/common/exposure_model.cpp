@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "driver_harness.h"
 #include "sim_bus.h"
+#include "sim_host.h"
 
 namespace ar0330::simcli {
 
@@ -109,6 +112,30 @@ std::uint32_t AutoExposure::DigitalGainFor(std::uint32_t intTime, std::uint32_t 
     const double code = std::round(rest * sim::chip::kDigitalGainUnit);
     return static_cast<std::uint32_t>(
         std::clamp(code, 1.0 * limits_.u32DgainMin, 1.0 * limits_.u32DgainMax));
+}
+
+bool RunFirstFrame(int target, HostSide &host, std::string &error) {
+    sim::FrameCycle cycle;
+    if (!cycle.Attach(sim::host(), &host.aeDefault)) {
+        error = "the host holds no sensor or AE table";
+        return false;
+    }
+    if (!cycle.OpenBus(error)) {
+        return false;
+    }
+    const bool wdr = host.Wdr();
+    // Nothing measured yet: the AE holds the exposure the start-up left.
+    const AutoExposure loop(target, host.aeDefault, ExposureOnSensor());
+    ExposeNext(loop, wdr, cycle);
+    cycle.EndFrame();
+    // Frame 1: what fell due before its exposure, and in WDR before the
+    // short one.
+    std::vector<SnsRegEntry> written;
+    cycle.WriteDue(0, written);
+    if (wdr) {
+        cycle.WriteDue(1, written);
+    }
+    return true;
 }
 
 }  // namespace ar0330::simcli

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The camera around the driver: how bright the simulated sensor's picture is
-// for a scene and its exposure registers, and the host's auto-exposure loop
-// that decides the next exposure from that brightness.
+// for a scene and its exposure registers, the host's auto-exposure loop that
+// decides the next exposure from that brightness, and the host's first frame
+// after the start-up.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ae_decision.h"
 #include "ar0330/types.h"
@@ -12,6 +14,8 @@
 #include "frame_cycle.h"
 
 namespace ar0330::simcli {
+
+struct HostSide;
 
 // What the sensor's registers hold while it takes one frame.
 struct SensorExposure {
@@ -82,5 +86,16 @@ class AutoExposure {
 // exposure held to what the frame leaves it, the digital gain decided after
 // the driver has rounded the analog gain.
 void ExposeNext(const AutoExposure &loop, bool wdr, sim::FrameCycle &cycle);
+
+// The host's first frame after the start-up: its AE, which has measured
+// nothing yet, holds the exposure the start-up left on the sensor (within
+// the longest integration time of the requested frame rate) and hands it to
+// the driver through the AE table; the host then fetches the sync table and
+// writes the flagged entries over its own bus descriptor, as the simulator's
+// frame loop does. These writes set the frame length of the requested frame
+// rate and the first exposure. Runs it on the simulated platform, the AE
+// aiming at `target`; false with `error` set when the host cannot open its
+// bus.
+bool RunFirstFrame(int target, HostSide &host, std::string &error);
 
 }  // namespace ar0330::simcli

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -38,14 +37,12 @@ std::string ValueIn(const Capture &capture, std::uint16_t reg) {
 // nothing about it: a capture that only adds some still matches.
 int Compared(std::FILE *out, const Capture &meant, const Capture &capture,
              const std::vector<std::uint16_t> &ignore) {
-    std::set<std::uint16_t> regs;
-    for (const Capture *each : {&meant, &capture}) {
-        for (const auto &entry : *each) {
-            regs.insert(entry.first);
-        }
-    }
+    // Every register of either, in order.
+    Capture either = meant;
+    either.insert(capture.begin(), capture.end());
     std::size_t matching = 0, differing = 0, missing = 0, extra = 0;
-    for (const std::uint16_t reg : regs) {
+    for (const auto &entry : either) {
+        const std::uint16_t reg = entry.first;
         const auto m = meant.find(reg);
         const auto c = capture.find(reg);
         if (std::find(ignore.begin(), ignore.end(), reg) != ignore.end()) {

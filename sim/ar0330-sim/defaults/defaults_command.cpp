@@ -27,7 +27,6 @@ namespace chip = sim::chip;
 using sim::ShownNumber;
 // Keys in the order the schema lists them.
 using Json = nlohmann::ordered_json;
-using Ae = AeSensorDefault;
 
 // A float as the shortest decimal that reads back as the same float.
 Json ToJson(float value) {
@@ -194,7 +193,7 @@ void ShowIsp(View &v, const HostSide &h) {
 }
 
 void ShowAe(View &v, const Request &request, const HostSide &h, const HostSide *linear) {
-    const Ae &ae = h.aeDefault;
+    const AeSensorDefault &ae = h.aeDefault;
     v.Section("ae", "AE defaults (AeSensorDefault, cmos_get_ae_default, then cmos_set_fps " +
                         ShownNumber(request.fps) + ")");
     for (const char *field : kAeFields) {
@@ -207,12 +206,8 @@ void ShowAe(View &v, const Request &request, const HostSide &h, const HostSide *
             ShownNumber(ae.u32HalfSecondLines) + " (" + ShownNumber(lineRate) + " lines a second)");
     // The limits in the order a tuner reads them; a gain's first row names
     // its unit.
-    const auto limit = [&](std::string label, const char *field, const auto &value, Unit unit) {
-        if (!label.empty() && unit == Unit::kAnalogGain) {
-            label += Format(", %d = 1x", AR0330_AE_GAIN_UNIT);
-        } else if (!label.empty() && unit == Unit::kDigitalGain) {
-            label += Format(", 0x%04X = 1x", chip::kDigitalGainUnit);
-        }
+    const auto limit = [&](const std::string &label, const char *field, const auto &value,
+                           Unit unit) {
         v.Field(label, field, value, InUnit(value, unit, lineRate));
     };
     limit("frame length at the rate", "u32BaseFrameLines", ae.u32BaseFrameLines, Unit::kLines);
@@ -225,13 +220,15 @@ void ShowAe(View &v, const Request &request, const HostSide &h, const HostSide *
     limit("", "u32IntTimeStep", ae.u32IntTimeStep, Unit::kLines);
     limit("", "f32IntTimeAccuracy", ae.f32IntTimeAccuracy, Unit::kPlain);
     limit("", "u32IntTimeParam", ae.u32IntTimeParam, Unit::kPlain);
-    limit("analog gain", "u32AgainMin", ae.u32AgainMin, Unit::kAnalogGain);
+    limit(Format("analog gain, %d = 1x", AR0330_AE_GAIN_UNIT), "u32AgainMin", ae.u32AgainMin,
+          Unit::kAnalogGain);
     limit("", "u32AgainMax", ae.u32AgainMax, Unit::kAnalogGain);
     limit("", "u32AgainOuterMin", ae.u32AgainOuterMin, Unit::kAnalogGain);
     limit("", "u32AgainOuterMax", ae.u32AgainOuterMax, Unit::kAnalogGain);
     limit("", "u32AgainStep", ae.u32AgainStep, Unit::kPlain);
     limit("", "f32AgainAccuracy", ae.f32AgainAccuracy, Unit::kPlain);
-    limit("digital gain", "u32DgainMin", ae.u32DgainMin, Unit::kDigitalGain);
+    limit(Format("digital gain, 0x%04X = 1x", chip::kDigitalGainUnit), "u32DgainMin",
+          ae.u32DgainMin, Unit::kDigitalGain);
     limit("", "u32DgainMax", ae.u32DgainMax, Unit::kDigitalGain);
     limit("", "u32DgainOuterMin", ae.u32DgainOuterMin, Unit::kDigitalGain);
     limit("", "u32DgainOuterMax", ae.u32DgainOuterMax, Unit::kDigitalGain);

@@ -17,8 +17,21 @@ void AddScriptTool(CLI::App &app, int &status) {
                 Hex(sim::chip::kChipVersion, 4) + " reads the AR0330's version, " +
                 Hex(sim::chip::kChipVersionValue, 4) + "."),
         status, BusMapping(), "start-up", "replayed on",
+        // The start-up, then the host's first frame (may be empty). A pause
+        // sleeps the fraction of a second where sleep takes fractions, else
+        // whole seconds, rounded up: probed once, a board whose sleep takes
+        // whole seconds only gets the second argument.
         [](const Board &board, const Run &run, const std::string &) {
-            return I2cTransferScript(board, run.startUp(), run.firstFrame());
+            return "if sleep 0.001 2>/dev/null; then\n"
+                   "    pause() { sleep \"$1\"; }\n"
+                   "else\n"
+                   "    pause() { sleep \"$2\"; }\n"
+                   "fi\n" +
+                   I2cTransferWrites(board, run.startUp()) +
+                   (run.firstFrame().empty()
+                        ? ""
+                        : "# The host's first frame: the sync-table entries it writes.\n" +
+                              I2cTransferWrites(board, run.firstFrame()));
         });
 }
 
