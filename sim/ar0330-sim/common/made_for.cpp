@@ -13,6 +13,11 @@ namespace {
 
 constexpr char kSensorInit[] = "sensor_init";
 
+// The request, and the image mode the driver chose for it.
+struct MadeFor : Request {
+    unsigned imageMode = 0;
+};
+
 // One header line each; `read` takes the value back, false when it does not
 // read. The image mode is written only.
 struct Field {
@@ -56,7 +61,7 @@ const Field kFields[] = {
 // "WxH at F fps, WDR mode W, sequence S, first frame F": the values of the
 // header's lines, those read back named.
 std::string Describe(const Request &request) {
-    const MadeFor m = MadeForOf(request, 0);
+    const MadeFor m{request, 0};
     std::string text = kFields[0].write(m) + " at " + kFields[1].write(m);
     for (auto field = std::begin(kFields) + 2; field != std::end(kFields); ++field) {
         if (field->read != nullptr) {
@@ -100,7 +105,8 @@ bool ReadMadeFor(const std::string &path, const std::vector<Comment> &comments, 
 
 }  // namespace
 
-std::string MadeForLines(const MadeFor &madeFor) {
+std::string MadeForLines(const Request &request, unsigned imageMode) {
+    const MadeFor madeFor{request, imageMode};
     std::string lines;
     for (const Field &field : kFields) {
         lines += std::string("# ") + field.key + ": " + field.write(madeFor) + "\n";
@@ -110,7 +116,7 @@ std::string MadeForLines(const MadeFor &madeFor) {
 
 bool TakeCaptureHeader(const std::string &path, const std::vector<Comment> &comments,
                        RequestOptions &o, std::string &error, bool *headerFound) {
-    MadeFor header = MadeForOf(o.request, 0);
+    MadeFor header{o.request, 0};
     bool found = false;
     const bool read = ReadMadeFor(path, comments, header, found, error);
     if (headerFound != nullptr) {

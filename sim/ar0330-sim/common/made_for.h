@@ -14,18 +14,9 @@
 
 namespace ar0330::simcli {
 
-// The request, and the image mode the driver chose for it.
-struct MadeFor : Request {
-    unsigned imageMode = 0;
-};
-
-// The request, with the image mode the driver chose for it.
-inline MadeFor MadeForOf(const Request &request, unsigned imageMode) {
-    return {request, imageMode};
-}
-
-// The header lines, each "# key: value".
-std::string MadeForLines(const MadeFor &madeFor);
+// The header lines, each "# key: value", for the request and the image mode
+// the driver chose for it.
+std::string MadeForLines(const Request &request, unsigned imageMode);
 
 // Finds the header lines among a capture's comments and takes from them the
 // parts of the request the options do not name. False, with one line, for a
