@@ -77,32 +77,6 @@ std::string Trim(const std::string &text) {
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-// Sets the fields the header lines among a capture's comments name; `found`
-// says whether there were any.
-bool ReadMadeFor(const std::string &path, const std::vector<Comment> &comments, MadeFor &madeFor,
-                 bool &found, std::string &error) {
-    for (const Comment &comment : comments) {
-        const std::size_t colon = comment.text.find(':');
-        if (colon == std::string::npos) {
-            continue;
-        }
-        const std::string key = Trim(comment.text.substr(0, colon));
-        const std::string value = Trim(comment.text.substr(colon + 1));
-        for (const Field &field : kFields) {
-            if (field.read == nullptr || key != field.key) {
-                continue;
-            }
-            if (!field.read(value, madeFor)) {
-                error = path + ":" + std::to_string(comment.line) + ": unreadable " + key + " '" +
-                        value + "' in the header";
-                return false;
-            }
-            found = true;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string MadeForLines(const Request &request, unsigned imageMode) {
@@ -118,12 +92,30 @@ bool TakeCaptureHeader(const std::string &path, const std::vector<Comment> &comm
                        RequestOptions &o, std::string &error, bool *headerFound) {
     MadeFor header{o.request, 0};
     bool found = false;
-    const bool read = ReadMadeFor(path, comments, header, found, error);
+    for (const Comment &comment : comments) {
+        const std::size_t colon = comment.text.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        const std::string key = Trim(comment.text.substr(0, colon));
+        const std::string value = Trim(comment.text.substr(colon + 1));
+        for (const Field &field : kFields) {
+            if (field.read == nullptr || key != field.key) {
+                continue;
+            }
+            if (!field.read(value, header)) {
+                error = path + ":" + std::to_string(comment.line) + ": unreadable " + key + " '" +
+                        value + "' in the header";
+                return false;
+            }
+            found = true;
+        }
+    }
     if (headerFound != nullptr) {
         *headerFound = found;
     }
-    if (!read || !found) {
-        return read;
+    if (!found) {
+        return true;
     }
     // The request the options name, the header's where they name nothing.
     Request named = header;

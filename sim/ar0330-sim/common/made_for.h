@@ -23,7 +23,7 @@ std::string MadeForLines(const Request &request, unsigned imageMode);
 // header line whose value does not read (naming the file and line) or for a
 // header that names another request than the options (naming both). The
 // image mode is not read back: the driver chooses it. `headerFound`, when
-// given, says whether the capture had a header.
+// given, says on success whether the capture had a header.
 bool TakeCaptureHeader(const std::string &path, const std::vector<Comment> &comments,
                        RequestOptions &options, std::string &error, bool *headerFound = nullptr);
 

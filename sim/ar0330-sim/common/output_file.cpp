@@ -76,9 +76,7 @@ int CanWrite(const Destination &d) {
         // here leaves nothing beside the dead runs' temporaries, which only
         // a commit sweeps. Elsewhere a temporary, removed again as
         // `temporaries` goes.
-        const std::size_t slash = d.target.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : d.target.substr(0, slash + 1);
-        fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        fd = open(FolderOf(d.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0) {
             Temporaries temporaries;
             if (temporaries.Create(d.target, fd) < 0) {
