@@ -113,7 +113,7 @@ void AddBoardScriptTool(CLI::App &tool, int &status, const std::string &footer, 
                 const std::string head =
                     std::string("# AR0330 ") + what + " for " + run.host().ModeText() + ", " +
                     onBus + " /dev/i2c-" + std::to_string(o->bus) + "\n" +
-                    MadeForLines(MadeForOf(request, run.host().imageMode)) +
+                    MadeForLines(request, run.host().imageMode) +
                     (run.startUpNote().empty() ? "" : "# note: " + run.startUpNote() + "\n");
                 const Board board{o->bus, run.host().deviceAddress};
                 std::fputs(ScriptStart(board, head).c_str(), run.out());

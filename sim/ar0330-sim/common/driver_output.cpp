@@ -85,14 +85,13 @@ bool DriverOutput::Open(std::string &error, bool toStandardError, bool hold) {
     savedStdout_ = saved;
     out_ = out;
     if (hold) {
-        real_ = out_;
-        out_ = std::tmpfile();
-        if (out_ == nullptr) {
-            out_ = real_;
-            real_ = nullptr;
+        std::FILE *held = std::tmpfile();
+        if (held == nullptr) {
             error = std::string("no scratch file: ") + std::strerror(errno);
             return false;
         }
+        real_ = out_;
+        out_ = held;
     }
     return true;
 }

@@ -13,6 +13,11 @@ namespace {
 
 constexpr char kSensorInit[] = "sensor_init";
 
+// The request, and the image mode the driver chose for it.
+struct MadeFor : Request {
+    unsigned imageMode = 0;
+};
+
 // One header line each; `read` takes the value back, false when it does not
 // read. The image mode is written only.
 struct Field {
@@ -56,7 +61,7 @@ const Field kFields[] = {
 // "WxH at F fps, WDR mode W, sequence S, first frame F": the values of the
 // header's lines, those read back named.
 std::string Describe(const Request &request) {
-    const MadeFor m = MadeForOf(request, 0);
+    const MadeFor m{request, 0};
     std::string text = kFields[0].write(m) + " at " + kFields[1].write(m);
     for (auto field = std::begin(kFields) + 2; field != std::end(kFields); ++field) {
         if (field->read != nullptr) {
@@ -72,10 +77,21 @@ std::string Trim(const std::string &text) {
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-// Sets the fields the header lines among a capture's comments name; `found`
-// says whether there were any.
-bool ReadMadeFor(const std::string &path, const std::vector<Comment> &comments, MadeFor &madeFor,
-                 bool &found, std::string &error) {
+}  // namespace
+
+std::string MadeForLines(const Request &request, unsigned imageMode) {
+    const MadeFor madeFor{request, imageMode};
+    std::string lines;
+    for (const Field &field : kFields) {
+        lines += std::string("# ") + field.key + ": " + field.write(madeFor) + "\n";
+    }
+    return lines;
+}
+
+bool TakeCaptureHeader(const std::string &path, const std::vector<Comment> &comments,
+                       RequestOptions &o, std::string &error, bool *headerFound) {
+    MadeFor header{o.request, 0};
+    bool found = false;
     for (const Comment &comment : comments) {
         const std::size_t colon = comment.text.find(':');
         if (colon == std::string::npos) {
@@ -87,7 +103,7 @@ bool ReadMadeFor(const std::string &path, const std::vector<Comment> &comments, 
             if (field.read == nullptr || key != field.key) {
                 continue;
             }
-            if (!field.read(value, madeFor)) {
+            if (!field.read(value, header)) {
                 error = path + ":" + std::to_string(comment.line) + ": unreadable " + key + " '" +
                         value + "' in the header";
                 return false;
@@ -95,29 +111,11 @@ bool ReadMadeFor(const std::string &path, const std::vector<Comment> &comments, 
             found = true;
         }
     }
-    return true;
-}
-
-}  // namespace
-
-std::string MadeForLines(const MadeFor &madeFor) {
-    std::string lines;
-    for (const Field &field : kFields) {
-        lines += std::string("# ") + field.key + ": " + field.write(madeFor) + "\n";
-    }
-    return lines;
-}
-
-bool TakeCaptureHeader(const std::string &path, const std::vector<Comment> &comments,
-                       RequestOptions &o, std::string &error, bool *headerFound) {
-    MadeFor header = MadeForOf(o.request, 0);
-    bool found = false;
-    const bool read = ReadMadeFor(path, comments, header, found, error);
     if (headerFound != nullptr) {
         *headerFound = found;
     }
-    if (!read || !found) {
-        return read;
+    if (!found) {
+        return true;
     }
     // The request the options name, the header's where they name nothing.
     Request named = header;

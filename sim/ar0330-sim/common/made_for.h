@@ -14,25 +14,16 @@
 
 namespace ar0330::simcli {
 
-// The request, and the image mode the driver chose for it.
-struct MadeFor : Request {
-    unsigned imageMode = 0;
-};
-
-// The request, with the image mode the driver chose for it.
-inline MadeFor MadeForOf(const Request &request, unsigned imageMode) {
-    return {request, imageMode};
-}
-
-// The header lines, each "# key: value".
-std::string MadeForLines(const MadeFor &madeFor);
+// The header lines, each "# key: value", for the request and the image mode
+// the driver chose for it.
+std::string MadeForLines(const Request &request, unsigned imageMode);
 
 // Finds the header lines among a capture's comments and takes from them the
 // parts of the request the options do not name. False, with one line, for a
 // header line whose value does not read (naming the file and line) or for a
 // header that names another request than the options (naming both). The
 // image mode is not read back: the driver chooses it. `headerFound`, when
-// given, says whether the capture had a header.
+// given, says on success whether the capture had a header.
 bool TakeCaptureHeader(const std::string &path, const std::vector<Comment> &comments,
                        RequestOptions &options, std::string &error, bool *headerFound = nullptr);
 

@@ -70,34 +70,28 @@ int CanWrite(const Destination &d) {
         const int flags = fcntl(d.fd, F_GETFL);
         return flags < 0 ? errno : (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
     }
+    int fd = -1;
     if (Replaced(d)) {
         // An unnamed file where the file system makes them: a run killed
         // here leaves nothing beside the dead runs' temporaries, which only
         // a commit sweeps. Elsewhere a temporary, removed again as
         // `temporaries` goes.
-        const std::size_t slash = d.target.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : d.target.substr(0, slash + 1);
-        if (const int unnamed = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-            unnamed >= 0) {
-            close(unnamed);
-            return 0;
+        fd = open(FolderOf(d.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            Temporaries temporaries;
+            if (temporaries.Create(d.target, fd) < 0) {
+                return errno;
+            }
         }
-        Temporaries temporaries;
-        int fd = -1;
-        if (temporaries.Create(d.target, fd) < 0) {
+    } else if (S_ISFIFO(d.info.st_mode)) {
+        // Opening a FIFO's writing end and closing it again would end a
+        // reader's input.
+        return access(d.target.c_str(), W_OK) == 0 ? 0 : errno;
+    } else {
+        fd = open(d.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
             return errno;
         }
-        close(fd);
-        return 0;
-    }
-    // Opening a FIFO's writing end and closing it again would end a reader's
-    // input.
-    if (S_ISFIFO(d.info.st_mode)) {
-        return access(d.target.c_str(), W_OK) == 0 ? 0 : errno;
-    }
-    const int fd = open(d.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
     }
     close(fd);
     return 0;

@@ -19,12 +19,11 @@ namespace fs = std::filesystem;
 // where the folder is not there either, the path made absolute with "." and
 // ".." taken out, as the kernel would walk it where no link intervenes.
 std::string Unmade(const std::string &target) {
-    const std::size_t slash = target.rfind('/');
     std::error_code ec;
-    const fs::path folder =
-        fs::canonical(slash == std::string::npos ? "." : target.substr(0, slash + 1), ec);
+    const fs::path folder = fs::canonical(FolderOf(target), ec);
     if (!ec) {
-        return (folder / target.substr(slash + 1)).string();
+        // npos + 1: a name without a slash is its own name whole.
+        return (folder / target.substr(target.rfind('/') + 1)).string();
     }
     const fs::path whole = fs::absolute(target, ec);
     std::string lexical = (ec ? fs::path("/") / target : whole).lexically_normal().string();

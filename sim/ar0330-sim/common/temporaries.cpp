@@ -43,12 +43,12 @@ extern "C" void RemoveTemporariesAndDie(int signal) {
     raise(signal);
 }
 
+}  // namespace
+
 std::string FolderOf(const std::string &path) {
     const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
-
-}  // namespace
 
 Temporaries::Held::Held() {
     sigset_t set;
@@ -159,8 +159,7 @@ int Temporaries::Rename(int slot, const std::string &path) {
 void Temporaries::Sweep(const std::string &path) {
     // The prefix, the writer's pid, a dot and the six characters mkstemp chose.
     static const std::regex kName(R"(\.ar0330-sim\.[0-9]{1,10}\.[A-Za-z0-9]{6})");
-    const std::string folder = FolderOf(path);
-    DIR *entries = opendir(folder.empty() ? "." : folder.c_str());
+    DIR *entries = opendir(FolderOf(path).c_str());
     if (entries == nullptr) {
         return;  // the run goes on; what is left is removed another time
     }

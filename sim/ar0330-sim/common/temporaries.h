@@ -17,6 +17,10 @@
 
 namespace ar0330::simcli {
 
+// The folder of a path with its last slash, "./" for a name in the current
+// folder.
+std::string FolderOf(const std::string &path);
+
 class Temporaries {
   public:
     // The most a run prepares at once.

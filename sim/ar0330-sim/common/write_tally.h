@@ -20,10 +20,18 @@ struct WriteTally {
     std::size_t writes = 0;
     std::size_t failed = 0;
     // Counts op when it is a write.
-    void Add(const sim::Operation &op);
+    void Add(const sim::Operation &op) {
+        if (op.op == sim::Op::kWrite) {
+            ++writes;
+            failed += WriteFailed(op) ? 1 : 0;
+        }
+    }
 };
 
 // "the simulated bus failed F of N writes of WHAT".
-std::string BusFailure(const WriteTally &tally, const char *what);
+inline std::string BusFailure(const WriteTally &tally, const char *what) {
+    return "the simulated bus failed " + std::to_string(tally.failed) + " of " +
+           std::to_string(tally.writes) + " writes of " + what;
+}
 
 }  // namespace ar0330::simcli
