@@ -132,7 +132,6 @@ int Check(const WireOptions &o, WireInput &input, WireExpectation expected, Run 
         return run.Failed(kExitBadArguments,
                           input.Name() + ": " + reader.Resolution().Refusal(rate));
     }
-    check.SetEmptyStarts(reader.EmptyStarts());
     check.Finish();
 
     std::string error;
@@ -164,7 +163,7 @@ int Check(const WireOptions &o, WireInput &input, WireExpectation expected, Run 
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, findings.get())) > 0;) {
         std::fwrite(buffer, 1, n, out);
     }
-    check.PrintSummary(out);
+    check.PrintSummary(out, reader.EmptyStarts());
     return check.Findings() == 0 ? kExitOk : kExitFailed;
 }
 
