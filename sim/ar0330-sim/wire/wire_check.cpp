@@ -264,7 +264,7 @@ bool WireCheck::ReportNack(const WireTransfer &t) {
 }
 
 void WireCheck::Take(const WireTransfer &transfer) {
-    if (transfer.address != expected_->device) {
+    if (transfer.address != sim::chip::kDeviceAddress) {
         ++others_;
         return;
     }
@@ -291,15 +291,16 @@ void WireCheck::Finish() {
     // A capture that may begin after the start-up still needs the camera
     // running: a bus without the sensor on it holds nothing.
     if (sections_.front().absent && startupOptional_ && !section().burstOpen) {
-        Report(nullptr, "no sensor", "not one transfer to the sensor (0x%02X)", expected_->device);
+        Report(nullptr, "no sensor", "not one transfer to the sensor (0x%02X)",
+               sim::chip::kDeviceAddress);
     }
 }
 
 // Follows the sensor's exposure registers through every register write.
 void WireCheck::Track(const WireTransfer &t) {
     const std::pair<std::uint16_t, std::uint32_t *> followed[] = {
-        {expected_->frameLengthRegister, &exposure_.frameLines},
-        {expected_->integrationRegister, &exposure_.intTime},
+        {sim::chip::kFrameLengthLines, &exposure_.frameLines},
+        {sim::chip::kCoarseIntegrationTime, &exposure_.intTime},
         {sim::chip::kAnalogGain, &exposure_.againCode},
         {sim::chip::kGlobalGain, &exposure_.dgain}};
     for (const auto &[reg, value] : followed) {
@@ -566,7 +567,8 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
         frameWrites_ += t.IsRegisterWrite() ? 1 : 0;
         // A write of the integration time refused is still the one the
         // host's frame meant to write.
-        if (t.byteCount >= 2 && (t.bytes[0] << 8 | t.bytes[1]) == expected_->integrationRegister) {
+        if (t.byteCount >= 2 &&
+            (t.bytes[0] << 8 | t.bytes[1]) == sim::chip::kCoarseIntegrationTime) {
             ++burstIntegrations_;
         }
         Track(t);
@@ -585,11 +587,11 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
                value);
         return;
     }
-    if (reg == expected_->analogGainRegister && !sim::chip::IsAnalogGainCode(value)) {
+    if (reg == sim::chip::kAnalogGain && !sim::chip::IsAnalogGainCode(value)) {
         Report(&t, "gain", "analog gain code 0x%04X is not one of the sensor's", value);
     }
-    burstIntegrations_ += reg == expected_->integrationRegister ? 1 : 0;
-    if (reg == expected_->frameLengthRegister || reg == expected_->integrationRegister) {
+    burstIntegrations_ += reg == sim::chip::kCoarseIntegrationTime ? 1 : 0;
+    if (reg == sim::chip::kFrameLengthLines || reg == sim::chip::kCoarseIntegrationTime) {
         burstExposureAt_ = t;
     }
     Track(t);

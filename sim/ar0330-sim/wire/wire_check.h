@@ -25,12 +25,8 @@ namespace ar0330::simcli {
 
 // What the driver puts on the bus, and the sensor's registers it concerns.
 struct WireExpectation {
-    std::vector<sim::BusStep> startup;                // register writes and pauses, in order
-    std::uint8_t device = sim::chip::kDeviceAddress;  // the sensor's 7-bit address
+    std::vector<sim::BusStep> startup;  // register writes and pauses, in order
     std::vector<std::uint16_t> syncRegisters;
-    std::uint16_t frameLengthRegister = sim::chip::kFrameLengthLines;
-    std::uint16_t integrationRegister = sim::chip::kCoarseIntegrationTime;
-    std::uint16_t analogGainRegister = sim::chip::kAnalogGain;
     double lineRate = 0.0;  // lines a second, as the AE record gives them (not the window's)
     std::uint32_t baseFrameLines = 0;  // frame length at the configured rate
     // The integration time is at most the frame length less this, in lines.
