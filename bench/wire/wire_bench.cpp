@@ -132,12 +132,8 @@ WireExpectation Expected() {
         step.value = static_cast<std::uint16_t>(i);
         e.startup.push_back(step);
     }
-    e.device = chip::kDeviceAddress;
     e.syncRegisters = {chip::kCoarseIntegrationTime, chip::kAnalogGain, chip::kGlobalGain,
                        chip::kFrameLengthLines};
-    e.frameLengthRegister = chip::kFrameLengthLines;
-    e.integrationRegister = chip::kCoarseIntegrationTime;
-    e.analogGainRegister = chip::kAnalogGain;
     e.lineRate = 39270.0;
     e.baseFrameLines = 1309;
     e.integrationMargin = 2;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
-#include <map>
 
 namespace ar0330::simcli {
 namespace {
@@ -110,6 +109,11 @@ std::vector<Step> Place(const std::vector<Write> &writes, const std::vector<Wire
     }
     std::reverse(steps.begin(), steps.end());
     return steps;
+}
+
+// "1 pause", "5 pauses".
+std::string Count(std::size_t n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
@@ -225,6 +229,7 @@ bool WireCheck::StartsAgain(const WireTransfer &t) const {
 
 void WireCheck::Record(double ms, const char *kind) {
     ++findings_;
+    ++(inStartup_ ? section().counts : frameCounts_)[kind];
     if (record_ != nullptr) {
         record_->findings.push_back({ms, findings_, kind, inStartup_});
     }
@@ -245,9 +250,9 @@ void WireCheck::Report(const WireTransfer *at, const char *kind, const char *for
     std::fputc('\n', out_);
 }
 
-std::size_t WireCheck::ReportNack(const WireTransfer &t) {
+bool WireCheck::ReportNack(const WireTransfer &t) {
     if (t.firstNack < 0) {
-        return 0;
+        return false;
     }
     const std::string what = t.firstNack > 0 ? "data byte " + std::to_string(t.firstNack)
                              : t.Unanswered()
@@ -255,11 +260,11 @@ std::size_t WireCheck::ReportNack(const WireTransfer &t) {
                                  : "the address of message " + std::to_string(t.nackMessage) +
                                        ", after a repeated start";
     Report(&t, "nack", "not acknowledged (%s)", what.c_str());
-    return 1;
+    return true;
 }
 
 void WireCheck::Take(const WireTransfer &transfer) {
-    if (transfer.address != expected_->device) {
+    if (transfer.address != sim::chip::kDeviceAddress) {
         ++others_;
         return;
     }
@@ -286,15 +291,16 @@ void WireCheck::Finish() {
     // A capture that may begin after the start-up still needs the camera
     // running: a bus without the sensor on it holds nothing.
     if (sections_.front().absent && startupOptional_ && !section().burstOpen) {
-        Report(nullptr, "no sensor", "not one transfer to the sensor (0x%02X)", expected_->device);
+        Report(nullptr, "no sensor", "not one transfer to the sensor (0x%02X)",
+               sim::chip::kDeviceAddress);
     }
 }
 
 // Follows the sensor's exposure registers through every register write.
 void WireCheck::Track(const WireTransfer &t) {
     const std::pair<std::uint16_t, std::uint32_t *> followed[] = {
-        {expected_->frameLengthRegister, &exposure_.frameLines},
-        {expected_->integrationRegister, &exposure_.intTime},
+        {sim::chip::kFrameLengthLines, &exposure_.frameLines},
+        {sim::chip::kCoarseIntegrationTime, &exposure_.intTime},
         {sim::chip::kAnalogGain, &exposure_.againCode},
         {sim::chip::kGlobalGain, &exposure_.dgain}};
     for (const auto &[reg, value] : followed) {
@@ -322,7 +328,7 @@ void WireCheck::ResolveStartup() {
     if (!writes.empty() && section().inOrder == 0) {
         // Not one write of it as the driver wrote it: the capture began after
         // the start-up.
-        section().missing = writes.size();
+        section().counts["missing"] = writes.size();
         section().absent = true;
         if (!startupOptional_) {
             Record(0.0, "no start-up");
@@ -360,7 +366,6 @@ void WireCheck::ResolveStartup() {
     std::size_t taken = 0;
     for (const Step &s : steps) {
         if (s.kind == Kind::kMissing) {
-            ++section().missing;
             const bool before = s.transfer < held_.size();
             Report(before ? &held_[s.transfer] : nullptr, "missing",
                    "missing%s: 0x%04X = 0x%04X (start-up write %zu)", before ? " before it" : "",
@@ -374,26 +379,23 @@ void WireCheck::ResolveStartup() {
             // On the analyser's grid the pause lasted less than one sample
             // more than measured: short when even that falls short.
             if (Ms(gap(s.transfer) + 1) <= asked) {
-                ++section().shortPauses;
                 Report(&t, "pause",
                        "pause before it %.4f ms from the end of transfer %zu, the driver asked %g "
                        "ms",
                        Ms(gap(s.transfer)), held_[s.transfer - 1].index, asked);
             }
         }
-        section().nacks += ReportNack(t);
+        ReportNack(t);
         Track(t);
         if (t.firstNack >= 0 || (s.kind == Kind::kPair && Wrote(t, writes[s.write]))) {
             continue;  // a NACK is its finding
         }
         if (s.kind == Kind::kPair) {
-            ++section().differ;
             Report(&t, "differs",
                    "0x%04X = 0x%04X differs, the driver wrote 0x%04X (start-up write %zu)",
                    writes[s.write].reg, t.Value(), writes[s.write].value, s.write);
             continue;
         }
-        ++section().extra;
         if (t.IsRegisterWrite()) {
             Report(&t, "extra", "extra write 0x%04X = 0x%04X in the start-up", t.Register(),
                    t.Value());
@@ -490,7 +492,6 @@ void WireCheck::CloseBurst() {
     const std::uint32_t lines = exposure_.frameLines;
     const std::uint32_t margin = expected_->integrationMargin;
     if (burstExposureAt_ && exposure_.intTime + margin > lines) {
-        ++illegal_;
         Report(&*burstExposureAt_, "integration",
                "integration time %u lines with a frame length of %u: at most %u allowed",
                exposure_.intTime, lines, lines > margin ? lines - margin : 0);
@@ -542,7 +543,6 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
             const double n = frames(*expected_);
             burstAfterFrames_ = static_cast<std::size_t>(n);
             if (off(*expected_)) {
-                ++periodsOff_;
                 Report(&t, "period",
                        "burst begins %.4f ms after the one before: %.4f ms a frame over %g "
                        "%s, where a frame of %u lines takes %.4f ms",
@@ -561,21 +561,20 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
     }
     lastStop_ = t.stopSample;
 
-    if (ReportNack(t) > 0) {
+    if (ReportNack(t)) {
         // The NACK is its one finding; a write sent whole is followed as the
         // host meant it.
-        ++frameNacks_;
         frameWrites_ += t.IsRegisterWrite() ? 1 : 0;
         // A write of the integration time refused is still the one the
         // host's frame meant to write.
-        if (t.byteCount >= 2 && (t.bytes[0] << 8 | t.bytes[1]) == expected_->integrationRegister) {
+        if (t.byteCount >= 2 &&
+            (t.bytes[0] << 8 | t.bytes[1]) == sim::chip::kCoarseIntegrationTime) {
             ++burstIntegrations_;
         }
         Track(t);
         return;
     }
     if (!t.IsRegisterWrite()) {
-        ++outside_;
         Report(&t, "not a write", "not a register write (%s)", t.Shape().c_str());
         return;
     }
@@ -584,20 +583,76 @@ void WireCheck::TakeFrame(const WireTransfer &t) {
     const std::uint16_t value = t.Value();
     const std::vector<std::uint16_t> &sync = expected_->syncRegisters;
     if (std::find(sync.begin(), sync.end(), reg) == sync.end()) {
-        ++outside_;
         Report(&t, "outside", "0x%04X = 0x%04X written, not a register of the sync table", reg,
                value);
         return;
     }
-    if (reg == expected_->analogGainRegister && !sim::chip::IsAnalogGainCode(value)) {
-        ++illegal_;
+    if (reg == sim::chip::kAnalogGain && !sim::chip::IsAnalogGainCode(value)) {
         Report(&t, "gain", "analog gain code 0x%04X is not one of the sensor's", value);
     }
-    burstIntegrations_ += reg == expected_->integrationRegister ? 1 : 0;
-    if (reg == expected_->frameLengthRegister || reg == expected_->integrationRegister) {
+    burstIntegrations_ += reg == sim::chip::kCoarseIntegrationTime ? 1 : 0;
+    if (reg == sim::chip::kFrameLengthLines || reg == sim::chip::kCoarseIntegrationTime) {
         burstExposureAt_ = t;
     }
     Track(t);
+}
+
+// The summary's lines.
+std::string WireCheck::ModeLine() const {
+    if (modeGiven_ || candidates_ == nullptr) {
+        return "";
+    }
+    return (found_ ? "mode: the capture's start-up is " + checked_->sequence + " (" +
+                         checked_->mode + ")" + Also(*checked_, byPeriod_)
+                   : "mode: no start-up of the driver's matches the capture's; judged against " +
+                         checked_->mode) +
+           (!sections_.back().wdrFound ? ""
+            : wdr_                     ? "; its frames are WDR"
+                                       : "; its frames are linear") +
+           "\n";
+}
+
+void WireCheck::PrintSummary(std::FILE *out, std::size_t emptyStarts) const {
+    auto n = [](const Counts &counts, const char *kind) {
+        const auto found = counts.find(kind);
+        return found == counts.end() ? 0 : found->second;
+    };
+    for (std::size_t k = 0; k < sections_.size(); ++k) {
+        const Section &c = sections_[k];
+        std::fprintf(
+            out, "start-up %-3s %s and %s expected: ", k == 0 ? "" : std::to_string(k + 1).c_str(),
+            Count(c.writes, "register write", "register writes").c_str(),
+            Count(c.pauses, "pause", "pauses").c_str());
+        if (c.absent && startupOptional_) {
+            std::fputs("not in the capture, which began after it\n", out);
+        } else {
+            std::fprintf(out,
+                         "%zu in order, %s, %zu missing, %zu extra, %zu not acknowledged, %s "
+                         "short\n",
+                         c.inOrder, Count(n(c.counts, "differs"), "differs", "differ").c_str(),
+                         n(c.counts, "missing"), n(c.counts, "extra"), n(c.counts, "nack"),
+                         Count(n(c.counts, "pause"), "pause", "pauses").c_str());
+        }
+    }
+    std::fprintf(out,
+                 "frames       %s, %s: %zu outside the sync table, %s, %s, %zu not "
+                 "acknowledged\n",
+                 Count(bursts_, "burst", "bursts").c_str(),
+                 Count(frameWrites_, "register write", "register writes").c_str(),
+                 n(frameCounts_, "outside") + n(frameCounts_, "not a write"),
+                 Count(n(frameCounts_, "integration") + n(frameCounts_, "gain"), "illegal value",
+                       "illegal values")
+                     .c_str(),
+                 Count(n(frameCounts_, "period"), "period off", "periods off").c_str(),
+                 n(frameCounts_, "nack"));
+    std::fprintf(out, "other        %s to other addresses",
+                 Count(others_, "transfer", "transfers").c_str());
+    if (emptyStarts > 0) {
+        std::fprintf(out, ", %s stopped before an address",
+                     Count(emptyStarts, "start", "starts").c_str());
+    }
+    std::fputc('\n', out);
+    std::fprintf(out, "findings     %zu\n", findings_);
 }
 
 }  // namespace ar0330::simcli

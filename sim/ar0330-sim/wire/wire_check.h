@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ar0330_chip.h"
@@ -23,12 +25,8 @@ namespace ar0330::simcli {
 
 // What the driver puts on the bus, and the sensor's registers it concerns.
 struct WireExpectation {
-    std::vector<sim::BusStep> startup;                // register writes and pauses, in order
-    std::uint8_t device = sim::chip::kDeviceAddress;  // the sensor's 7-bit address
+    std::vector<sim::BusStep> startup;  // register writes and pauses, in order
     std::vector<std::uint16_t> syncRegisters;
-    std::uint16_t frameLengthRegister = sim::chip::kFrameLengthLines;
-    std::uint16_t integrationRegister = sim::chip::kCoarseIntegrationTime;
-    std::uint16_t analogGainRegister = sim::chip::kAnalogGain;
     double lineRate = 0.0;  // lines a second, as the AE record gives them (not the window's)
     std::uint32_t baseFrameLines = 0;  // frame length at the configured rate
     // The integration time is at most the frame length less this, in lines.
@@ -46,7 +44,10 @@ class WireCheck {
     void Take(const WireTransfer &transfer);
     // After the last transfer.
     void Finish();
-    void PrintSummary(std::FILE *out) const;
+    // A line for each start-up, the frames, the other devices (and
+    // `emptyStarts`, starts stopped before any address:
+    // WireReader::EmptyStarts) and the count of findings.
+    void PrintSummary(std::FILE *out, std::size_t emptyStarts = 0) const;
     std::size_t Findings() const { return findings_; }
     std::size_t Bursts() const { return bursts_; }
     // A capture that begins after the start-up (attached to a running
@@ -56,9 +57,6 @@ class WireCheck {
     // Keeps every burst and finding in `frames` (which grows with the
     // capture: not for a live run).
     void RecordFrames(WireFrames *frames) { record_ = frames; }
-    // Starts stopped before any address (WireReader::EmptyStarts), for the
-    // summary.
-    void SetEmptyStarts(std::size_t count) { emptyStarts_ = count; }
     // Every start-up the driver can write: each start-up in the capture is
     // judged against the one it holds, and a start-up again begins a new
     // section. `modeGiven`: the expectation is the mode the user asked, and
@@ -83,8 +81,8 @@ class WireCheck {
     // A finding at transfer `at`, or at the end of the capture where null.
     void Report(const WireTransfer *at, const char *kind, const char *format, ...)
         __attribute__((format(printf, 4, 5)));
-    // Reports a transfer not acknowledged; 1 when it was, else 0.
-    std::size_t ReportNack(const WireTransfer &transfer);
+    // Reports a transfer not acknowledged; whether it was.
+    bool ReportNack(const WireTransfer &transfer);
     void Choose();
     // The driver's other start-ups that write the same as `e`.
     std::vector<const WireExpectation *> Twins(const WireExpectation &e) const;
@@ -113,10 +111,12 @@ class WireCheck {
     bool startupOptional_ = false;
     std::size_t findings_ = 0;
 
+    // Findings by kind.
+    using Counts = std::map<std::string_view, std::size_t>;
     // A start-up and the frames after it.
     struct Section {
-        std::size_t writes = 0, pauses = 0;
-        std::size_t inOrder = 0, differ = 0, missing = 0, extra = 0, nacks = 0, shortPauses = 0;
+        std::size_t writes = 0, pauses = 0, inOrder = 0;
+        Counts counts;        // of the start-up
         bool absent = false;  // not one write of it in the capture
         bool burstOpen = false;
         // The frames' WDR mode: where not given, found once a burst wrote the
@@ -135,10 +135,8 @@ class WireCheck {
     std::size_t burstAfterFrames_ = 0;             // frames since the burst before; 0: the first
     std::uint64_t lastStop_ = 0;
     // Frame counts.
-    std::size_t bursts_ = 0, frameWrites_ = 0, outside_ = 0, illegal_ = 0, periodsOff_ = 0,
-                frameNacks_ = 0;
-    std::size_t others_ = 0;
-    std::size_t emptyStarts_ = 0;
+    std::size_t bursts_ = 0, frameWrites_ = 0, others_ = 0;
+    Counts frameCounts_;
     WireFrames *record_ = nullptr;
     // The sensor's exposure as written so far.
     WireFrame exposure_;

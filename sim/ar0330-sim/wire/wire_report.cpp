@@ -58,29 +58,6 @@ std::vector<WireExpectation> Candidates(const Request &request, WireExpectation 
     return candidates;
 }
 
-int Live(const std::string &header, const WireExpectation &expected,
-         const std::vector<WireExpectation> &candidates, bool modeGiven, WireInput &input) {
-    LiveStreams streams;
-    streams.header = header;
-    streams.in = input.Stream();
-    streams.name = input.Name();
-    streams.channelHint = input.ChannelHint();
-    streams.out = stdout;
-    streams.status = stderr;
-    streams.statusIsTerminal = isatty(STDERR_FILENO) == 1;
-    bool stopped = false;
-    streams.stopped = &stopped;
-    std::string error;
-    const int code =
-        CheckLive(expected, input.SampleRate(), streams, error, &candidates, modeGiven);
-    if (code == kExitBadArguments) {
-        return ReportError(code, error);
-    }
-    // A decoder of our own stopped with the check is no failure of it.
-    const int decoder = stopped ? kExitOk : input.Finish();
-    return decoder != kExitOk ? decoder : code;
-}
-
 // The check of the capture against the run's start-up, after the stop: the
 // findings wait in a scratch file until the whole capture has read well.
 int Check(const WireOptions &o, WireInput &input, WireExpectation expected, Run &run) {
@@ -101,10 +78,26 @@ int Check(const WireOptions &o, WireInput &input, WireExpectation expected, Run 
     }
     const double rate = input.SampleRate();
     if (o.live) {
-        const std::string header =
-            "AR0330 bus capture '" + o.path + "' live at " + RateText(rate) + ", against " +
-            against + "\n" + (input.CutAtStart() >= 0 ? CutAtStartNote(input.CutAtStart()) : "");
-        return run.Failed(Live(header, expected, candidates, modeGiven, input));
+        LiveStreams streams;
+        streams.header = "AR0330 bus capture '" + o.path + "' live at " + RateText(rate) +
+                         ", against " + against + "\n" +
+                         (input.CutAtStart() >= 0 ? CutAtStartNote(input.CutAtStart()) : "");
+        streams.in = input.Stream();
+        streams.name = input.Name();
+        streams.channelHint = input.ChannelHint();
+        streams.out = stdout;
+        streams.status = stderr;
+        streams.statusIsTerminal = isatty(STDERR_FILENO) == 1;
+        bool stopped = false;
+        streams.stopped = &stopped;
+        std::string error;
+        const int code = CheckLive(expected, rate, streams, error, &candidates, modeGiven);
+        if (code == kExitBadArguments) {
+            return run.Failed(ReportError(code, error));
+        }
+        // A decoder of our own stopped with the check is no failure of it.
+        const int decoder = stopped ? kExitOk : input.Finish();
+        return run.Failed(decoder != kExitOk ? decoder : code);
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> findings(std::tmpfile(), &std::fclose);
     if (!findings) {
@@ -132,7 +125,6 @@ int Check(const WireOptions &o, WireInput &input, WireExpectation expected, Run 
         return run.Failed(kExitBadArguments,
                           input.Name() + ": " + reader.Resolution().Refusal(rate));
     }
-    check.SetEmptyStarts(reader.EmptyStarts());
     check.Finish();
 
     std::string error;
@@ -164,7 +156,7 @@ int Check(const WireOptions &o, WireInput &input, WireExpectation expected, Run 
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, findings.get())) > 0;) {
         std::fwrite(buffer, 1, n, out);
     }
-    check.PrintSummary(out);
+    check.PrintSummary(out, reader.EmptyStarts());
     return check.Findings() == 0 ? kExitOk : kExitFailed;
 }
 

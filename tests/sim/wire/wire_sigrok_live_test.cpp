@@ -440,11 +440,7 @@ WireExpectation Expected() {
     step.reg = 0x3012;
     step.value = 0x0100;
     e.startup.push_back(step);
-    e.device = 0x10;
     e.syncRegisters = {0x3012, 0x300A};
-    e.frameLengthRegister = 0x300A;
-    e.integrationRegister = 0x3012;
-    e.analogGainRegister = 0x3060;
     e.lineRate = 30000;
     e.baseFrameLines = 1000;
     e.integrationMargin = 2;
