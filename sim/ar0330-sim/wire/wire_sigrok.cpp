@@ -133,6 +133,21 @@ std::uint64_t Divisor(std::uint64_t n, std::uint64_t least, std::uint64_t most) 
     return 0;
 }
 
+// The codes of the wires named `scl` and `sda` in a dump's header: of the
+// first wire of each name, or of the `last`; empty for a name not there.
+std::array<std::string, 2> WireCodes(const CaptureInfo &info, const std::string &scl,
+                                     const std::string &sda, bool last) {
+    std::array<std::string, 2> codes;
+    for (std::size_t k = 0; k < info.channels.size(); ++k) {
+        for (int line = 0; line < 2; ++line) {
+            if (info.channels[k] == (line == 0 ? scl : sda) && (last || codes[line].empty())) {
+                codes[line] = info.codes[k];
+            }
+        }
+    }
+    return codes;
+}
+
 }  // namespace
 
 CaptureKind SniffCapture(const char *head, std::size_t length) {
@@ -279,17 +294,9 @@ bool ScanCaptureStart(std::FILE *vcd, const std::string &scl, const std::string 
                       std::string &error) {
     until = -1.0;
     CaptureInfo info;
-    std::string code[2];  // of the last wire of each name
-    if (ReadVcdHeader(vcd, info, error)) {
-        for (int line = 0; line < 2; ++line) {
-            const auto named =
-                std::find(info.channels.rbegin(), info.channels.rend(), line == 0 ? scl : sda);
-            if (named != info.channels.rend()) {
-                code[line] = info.codes[static_cast<std::size_t>(info.channels.rend() - named - 1)];
-            }
-        }
-    }
-    if (code[0].empty() || code[1].empty()) {
+    const bool read = ReadVcdHeader(vcd, info, error);
+    const std::array<std::string, 2> code = WireCodes(info, scl, sda, true);
+    if (!read || code[0].empty() || code[1].empty()) {
         error = "a dump without a timescale or the wires " + scl + " and " + sda;
         return false;
     }
@@ -409,7 +416,6 @@ bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error,
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fileno(err_.get()), STDERR_FILENO);
     std::vector<char *> args;
-    args.reserve(argv.size() + 1);
     for (const std::string &arg : argv) {
         args.push_back(const_cast<char *>(arg.c_str()));
     }
@@ -496,14 +502,7 @@ bool ScanVcdEdges(std::FILE *in, const std::string &scl, const std::string &sda,
     if (!ReadVcdHeader(in, info, error)) {
         return false;
     }
-    std::string codes[2];  // of the first wire of each name
-    for (int line = 0; line < 2; ++line) {
-        const auto named =
-            std::find(info.channels.begin(), info.channels.end(), line == 0 ? scl : sda);
-        if (named != info.channels.end()) {
-            codes[line] = info.codes[static_cast<std::size_t>(named - info.channels.begin())];
-        }
-    }
+    const std::array<std::string, 2> codes = WireCodes(info, scl, sda, false);
     spacing = EdgeSpacing{};
     bool timed = false;
     std::uint64_t now = 0;
