@@ -5,8 +5,8 @@
 
 #include "bringup_options.h"
 #include "option_values.h"
-#include "wire_downsample.h"
 #include "wire_report.h"
+#include "wire_sigrok.h"
 
 namespace ar0330::simcli {
 

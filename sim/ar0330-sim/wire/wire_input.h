@@ -13,7 +13,6 @@
 #include <string>
 
 #include "wire_decoder.h"
-#include "wire_downsample.h"
 #include "wire_sigrok.h"
 
 namespace ar0330::simcli {

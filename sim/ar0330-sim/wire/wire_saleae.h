@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "wire_downsample.h"
+#include "wire_sigrok.h"
 
 namespace ar0330::simcli {
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -117,6 +118,34 @@ bool ReadSigrok(const std::string &path, const std::vector<std::string> &option,
         return false;
     }
     return std::feof(run.Out()) == 0 || run.Finish(error);
+}
+
+// The largest divisor of `n` from `least` to `most`; 0 where none is among
+// the million largest candidates, which bounds the search in a dump of
+// femtoseconds.
+std::uint64_t Divisor(std::uint64_t n, std::uint64_t least, std::uint64_t most) {
+    const std::uint64_t top = std::min(n, most);
+    for (std::uint64_t d = top; d >= least && top - d < 1000000; --d) {
+        if (n % d == 0) {
+            return d;
+        }
+    }
+    return 0;
+}
+
+// The codes of the wires named `scl` and `sda` in a dump's header: of the
+// first wire of each name, or of the `last`; empty for a name not there.
+std::array<std::string, 2> WireCodes(const CaptureInfo &info, const std::string &scl,
+                                     const std::string &sda, bool last) {
+    std::array<std::string, 2> codes;
+    for (std::size_t k = 0; k < info.channels.size(); ++k) {
+        for (int line = 0; line < 2; ++line) {
+            if (info.channels[k] == (line == 0 ? scl : sda) && (last || codes[line].empty())) {
+                codes[line] = info.codes[k];
+            }
+        }
+    }
+    return codes;
 }
 
 }  // namespace
@@ -265,17 +294,9 @@ bool ScanCaptureStart(std::FILE *vcd, const std::string &scl, const std::string 
                       std::string &error) {
     until = -1.0;
     CaptureInfo info;
-    std::string code[2];  // of the last wire of each name
-    if (ReadVcdHeader(vcd, info, error)) {
-        for (int line = 0; line < 2; ++line) {
-            const auto named =
-                std::find(info.channels.rbegin(), info.channels.rend(), line == 0 ? scl : sda);
-            if (named != info.channels.rend()) {
-                code[line] = info.codes[static_cast<std::size_t>(info.channels.rend() - named - 1)];
-            }
-        }
-    }
-    if (code[0].empty() || code[1].empty()) {
+    const bool read = ReadVcdHeader(vcd, info, error);
+    const std::array<std::string, 2> code = WireCodes(info, scl, sda, true);
+    if (!read || code[0].empty() || code[1].empty()) {
         error = "a dump without a timescale or the wires " + scl + " and " + sda;
         return false;
     }
@@ -395,7 +416,6 @@ bool DecoderRun::Start(const std::vector<std::string> &argv, std::string &error,
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fileno(err_.get()), STDERR_FILENO);
     std::vector<char *> args;
-    args.reserve(argv.size() + 1);
     for (const std::string &arg : argv) {
         args.push_back(const_cast<char *>(arg.c_str()));
     }
@@ -435,6 +455,126 @@ bool DecoderRun::Finish(std::string &error) {
                                : "signal " + std::to_string(WTERMSIG(status))) +
             ")" + (line[0] != '\0' ? std::string(": ") + line : std::string());
     return false;
+}
+
+void EdgeSpacing::Mark(std::uint64_t t) {
+    if (any_ && t < last_) {
+        unordered_ = true;
+    } else if (any_ && t > last_) {
+        closest_ = std::min(closest_, t - last_);
+    }
+    any_ = true;
+    last_ = std::max(last_, t);
+}
+
+void EdgeSpacing::Level(std::uint64_t t, int line, char level) {
+    const char before = level_[line];
+    if (before == level) {
+        return;
+    }
+    level_[line] = level;
+    Mark(t);
+    if (before == 0) {
+        return;  // the level it begins with
+    }
+    grid_ = std::gcd(grid_, t);
+    if (line == 0) {
+        if (clocked_ && t >= lastClock_) {
+            shortestPhase_ = std::min(shortestPhase_, t - lastClock_);
+        }
+        clocked_ = true;
+        lastClock_ = t;
+    }
+}
+
+EdgeSpacing EdgeSpacing::InUnitsOf(std::uint64_t unit) const {
+    EdgeSpacing s = *this;
+    for (std::uint64_t *v : {&s.closest_, &s.shortestPhase_}) {
+        *v = *v == kNone ? kNone : *v / unit;
+    }
+    s.grid_ /= unit;
+    return s;
+}
+
+bool ScanVcdEdges(std::FILE *in, const std::string &scl, const std::string &sda,
+                  EdgeSpacing &spacing, std::string &error) {
+    CaptureInfo info;
+    if (!ReadVcdHeader(in, info, error)) {
+        return false;
+    }
+    const std::array<std::string, 2> codes = WireCodes(info, scl, sda, false);
+    spacing = EdgeSpacing{};
+    bool timed = false;
+    std::uint64_t now = 0;
+    char early[2] = {0, 0};  // levels given before the first time
+    auto level = [&](const std::string &value, const std::string &of) {
+        for (int line = 0; line < 2; ++line) {
+            if (!value.empty() && of == codes[line]) {
+                if (timed) {
+                    spacing.Level(now, line, value.back());
+                } else {
+                    early[line] = value.back();
+                }
+            }
+        }
+    };
+    char word[256];
+    while (std::fscanf(in, "%255s", word) == 1) {
+        const std::string w = word;
+        if (w[0] == '#') {
+            char *end = nullptr;
+            now = std::strtoull(word + 1, &end, 10);
+            if (w.size() == 1 || *end != '\0' || w[1] == '-') {
+                error = "unreadable time '" + w + "' in the dump";
+                return false;
+            }
+            if (!timed) {
+                timed = true;
+                spacing.Mark(now);
+                spacing.Level(now, 0, early[0]);  // none given is no level
+                spacing.Level(now, 1, early[1]);
+            }
+        } else if (w == "$comment") {
+            while (std::fscanf(in, "%255s", word) == 1 && std::strcmp(word, "$end") != 0) {
+            }
+        } else if (std::strchr("bBrR", w[0]) != nullptr) {
+            if (std::fscanf(in, "%255s", word) == 1) {
+                level(w.substr(1), word);
+            }
+        } else if (w[0] != '$') {  // $dumpvars and the like hold values; their words pass
+            level(w.substr(0, 1), w.substr(1));
+        }
+    }
+    if (timed) {
+        spacing.Mark(now);
+    }
+    return true;
+}
+
+bool ChooseDownsample(const EdgeSpacing &spacing, std::uint64_t asked, std::uint64_t &factor,
+                      std::string &error) {
+    const std::uint64_t closest = spacing.Unordered() ? 0 : spacing.Closest();
+    if (asked > 0) {
+        if (asked > 1 && spacing.Unordered()) {
+            error = "the dump's times go backwards: it cannot be downsampled";
+            return false;
+        }
+        if (asked > 1 && asked > closest) {
+            error = "its closest edges are " + std::to_string(closest) +
+                    " samples apart: --downsample " + std::to_string(asked) +
+                    " would put two on one sample (at most " + std::to_string(closest) + ")";
+            return false;
+        }
+        factor = asked;
+        return true;
+    }
+    // Unasked: 1 without edges, else the most the closest edges and SCL's
+    // phases leave, a divisor of the edges' grid where one is near it.
+    const std::uint64_t phases = spacing.ShortestClockPhase() / kSamplesPerClockPhase;
+    const std::uint64_t safe = spacing.Grid() == 0 ? 0 : std::min(closest, phases);
+    const std::uint64_t exact = Divisor(spacing.Grid(), kLeastUnaskedFactor, safe);
+    factor = safe < kLeastUnaskedFactor ? 1 : exact != 0 ? exact : safe;
+    return true;
 }
 
 }  // namespace ar0330::simcli

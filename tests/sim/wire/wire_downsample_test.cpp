@@ -8,7 +8,7 @@
 #include <string>
 
 #include "text_file.h"
-#include "wire_downsample.h"
+#include "wire_sigrok.h"
 
 namespace ar0330::simcli {
 namespace {
