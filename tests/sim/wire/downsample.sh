@@ -24,13 +24,6 @@ decoding() {
     grep -qxF "ar0330-sim: decoding '$work/$2' with sigrok-cli, channels SCL and SDA (the default), at $3" \
         "$work/$1.err" || { cat "$work/$1.err" >&2; fail "$1: not decoded at $3"; }
 }
-# one_line NAME LINE: standard error ends with LINE, the only line of ours; no report.
-one_line() {
-    [ "$(tail -n 1 "$work/$1.err")" = "$2" ] ||
-        { cat "$work/$1.err" >&2; fail "$1: not the line '$2'"; }
-    [ "$(grep -c '^ar0330-sim: ' "$work/$1.err")" -eq 1 ] || fail "$1: more than one line"
-    [ ! -s "$work/$1.out" ] || fail "$1: something on standard output"
-}
 
 # The session's dump in steps of 100 ns, and the same written at 1 ns.
 run_sim "$@" --frames 8 --vcd "$work/bus.vcd" >/dev/null || fail "run --vcd failed"

@@ -38,13 +38,6 @@ said() {
     grep "^ar0330-sim: decoding " "$work/$1.err" | grep -qF "$2" ||
         { cat "$work/$1.err" >&2; fail "$1: not said: $2"; }
 }
-# one_line NAME LINE: standard error ends with LINE, the only line of ours; no report.
-one_line() {
-    [ "$(tail -n 1 "$work/$1.err")" = "$2" ] ||
-        { cat "$work/$1.err" >&2; fail "$1: not the line '$2'"; }
-    [ "$(grep -c '^ar0330-sim: ' "$work/$1.err")" -eq 1 ] || fail "$1: more than one line"
-    [ ! -s "$work/$1.out" ] || fail "$1: something on standard output"
-}
 
 run_sim "$@" --frames 8 --vcd "$work/session.vcd" >/dev/null || fail "run --vcd failed"
 ${AR0330_SIM_EMULATOR:-} "$shaper" "$work/session.vcd" "$work/bus.vcd" --rate 25e6 \

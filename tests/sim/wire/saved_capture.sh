@@ -63,13 +63,6 @@ grep -q "^  transfer 20 at sample [0-9]* ([0-9.]* ms): not acknowledged" "$work/
     fail "nack.sr: the NACK not found: $(cat "$work/nack.out")"
 grep -qx "findings     1" "$work/nack.out" || fail "nack.sr: not the one finding"
 
-# one_line NAME LINE: the run's standard error ends with LINE, its output is empty.
-one_line() {
-    [ "$(tail -n 1 "$work/$1.err")" = "$2" ] ||
-        { cat "$work/$1.err" >&2; fail "$1: not the line '$2'"; }
-    [ "$(grep -c '^ar0330-sim: ' "$work/$1.err")" -eq 1 ] || fail "$1: more than one line"
-    [ ! -s "$work/$1.out" ] || fail "$1: something on standard output"
-}
 wire disagree 2 "$@" --samplerate 8M "$work/bus.sr"
 one_line disagree "ar0330-sim: '$work/bus.sr': sample rate 8 MHz asked, but the capture was sampled at 10 MHz"
 # Both names on one channel: the decode holds no transfer, and the channels

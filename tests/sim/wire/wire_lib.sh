@@ -71,6 +71,15 @@ clean_report() {
     done
 }
 
+# one_line NAME LINE: the run's standard error ($work/NAME.err) ends with
+# LINE, the only line of ours; nothing on standard output ($work/NAME.out).
+one_line() {
+    [ "$(tail -n 1 "$work/$1.err")" = "$2" ] ||
+        { cat "$work/$1.err" >&2; fail "$1: not the line '$2'"; }
+    [ "$(grep -c '^ar0330-sim: ' "$work/$1.err")" -eq 1 ] || fail "$1: more than one line"
+    [ ! -s "$work/$1.out" ] || fail "$1: something on standard output"
+}
+
 # one_finding NAME TRANSFER AT MEANT: the report $work/NAME.report holds one
 # finding, at TRANSFER and its first sample AT, whose text is MEANT (a "*" in
 # it stands for the figure measured); the finding is echoed.
