@@ -14,8 +14,12 @@ inline std::string Format(const char *format, ...) {
     va_list again;
     va_start(args, format);
     va_copy(again, args);
-    std::string text(static_cast<std::size_t>(std::vsnprintf(nullptr, 0, format, args)), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    // A failure (an encoding error, a text past INT_MAX) gives no text.
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) {
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    }
     va_end(again);
     va_end(args);
     return text;
